@@ -1,0 +1,97 @@
+#include "Connection.h"
+
+#include "DbError.h"
+#include "odbc/OdbcBackend.h"
+#include "sqlite/SqliteBackend.h"
+
+#include <QDir>
+
+namespace db {
+
+Connection::Connection() = default;
+Connection::~Connection() = default;
+
+void Connection::setBaseDir(const QString& dir)
+{
+    std::lock_guard lock(mutex_);
+    baseDir_ = dir;
+}
+
+void Connection::setConnectionString(const QString& text)
+{
+    std::lock_guard lock(mutex_);
+    connectionString_ = text;
+}
+
+bool Connection::isOpen() const
+{
+    std::lock_guard lock(mutex_);
+    return backend_ != nullptr;
+}
+
+void Connection::close()
+{
+    std::lock_guard lock(mutex_);
+    backend_.reset();
+}
+
+void Connection::open()
+{
+    std::lock_guard lock(mutex_);
+    backend_.reset();
+    if (connectionString_.trimmed().isEmpty())
+        throw DbError(QStringLiteral("Строка подключения к базе данных не задана"), {}, QStringLiteral("open"));
+    const ConnectionString cs = ConnectionString::parse(connectionString_);
+    const QString provider = cs.value(QStringLiteral("Provider")).trimmed();
+    auto is = [&](const char* p) { return provider.compare(QLatin1String(p), Qt::CaseInsensitive) == 0; };
+    if (is("SQLite")) {
+        const QString main = cs.value(QStringLiteral("Data Source"));
+        if (main.isEmpty())
+            throw DbError(QStringLiteral("В строке подключения нет ключа Data Source"), {}, QStringLiteral("open"));
+        auto resolve = [&](const QString& f) {
+            return f.isEmpty() ? f : QDir(baseDir_.isEmpty() ? QDir::currentPath() : baseDir_).absoluteFilePath(f);
+        };
+        backend_ = std::make_unique<SqliteBackend>(resolve(main), resolve(cs.value(QStringLiteral("Buh"))));
+    } else if (is("SQLOLEDB") || is("SQLOLEDB.1") || is("MSOLEDBSQL") || is("MSOLEDBSQL19")
+               || provider.startsWith(QLatin1String("SQLNCLI"), Qt::CaseInsensitive)) {
+        backend_ = std::make_unique<OdbcBackend>(cs);
+    } else if (provider.isEmpty()) {
+        throw DbError(QStringLiteral("В строке подключения не указан поставщик данных (Provider)"), {}, QStringLiteral("open"));
+    } else {
+        throw DbError(QStringLiteral("Поставщик данных не поддерживается: %1").arg(provider), {}, QStringLiteral("open"));
+    }
+}
+
+RawResult Connection::execute(const QString& component, const QString& tsql, const Params& params)
+{
+    std::lock_guard lock(mutex_);
+    if (!backend_)
+        open();
+    return backend_->execute(component, tsql, params);
+}
+
+Connection::Transaction::Transaction(Connection& c) : c_(c), lock_(c)
+{
+    if (!c_.backend_)
+        c_.open();
+    c_.backend_->beginTransaction();
+}
+
+Connection::Transaction::~Transaction()
+{
+    if (done_ || !c_.backend_)
+        return;
+    try {
+        c_.backend_->rollback();
+    } catch (...) {
+        // A destructor never throws; the connection reports the failure on its next use.
+    }
+}
+
+void Connection::Transaction::commit()
+{
+    c_.backend_->commit();
+    done_ = true;
+}
+
+} // namespace db

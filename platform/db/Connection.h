@@ -1,0 +1,73 @@
+#pragma once
+// The program's one database connection, shared by the main thread and the workers.
+// Any thread may call execute(); one recursive mutex makes each batch, with the fetching
+// of all its rows, atomic. Hold a Connection::Lock to keep other threads out for longer.
+
+#include "Backend.h"
+
+#include <QString>
+#include <memory>
+#include <mutex>
+
+namespace db {
+
+// Key/value pairs of an ADO connection string ("Provider=SQLOLEDB.1;Data Source=srv;...").
+// Keys are case-insensitive; values may be quoted with " or '.
+class ConnectionString {
+public:
+    static ConnectionString parse(const QString& text); // throws DbError on a malformed string
+    QString value(const QString& key) const;            // empty when absent
+    bool has(const QString& key) const;
+    const std::vector<std::pair<QString, QString>>& pairs() const { return pairs_; }
+
+private:
+    std::vector<std::pair<QString, QString>> pairs_;
+};
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Folder against which relative file names of the embedded database are resolved
+    // (the executable's folder).
+    void setBaseDir(const QString& dir);
+    void setConnectionString(const QString& text); // kept in memory only; never shown or logged
+    // Opens with the current connection string; `Provider` picks the backend.
+    void open();
+    void close();
+    bool isOpen() const;
+
+    // Opens on demand, then runs the batch. Throws DbError.
+    RawResult execute(const QString& component, const QString& tsql, const Params& params);
+
+    // Keeps every other thread's statements off the connection while alive.
+    class Lock {
+    public:
+        explicit Lock(Connection& c) : lock_(c.mutex_) {}
+    private:
+        std::unique_lock<std::recursive_mutex> lock_;
+    };
+
+    // A transaction that rolls back unless committed; holds the connection's lock for its life.
+    class Transaction {
+    public:
+        explicit Transaction(Connection& c);
+        ~Transaction();
+        void commit();
+    private:
+        Connection& c_;
+        Lock lock_;
+        bool done_ = false;
+    };
+
+private:
+    std::unique_ptr<Backend> backend_;
+    QString connectionString_;
+    QString baseDir_;
+    mutable std::recursive_mutex mutex_;
+};
+
+} // namespace db

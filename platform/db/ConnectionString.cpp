@@ -1,0 +1,74 @@
+#include "Connection.h"
+#include "DbError.h"
+
+namespace db {
+
+// ADO form: key=value pairs separated by ';'; a value may be quoted with " or ' (a doubled
+// quote inside stands for one); blanks around keys and unquoted values are dropped.
+ConnectionString ConnectionString::parse(const QString& text)
+{
+    ConnectionString cs;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && (text[i].isSpace() || text[i] == u';'))
+            ++i;
+        if (i >= n)
+            break;
+        const qsizetype eq = text.indexOf(u'=', i);
+        if (eq < 0)
+            throw DbError(QStringLiteral("Неверная строка подключения: нет знака \"=\" после \"%1\"")
+                              .arg(text.mid(i).section(u';', 0, 0).trimmed()));
+        const QString key = text.mid(i, eq - i).trimmed();
+        if (key.isEmpty())
+            throw DbError(QStringLiteral("Неверная строка подключения: пустое имя ключа"));
+        i = eq + 1;
+        while (i < n && text[i] == u' ')
+            ++i;
+        QString value;
+        if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
+            const QChar q = text[i++];
+            for (;;) {
+                if (i >= n)
+                    throw DbError(QStringLiteral("Неверная строка подключения: незакрытая кавычка в значении ключа \"%1\"").arg(key));
+                if (text[i] == q) {
+                    if (i + 1 < n && text[i + 1] == q) {
+                        value += q;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += text[i++];
+            }
+            while (i < n && text[i] != u';')
+                ++i;
+        } else {
+            const qsizetype semi = text.indexOf(u';', i);
+            const qsizetype end = semi < 0 ? n : semi;
+            value = text.mid(i, end - i).trimmed();
+            i = end;
+        }
+        cs.pairs_.emplace_back(key, value);
+    }
+    return cs;
+}
+
+QString ConnectionString::value(const QString& key) const
+{
+    for (const auto& [k, v] : pairs_)
+        if (k.compare(key, Qt::CaseInsensitive) == 0)
+            return v;
+    return {};
+}
+
+bool ConnectionString::has(const QString& key) const
+{
+    for (const auto& [k, v] : pairs_)
+        if (k.compare(key, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace db

@@ -1,0 +1,26 @@
+#include "DbError.h"
+
+namespace db {
+
+DbError::DbError(const QString& message, const QString& component, const QString& action, Codes codes)
+    : std::runtime_error(message.toStdString()),
+      message_(message),
+      component_(component),
+      action_(action),
+      codes_(std::move(codes))
+{
+}
+
+bool DbError::isDuplicateKey() const
+{
+    // An empty SQLSTATE marks a SQLite error: there the native code is the extended result
+    // code. The SQLite codes 1555/2067 mean other things as SQL Server native errors.
+    if (codes_.sqlState.isEmpty())
+        return codes_.native == 1555 /* SQLITE_CONSTRAINT_PRIMARYKEY */
+            || codes_.native == 2067 /* SQLITE_CONSTRAINT_UNIQUE */;
+    return codes_.sqlState == QLatin1String("23000")
+        && (codes_.native == 2627 /* PRIMARY KEY or UNIQUE constraint */
+            || codes_.native == 2601 /* unique index */);
+}
+
+} // namespace db

@@ -1,0 +1,38 @@
+#pragma once
+// The one exception type of the database layer. Carries the driver's message (never
+// the connection string), the native codes, the query component and the action.
+
+#include <QString>
+#include <stdexcept>
+
+namespace db {
+
+struct DbErrorCodes {
+    int native = 0;         // SQLite extended result code, or the ODBC native error
+    QString sqlState;       // ODBC SQLSTATE; empty for SQLite
+};
+
+class DbError : public std::runtime_error {
+public:
+    using Codes = DbErrorCodes;
+
+    explicit DbError(const QString& message, const QString& component = {},
+                     const QString& action = {}, Codes codes = {});
+
+    // The driver's (or the translator's) message alone: what an error box shows.
+    const QString& message() const { return message_; }
+    const QString& component() const { return component_; }
+    const QString& action() const { return action_; }
+    int nativeCode() const { return codes_.native; }
+    const QString& sqlState() const { return codes_.sqlState; }
+    // True for a unique or primary key violation (both backends).
+    bool isDuplicateKey() const;
+
+private:
+    QString message_;
+    QString component_;
+    QString action_;
+    Codes codes_;
+};
+
+} // namespace db

@@ -1,0 +1,60 @@
+#include "Money.h"
+
+#include <algorithm>
+#include <cmath>
+
+Money Money::fromDoubleNearest(double value)
+{
+    return Money::fromScaled(static_cast<qint64>(std::llround(value * Scale)));
+}
+
+std::optional<Money> Money::parse(QStringView text)
+{
+    text = text.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    bool negative = false;
+    qsizetype i = 0;
+    if (text[0] == u'-' || text[0] == u'+') {
+        negative = text[0] == u'-';
+        ++i;
+    }
+    qint64 whole = 0;
+    int digits = 0;
+    for (; i < text.size() && text[i].isDigit(); ++i, ++digits) {
+        if (whole > (INT64_MAX / Scale - 9) / 10)
+            return std::nullopt;
+        whole = whole * 10 + text[i].digitValue();
+    }
+    qint64 frac = 0;
+    int fracDigits = 0;
+    if (i < text.size() && text[i] == u'.') {
+        for (++i; i < text.size() && text[i].isDigit(); ++i, ++fracDigits) {
+            if (fracDigits == 4)
+                return std::nullopt;
+            frac = frac * 10 + text[i].digitValue();
+        }
+    }
+    if (i != text.size() || digits + fracDigits == 0)
+        return std::nullopt;
+    for (int k = fracDigits; k < 4; ++k)
+        frac *= 10;
+    const qint64 v = whole * Scale + frac;
+    return Money::fromScaled(negative ? -v : v);
+}
+
+QString Money::toString(int decimals) const
+{
+    decimals = std::clamp(decimals, 0, 4);
+    const qint64 a = v_ < 0 ? -v_ : v_;
+    qint64 unit = 1;
+    for (int k = decimals; k < 4; ++k)
+        unit *= 10;
+    const qint64 shown = a / unit; // cut toward zero to the places shown
+    QString s = QString::number(shown / (Scale / unit));
+    if (decimals > 0)
+        s += u'.' + QString::number(shown % (Scale / unit)).rightJustified(decimals, u'0');
+    if (v_ < 0 && shown != 0)
+        s.prepend(u'-');
+    return s;
+}

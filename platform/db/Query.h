@@ -1,0 +1,70 @@
+#pragma once
+// A query component: its T-SQL text as addressable lines, named parameters and, once
+// opened, a Dataset. Lines are 0-based: index 0 is line 1 of the file in sql/.
+// Not thread-safe itself; the connection it runs on is.
+
+#include "Connection.h"
+#include "Dataset.h"
+
+#include <QStringList>
+
+namespace db {
+
+class Query {
+public:
+    Query(Connection& connection, const QString& component, const QStringList& lines = {});
+    // Loads sql/<path>.sql from the resources, e.g. "workstation/DataQ".
+    static Query fromSql(Connection& connection, const QString& path);
+
+    const QString& component() const { return component_; }
+    QStringList& sql() { return lines_; }
+    const QStringList& sql() const { return lines_; }
+    void setSql(const QStringList& lines) { lines_ = lines; }
+    // Replaces a line; fromEnd 1 is the last line. Throws DbError when out of range.
+    void setLine(int index, const QString& text);
+    void setLineFromEnd(int fromEnd, const QString& text);
+    QString lineFromEnd(int fromEnd) const;
+    QString text() const { return lines_.join(u'\n'); }
+
+    // Parameters by name, without regard to case; ":[name]" and ":name" are one parameter.
+    void setParam(const QString& name, const QVariant& value);
+    QVariant param(const QString& name) const;
+    void clearParams() { params_.clear(); }
+
+    // Types and widths of fields as the caller knows them ("persistent fields"); applied
+    // over what the backend reports.
+    void defineField(const QString& name, FieldType type, int size = 0, bool readOnly = false);
+    void addCalcField(const QString& name, FieldType type, int size = 0);
+    void setOnCalcFields(Dataset::CalcHandler handler) { onCalc_ = std::move(handler); }
+
+    Dataset& open();          // runs the text; the last result set becomes the dataset
+    qint64 exec();            // runs the text; rows affected by the last data statement
+    void close();
+    bool isActive() const { return active_; }
+    Dataset& data() { return data_; }
+    const Dataset& data() const { return data_; }
+    Field field(const QString& name) { return data_.field(name); }
+
+private:
+    RawResult run();
+
+    Connection& conn_;
+    QString component_;
+    QStringList lines_;
+    Params params_;
+    std::vector<FieldDef> defined_;
+    std::vector<FieldDef> calc_;
+    Dataset::CalcHandler onCalc_;
+    Dataset data_;
+    bool active_ = false;
+};
+
+// The texts of sql/ as built into the program.
+namespace SqlText {
+QStringList lines(const QString& path);  // "workstation/DataQ"; throws DbError when missing
+// A named line of "<path>.lines" ("key=text", text verbatim to the end of the line).
+QString line(const QString& path, const QString& key);
+QStringList allComponents();             // every "<program>/<Component>" in the resources
+}
+
+} // namespace db

@@ -1,0 +1,303 @@
+#include "Types.h"
+
+#include "Money.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <optional>
+
+namespace db {
+
+namespace {
+
+struct Declared {
+    const char* name;
+    FieldType type;
+};
+
+// One row per declared type name (SQL Server and the embedded schema's SQLite names).
+constexpr Declared kDeclared[] = {
+    {"bit", FieldType::Bool},
+    {"tinyint", FieldType::Int},
+    {"smallint", FieldType::Int},
+    {"int", FieldType::Int},
+    {"integer", FieldType::Int},
+    {"bigint", FieldType::Int},
+    {"decimal", FieldType::Money},
+    {"numeric", FieldType::Money},
+    {"money", FieldType::Money},
+    {"smallmoney", FieldType::Money},
+    {"float", FieldType::Float},
+    {"real", FieldType::Float},
+    {"double", FieldType::Float},
+    {"datetime", FieldType::DateTime},
+    {"date", FieldType::DateTime},
+    {"smalldatetime", FieldType::DateTime},
+    {"datetime2", FieldType::DateTime},
+    {"char", FieldType::Text},
+    {"varchar", FieldType::Text},
+    {"nchar", FieldType::Text},
+    {"nvarchar", FieldType::Text},
+    {"text", FieldType::Text},
+    {"ntext", FieldType::Text},
+};
+
+bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+bool isIntegerType(int id)
+{
+    switch (id) {
+    case QMetaType::LongLong: case QMetaType::Int: case QMetaType::UInt: case QMetaType::Short:
+    case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong: case QMetaType::Char:
+    case QMetaType::SChar: case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isMoney(const QVariant& v) { return v.metaType() == QMetaType::fromType<Money>(); }
+
+// Strict C-locale number texts; blanks around are allowed, nothing else.
+std::optional<qint64> intFromText(const QString& s)
+{
+    bool ok = false;
+    const qint64 v = s.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+std::optional<double> doubleFromText(const QString& s)
+{
+    bool ok = false;
+    const double v = s.trimmed().toDouble(&ok); // QString::toDouble is C-locale
+    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+// 2^63 as a double: the first value that no longer fits in qint64.
+constexpr double kInt64Limit = 9223372036854775808.0;
+
+std::optional<qint64> integralDouble(double d)
+{
+    if (!std::isfinite(d) || d != std::trunc(d) || d >= kInt64Limit || d < -kInt64Limit)
+        return std::nullopt;
+    return qint64(d);
+}
+
+std::optional<Money> moneyFromDouble(double d)
+{
+    if (!std::isfinite(d) || std::fabs(d) * Money::Scale >= kInt64Limit)
+        return std::nullopt;
+    return Money::fromDoubleNearest(d);
+}
+
+// A decimal text with any number of places ("12.34565" from a decimal(18,5) column):
+// exact, rounded to the nearest ten-thousandth, ties away from zero, without passing
+// through binary floating point. Exponent forms fall back to the double.
+std::optional<Money> moneyFromText(const QString& raw)
+{
+    if (auto exact = Money::parse(raw))
+        return exact;
+    static const QRegularExpression decimal(QStringLiteral("^([+-]?)(\\d*)\\.(\\d{5,})$"));
+    const QString s = raw.trimmed();
+    const auto m = decimal.match(s);
+    if (!m.hasMatch()) {
+        if (auto d = doubleFromText(s))
+            return moneyFromDouble(*d);
+        return std::nullopt;
+    }
+    const QString frac = m.captured(3);
+    auto cut = Money::parse(QString(m.captured(2) + u'.' + frac.left(4)));
+    if (!cut)
+        return std::nullopt;
+    qint64 v = cut->scaled();
+    if (frac[4].digitValue() >= 5) {
+        if (v == INT64_MAX)
+            return std::nullopt;
+        ++v;
+    }
+    return Money::fromScaled(m.captured(1) == u'-' ? -v : v);
+}
+
+std::optional<Money> moneyFromUnits(qint64 units)
+{
+    if (units > INT64_MAX / Money::Scale || units < INT64_MIN / Money::Scale)
+        return std::nullopt;
+    return Money::fromUnits(units);
+}
+
+std::optional<bool> toBool(const QVariant& v)
+{
+    const int id = v.typeId();
+    if (id == QMetaType::Bool)
+        return v.toBool();
+    if (isIntegerType(id) || id == QMetaType::ULongLong)
+        return v.toLongLong() != 0 || v.toULongLong() != 0;
+    if (id == QMetaType::Double || id == QMetaType::Float)
+        return v.toDouble() != 0;
+    if (isMoney(v))
+        return v.value<Money>().scaled() != 0;
+    if (id == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return false;
+        if (auto n = intFromText(s))
+            return *n != 0;
+    }
+    return std::nullopt;
+}
+
+QDateTime dateTimeFromText(const QString& raw)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?$"));
+    const auto m = re.match(raw.trimmed());
+    if (!m.hasMatch())
+        return {};
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const int ms = m.captured(7).isEmpty() ? 0 : m.captured(7).left(3).leftJustified(3, u'0').toInt();
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time); // local time, as stored; no zone conversion
+}
+
+QVariant widened(const QVariant& v)
+{
+    const int id = v.typeId();
+    if (isIntegerType(id))
+        return QVariant(v.toLongLong());
+    if (id == QMetaType::ULongLong) {
+        const qulonglong u = v.toULongLong();
+        return u <= qulonglong(INT64_MAX) ? QVariant(qlonglong(u)) : QVariant(double(u));
+    }
+    if (id == QMetaType::Float)
+        return QVariant(v.toDouble());
+    return v;
+}
+
+} // namespace
+
+FieldType fieldTypeFromDeclared(const QString& declaredType)
+{
+    // "decimal(18,3)", "int identity", "varchar(50) COLLATE TSQL_CI", "double precision":
+    // the first word decides.
+    const QString s = declaredType.trimmed();
+    qsizetype end = 0;
+    while (end < s.size() && (s[end].isLetterOrNumber() || s[end] == u'_'))
+        ++end;
+    const QStringView word = QStringView(s).left(end);
+    for (const Declared& d : kDeclared)
+        if (word.compare(QLatin1String(d.name), Qt::CaseInsensitive) == 0)
+            return d.type;
+    return FieldType::Unknown;
+}
+
+QVariant convertToFieldType(const QVariant& rawIn, FieldType type)
+{
+    if (isNullValue(rawIn))
+        return {};
+    const QVariant raw = widened(rawIn);
+    const int id = raw.typeId();
+    const bool isText = id == QMetaType::QString;
+    // A value that does not convert is kept as it came, never turned into 0 or "".
+    switch (type) {
+    case FieldType::Unknown:
+        return raw;
+    case FieldType::Bool:
+        if (auto b = toBool(raw))
+            return *b;
+        return raw;
+    case FieldType::Int:
+        // A non-integral number stays a double rather than being cut.
+        if (id == QMetaType::LongLong)
+            return raw;
+        if (id == QMetaType::Bool)
+            return qlonglong(raw.toBool() ? 1 : 0);
+        if (id == QMetaType::Double) {
+            if (auto n = integralDouble(raw.toDouble()))
+                return qlonglong(*n);
+            return raw;
+        }
+        if (isMoney(raw)) {
+            const Money m = raw.value<Money>();
+            if (m.scaled() % Money::Scale == 0)
+                return qlonglong(m.scaled() / Money::Scale);
+            return m.toDouble();
+        }
+        if (isText) {
+            if (auto n = intFromText(raw.toString()))
+                return qlonglong(*n);
+            if (auto d = doubleFromText(raw.toString())) {
+                if (auto n = integralDouble(*d))
+                    return qlonglong(*n);
+                return *d;
+            }
+        }
+        return raw;
+    case FieldType::Float:
+        if (id == QMetaType::Double)
+            return raw;
+        if (id == QMetaType::LongLong || id == QMetaType::Bool)
+            return raw.toDouble();
+        if (isMoney(raw))
+            return raw.value<Money>().toDouble();
+        if (isText)
+            if (auto d = doubleFromText(raw.toString()))
+                return *d;
+        return raw;
+    case FieldType::Money: {
+        std::optional<Money> m;
+        if (isMoney(raw))
+            return raw;
+        if (id == QMetaType::LongLong)
+            m = moneyFromUnits(raw.toLongLong());
+        else if (id == QMetaType::Bool)
+            m = Money::fromUnits(raw.toBool() ? 1 : 0);
+        else if (id == QMetaType::Double)
+            m = moneyFromDouble(raw.toDouble());
+        else if (isText)
+            m = moneyFromText(raw.toString());
+        return m ? QVariant::fromValue(*m) : raw;
+    }
+    case FieldType::Text:
+        switch (id) {
+        case QMetaType::QString:
+            return raw;
+        case QMetaType::LongLong:
+            return QString::number(raw.toLongLong());
+        case QMetaType::Double:
+            return QString::number(raw.toDouble(), 'f', QLocale::FloatingPointShortest);
+        case QMetaType::Bool:
+            return QString(raw.toBool() ? u'1' : u'0');
+        case QMetaType::QByteArray:
+            return QString::fromUtf8(raw.toByteArray());
+        case QMetaType::QDateTime:
+            return raw.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        case QMetaType::QDate:
+            return raw.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        default:
+            if (isMoney(raw))
+                return raw.value<Money>().toString(4);
+            return raw;
+        }
+    case FieldType::DateTime:
+        if (id == QMetaType::QDateTime)
+            return raw;
+        if (id == QMetaType::QDate)
+            return QDateTime(raw.toDate(), QTime(0, 0));
+        if (isText) {
+            const QDateTime dt = dateTimeFromText(raw.toString());
+            if (dt.isValid())
+                return dt;
+        }
+        return raw;
+    }
+    return raw;
+}
+
+} // namespace db

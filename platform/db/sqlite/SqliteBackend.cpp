@@ -1,0 +1,533 @@
+#include "SqliteBackend.h"
+
+#include "DbError.h"
+#include "Money.h"
+#include "tsql/Translator.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace db {
+
+using tsql::Node;
+
+namespace {
+
+QVariant columnValue(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                          sqlite3_column_bytes(st, i)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    default: return QVariant();
+    }
+}
+
+int declaredWidth(const QString& decl)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*n?(?:var)?char\\s*\\(\\s*(\\d+)"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(decl);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// Storage form of a value for a variable of a declared T-SQL type.
+QVariant convertForType(const QString& type, const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return QVariant();
+    const QString t = type.toLower();
+    if (t == QLatin1String("bit")) {
+        if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString().trimmed();
+            if (s.compare(u"true", Qt::CaseInsensitive) == 0) return qlonglong(1);
+            if (s.compare(u"false", Qt::CaseInsensitive) == 0) return qlonglong(0);
+        }
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok)
+            throw DbError(QStringLiteral("Ошибка преобразования значения '%1' в тип bit").arg(v.toString()));
+        return qlonglong(d != 0.0);
+    }
+    struct Range { const char* name; qint64 lo, hi; };
+    static const Range ranges[] = {{"tinyint", 0, 255}, {"smallint", -32768, 32767},
+                                   {"int", INT32_MIN, INT32_MAX}, {"bigint", INT64_MIN, INT64_MAX}};
+    for (const Range& r : ranges) {
+        if (t != QLatin1String(r.name))
+            continue;
+        bool ok = false;
+        qint64 x = v.toLongLong(&ok);
+        if (!ok) {
+            const double d = v.toDouble(&ok);
+            x = qint64(d);
+        }
+        if (!ok)
+            throw DbError(QStringLiteral("Ошибка преобразования значения '%1' в тип %2").arg(v.toString(), t));
+        if (x < r.lo || x > r.hi)
+            throw DbError(QStringLiteral("Арифметическое переполнение при преобразовании %1 в тип %2").arg(x).arg(t));
+        return qlonglong(x);
+    }
+    if (t.startsWith(QLatin1String("datetime")) || t == QLatin1String("date") || t == QLatin1String("smalldatetime")) {
+        const QString norm = sqlite::normaliseDateText(v.toString());
+        if (norm.isEmpty())
+            throw DbError(QStringLiteral("Ошибка преобразования текста '%1' в дату").arg(v.toString()));
+        return norm;
+    }
+    if (t.contains(QLatin1String("char")) || t == QLatin1String("text"))
+        return v.toString();
+    return v;
+}
+
+bool isTrue(const QVariant& v) { return !v.isNull() && v.toLongLong() != 0; }
+
+} // namespace
+
+QVariant toSqliteValue(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    switch (v.typeId()) {
+    case QMetaType::Bool: return qlonglong(v.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong: return qlonglong(v.toLongLong());
+    case QMetaType::ULongLong: return qlonglong(v.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return v.toDouble();
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    case QMetaType::QString: {
+        // A day-first date text is read as a date, as SQL Server reads it for a datetime.
+        static const QRegularExpression dotted(QStringLiteral("^\\s*\\d{1,2}\\.\\d{1,2}\\.(\\d{2}|\\d{4})(\\s+\\d{1,2}:\\d{2}(:\\d{2})?)?\\s*$"));
+        const QString s = v.toString();
+        if (dotted.match(s).hasMatch()) {
+            const QString norm = sqlite::normaliseDateText(s);
+            if (!norm.isEmpty())
+                return norm;
+        }
+        return s;
+    }
+    default:
+        if (v.canConvert<Money>() && v.metaType() == QMetaType::fromType<Money>())
+            return v.value<Money>().toDouble();
+        return v;
+    }
+}
+
+SqliteBackend::SqliteBackend(const QString& mainFile, const QString& buhFile)
+{
+    if (!QFileInfo::exists(mainFile))
+        throw DbError(QStringLiteral("Файл базы данных не найден: %1").arg(mainFile), {}, QStringLiteral("open"));
+    const QByteArray path = mainFile.toUtf8();
+    const int rc = sqlite3_open_v2(path.constData(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = h_ ? QString::fromUtf8(sqlite3_errmsg(h_)) : QStringLiteral("нет памяти");
+        sqlite3_close_v2(h_);
+        h_ = nullptr;
+        throw DbError(msg, {}, QStringLiteral("open"), {rc, {}});
+    }
+    sqlite3_extended_result_codes(h_, 1);
+    sqlite3_busy_timeout(h_, 30000);
+    try {
+        sqlite::registerTsqlExtensions(h_, &session_);
+        if (!buhFile.isEmpty()) {
+            if (!QFileInfo::exists(buhFile))
+                throw DbError(QStringLiteral("Файл базы данных не найден: %1").arg(buhFile), {}, QStringLiteral("open"));
+            Frame f;
+            Params p{{QStringLiteral("file"), buhFile}};
+            f.params = &p;
+            f.component = QStringLiteral("ATTACH");
+            sqlite3_stmt* st = prepare(QStringLiteral("ATTACH DATABASE :file AS Buh"), f);
+            bind(st, f);
+            stepAll(st, f, QStringLiteral("ATTACH"));
+        }
+        // The catalogue views that T-SQL texts look columns up in.
+        simple("CREATE TEMP VIEW IF NOT EXISTS syscolumns AS "
+               "SELECT p.name AS name, m.rowid AS id FROM main.sqlite_master m, pragma_table_info(m.name) p "
+               "WHERE m.type = 'table'");
+    } catch (...) {
+        for (sqlite3_stmt* st : std::as_const(cache_))
+            sqlite3_finalize(st);
+        cache_.clear();
+        sqlite3_close_v2(h_);
+        h_ = nullptr;
+        throw;
+    }
+}
+
+SqliteBackend::~SqliteBackend()
+{
+    for (sqlite3_stmt* st : std::as_const(cache_))
+        sqlite3_finalize(st);
+    sqlite3_close_v2(h_);
+}
+
+void SqliteBackend::simple(const char* sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(h_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(h_));
+        sqlite3_free(err);
+        throw DbError(msg, {}, QString::fromUtf8(sql), {sqlite3_extended_errcode(h_), {}});
+    }
+}
+
+void SqliteBackend::beginTransaction() { simple("BEGIN IMMEDIATE"); }
+void SqliteBackend::commit() { simple("COMMIT"); }
+void SqliteBackend::rollback()
+{
+    if (!sqlite3_get_autocommit(h_))
+        simple("ROLLBACK");
+}
+
+void SqliteBackend::fail(Frame& f, const QString& sql)
+{
+    throw DbError(QString::fromUtf8(sqlite3_errmsg(h_)), f.component, sql, {sqlite3_extended_errcode(h_), {}});
+}
+
+sqlite3_stmt* SqliteBackend::prepare(const QString& sql, Frame& f)
+{
+    if (sqlite3_stmt* st = cache_.value(sql))
+        return st;
+    sqlite3_stmt* st = nullptr;
+    const QByteArray u = sql.toUtf8();
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v3(h_, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        fail(f, sql);
+    }
+    if (tail && *tail)
+        throw DbError(QStringLiteral("Лишний текст после оператора: %1").arg(QString::fromUtf8(tail).left(60)), f.component, sql);
+    cache_.insert(sql, st);
+    return st;
+}
+
+void SqliteBackend::bind(sqlite3_stmt* st, Frame& f)
+{
+    const int n = sqlite3_bind_parameter_count(st);
+    for (int i = 1; i <= n; ++i) {
+        const char* rawName = sqlite3_bind_parameter_name(st, i);
+        if (!rawName)
+            throw DbError(QStringLiteral("Безымянный параметр в запросе"), f.component);
+        const QString name = QString::fromUtf8(rawName);
+        QVariant value;
+        if (name.startsWith(u'@')) {
+            const auto it = f.vars.constFind(name);
+            if (it == f.vars.cend()) {
+                if (name == QLatin1String("@__fetch_status"))
+                    throw DbError(QStringLiteral("@@FETCH_STATUS до первого FETCH"), f.component);
+                throw DbError(QStringLiteral("Не объявлена переменная %1").arg(name), f.component);
+            }
+            value = it->value;
+        } else {
+            const QString bare = name.mid(1);
+            bool found = false;
+            for (const auto& [k, v] : *f.params)
+                if (k.compare(bare, Qt::CaseInsensitive) == 0) {
+                    value = toSqliteValue(v);
+                    found = true;
+                    break;
+                }
+            if (!found)
+                throw DbError(QStringLiteral("Не задан параметр :%1").arg(bare), f.component);
+        }
+        int rc = SQLITE_OK;
+        if (value.isNull() || !value.isValid()) {
+            rc = sqlite3_bind_null(st, i);
+        } else if (value.typeId() == QMetaType::LongLong) {
+            rc = sqlite3_bind_int64(st, i, value.toLongLong());
+        } else if (value.typeId() == QMetaType::Double) {
+            rc = sqlite3_bind_double(st, i, value.toDouble());
+        } else if (value.typeId() == QMetaType::QByteArray) {
+            const QByteArray b = value.toByteArray();
+            rc = sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        } else {
+            const QByteArray u = value.toString().toUtf8();
+            rc = sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            fail(f, name);
+    }
+}
+
+RawResult SqliteBackend::stepAll(sqlite3_stmt* st, Frame& f, const QString& sql)
+{
+    struct Reset {
+        sqlite3_stmt* st;
+        ~Reset() { sqlite3_reset(st); sqlite3_clear_bindings(st); }
+    } reset{st};
+    RawResult r;
+    const int cols = sqlite3_column_count(st);
+    if (cols > 0) {
+        r.hasResultSet = true;
+        r.fields.reserve(size_t(cols));
+        for (int c = 0; c < cols; ++c) {
+            FieldDef fd;
+            fd.name = QString::fromUtf8(sqlite3_column_name(st, c));
+            const char* decl = sqlite3_column_decltype(st, c);
+            if (decl) {
+                const QString d = QString::fromUtf8(decl);
+                fd.type = fieldTypeFromDeclared(d);
+                fd.size = declaredWidth(d);
+            }
+            r.fields.push_back(fd);
+        }
+    }
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            fail(f, sql);
+        if (cols == 0)
+            continue;
+        std::vector<QVariant> row;
+        row.reserve(size_t(cols));
+        for (int c = 0; c < cols; ++c)
+            row.push_back(columnValue(st, c));
+        r.rows.push_back(std::move(row));
+    }
+    if (cols == 0)
+        r.rowsAffected = sqlite3_changes64(h_);
+    return r;
+}
+
+QVariant SqliteBackend::scalar(const QString& sql, Frame& f)
+{
+    sqlite3_stmt* st = prepare(sql, f);
+    bind(st, f);
+    RawResult r = stepAll(st, f, sql);
+    if (r.rows.empty() || r.rows.front().empty())
+        return QVariant();
+    return r.rows.front().front();
+}
+
+void SqliteBackend::assign(Frame& f, const QString& var, const QVariant& value)
+{
+    auto it = f.vars.find(var);
+    if (it == f.vars.end())
+        throw DbError(QStringLiteral("Не объявлена переменная %1").arg(var), f.component);
+    it->value = convertForType(it->type, toSqliteValue(value));
+}
+
+RawResult SqliteBackend::execute(const QString& component, const QString& text, const Params& params)
+{
+    std::shared_ptr<const tsql::Program> program;
+    try {
+        program = tsql::translate(text);
+    } catch (const tsql::Error& e) {
+        throw DbError(e.message(), component, QStringLiteral("translate"));
+    }
+    Frame f;
+    f.params = &params;
+    f.component = component;
+    run(program->nodes, f);
+    return std::move(f.result);
+}
+
+void SqliteBackend::run(const std::vector<Node>& nodes, Frame& f)
+{
+    for (const Node& n : nodes)
+        runNode(n, f);
+}
+
+void SqliteBackend::runNode(const Node& n, Frame& f)
+{
+    switch (n.kind) {
+    case Node::Kind::Sql: {
+        sqlite3_stmt* st = prepare(n.sql, f);
+        bind(st, f);
+        RawResult r = stepAll(st, f, n.sql);
+        if (r.hasResultSet) {
+            const qint64 affected = f.result.rowsAffected;
+            f.result = std::move(r);
+            f.result.rowsAffected = affected;
+        } else {
+            f.result.rowsAffected = r.rowsAffected;
+        }
+        break;
+    }
+    case Node::Kind::Declare:
+        f.vars.insert(n.var, Var{n.type, QVariant()});
+        break;
+    case Node::Kind::SetVar:
+        if (!n.param.isEmpty()) {
+            QVariant value;
+            bool found = false;
+            for (const auto& [k, v] : *f.params)
+                if (k.compare(n.param, Qt::CaseInsensitive) == 0) {
+                    value = v;
+                    found = true;
+                }
+            if (!found)
+                throw DbError(QStringLiteral("Не задан параметр :%1").arg(n.param), f.component);
+            assign(f, n.var, value);
+        } else {
+            assign(f, n.var, scalar(n.sql, f));
+        }
+        break;
+    case Node::Kind::SelectAssign: {
+        sqlite3_stmt* st = prepare(n.sql, f);
+        bind(st, f);
+        RawResult r = stepAll(st, f, n.sql);
+        if (!r.rows.empty())
+            for (int i = 0; i < n.vars.size() && i < int(r.rows.back().size()); ++i)
+                assign(f, n.vars[i], r.rows.back()[size_t(i)]);
+        break;
+    }
+    case Node::Kind::SelectInto: {
+        sqlite3_stmt* st = prepare(n.sql, f);
+        bind(st, f);
+        QStringList decls;
+        const int cols = sqlite3_column_count(st);
+        for (int c = 0; c < cols; ++c) {
+            const char* d = sqlite3_column_decltype(st, c);
+            decls << (d ? QString::fromUtf8(d) : QString());
+        }
+        RawResult r = stepAll(st, f, n.sql);
+        QStringList defs, marks;
+        for (int c = 0; c < cols; ++c) {
+            QString type = decls[c];
+            if (type.isEmpty()) {
+                // An expression column: the type its values have.
+                bool anyInt = false, anyReal = false, anyText = false;
+                for (const auto& row : r.rows) {
+                    const QVariant& v = row[size_t(c)];
+                    if (v.typeId() == QMetaType::LongLong) anyInt = true;
+                    else if (v.typeId() == QMetaType::Double) anyReal = true;
+                    else if (v.typeId() == QMetaType::QString) anyText = true;
+                }
+                type = anyText ? QStringLiteral("varchar") : anyReal ? QStringLiteral("float") : anyInt ? QStringLiteral("int") : QString();
+            }
+            QString def = u'"' + r.fields[size_t(c)].name + QStringLiteral("\" ") + type;
+            if (fieldTypeFromDeclared(type) == FieldType::Text)
+                def += QStringLiteral(" COLLATE TSQL_CI");
+            defs << def;
+            marks << QStringLiteral("?");
+        }
+        const QString quoted = u'"' + n.table + u'"';
+        Frame inner;
+        Params none;
+        inner.params = &none;
+        inner.component = f.component;
+        sqlite3_stmt* create = prepare(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(quoted, defs.join(QStringLiteral(", "))), inner);
+        stepAll(create, inner, n.table);
+        // The create statement is not reused: its text names the columns of this run.
+        const QString createSql = QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(quoted, defs.join(QStringLiteral(", ")));
+        sqlite3_finalize(cache_.take(createSql));
+        const QString insertSql = QStringLiteral("INSERT INTO temp.%1 VALUES (%2)").arg(quoted, marks.join(u','));
+        sqlite3_stmt* ins = nullptr;
+        const QByteArray u = insertSql.toUtf8();
+        if (sqlite3_prepare_v2(h_, u.constData(), int(u.size()), &ins, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(ins);
+            fail(f, insertSql);
+        }
+        struct Fin { sqlite3_stmt* s; ~Fin() { sqlite3_finalize(s); } } fin{ins};
+        for (const auto& row : r.rows) {
+            for (int c = 0; c < cols; ++c) {
+                const QVariant& v = row[size_t(c)];
+                if (v.isNull()) sqlite3_bind_null(ins, c + 1);
+                else if (v.typeId() == QMetaType::LongLong) sqlite3_bind_int64(ins, c + 1, v.toLongLong());
+                else if (v.typeId() == QMetaType::Double) sqlite3_bind_double(ins, c + 1, v.toDouble());
+                else {
+                    const QByteArray t = v.toString().toUtf8();
+                    sqlite3_bind_text(ins, c + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                }
+            }
+            if (sqlite3_step(ins) != SQLITE_DONE)
+                fail(f, insertSql);
+            sqlite3_reset(ins);
+        }
+        f.result.rowsAffected = qint64(r.rows.size());
+        break;
+    }
+    case Node::Kind::If:
+        if (isTrue(scalar(n.sql, f)))
+            run(n.body, f);
+        else
+            run(n.elseBody, f);
+        break;
+    case Node::Kind::While: {
+        long guard = 0;
+        while (isTrue(scalar(n.sql, f))) {
+            if (++guard > 100000000L)
+                throw DbError(QStringLiteral("Бесконечный цикл WHILE"), f.component);
+            run(n.body, f);
+        }
+        break;
+    }
+    case Node::Kind::Block:
+        run(n.body, f);
+        break;
+    case Node::Kind::SetDateFormat:
+        session_.dayFirst = n.dayFirst;
+        break;
+    case Node::Kind::Ignore:
+        break;
+    case Node::Kind::CursorSet: {
+        if (!f.vars.contains(n.var))
+            throw DbError(QStringLiteral("Не объявлена переменная %1").arg(n.var), f.component);
+        Cursor c;
+        c.sql = n.sql;
+        f.cursors.insert(n.var, c);
+        break;
+    }
+    case Node::Kind::CursorOpen: {
+        auto it = f.cursors.find(n.var);
+        if (it == f.cursors.end())
+            throw DbError(QStringLiteral("Курсор %1 не задан").arg(n.var), f.component);
+        sqlite3_stmt* st = prepare(it->sql, f);
+        bind(st, f);
+        RawResult r = stepAll(st, f, it->sql);
+        it->rows = std::move(r.rows);
+        it->pos = -1;
+        it->open = true;
+        break;
+    }
+    case Node::Kind::CursorFetch: {
+        auto it = f.cursors.find(n.var);
+        if (it == f.cursors.end() || !it->open)
+            throw DbError(QStringLiteral("Курсор %1 не открыт").arg(n.var), f.component);
+        const int count = int(it->rows.size());
+        int pos = it->pos;
+        if (n.fetch == QLatin1String("first")) pos = 0;
+        else if (n.fetch == QLatin1String("last")) pos = count - 1;
+        else if (n.fetch == QLatin1String("prior")) pos = pos - 1;
+        else pos = pos + 1;
+        const bool ok = pos >= 0 && pos < count;
+        it->pos = std::clamp(pos, -1, count);
+        f.vars.insert(QStringLiteral("@__fetch_status"), Var{QStringLiteral("int"), qlonglong(ok ? 0 : -1)});
+        if (ok) {
+            const auto& row = it->rows[size_t(pos)];
+            if (n.vars.size() != int(row.size()))
+                throw DbError(QStringLiteral("Число переменных в FETCH не совпадает с числом столбцов курсора"), f.component);
+            for (int i = 0; i < n.vars.size(); ++i)
+                assign(f, n.vars[i], row[size_t(i)]);
+        }
+        break;
+    }
+    case Node::Kind::CursorClose: {
+        auto it = f.cursors.find(n.var);
+        if (it != f.cursors.end()) {
+            it->open = false;
+            it->rows.clear();
+        }
+        break;
+    }
+    }
+}
+
+} // namespace db

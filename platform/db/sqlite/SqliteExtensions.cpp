@@ -1,0 +1,423 @@
+#include "SqliteExtensions.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace db::sqlite {
+
+namespace {
+
+// Sort weight of one character: case folded, Ё placed right after Е.
+inline uint weight(QChar c)
+{
+    const char16_t f = c.toCaseFolded().unicode();
+    if (f == u'ё')
+        return (uint(u'е') << 1) | 1u;
+    return uint(f) << 1;
+}
+
+QStringView trimRightBlanks(QStringView s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == u' ')
+        --n;
+    return s.first(n);
+}
+
+QString textArg(sqlite3_value* v)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
+}
+
+void resultText(sqlite3_context* ctx, const QString& s)
+{
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+void resultError(sqlite3_context* ctx, const QString& s)
+{
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_error(ctx, u.constData(), int(u.size()));
+}
+
+int collateTsqlCi(void*, int la, const void* a, int lb, const void* b)
+{
+    const auto* pa = static_cast<const unsigned char*>(a);
+    const auto* pb = static_cast<const unsigned char*>(b);
+    // ASCII fast path: fold A-Z, ignore trailing blanks.
+    while (la > 0 && pa[la - 1] == ' ')
+        --la;
+    while (lb > 0 && pb[lb - 1] == ' ')
+        --lb;
+    int i = 0;
+    for (; i < la && i < lb; ++i) {
+        unsigned char ca = pa[i], cb = pb[i];
+        if ((ca | cb) & 0x80)
+            break;
+        if (ca >= 'A' && ca <= 'Z')
+            ca += 32;
+        if (cb >= 'A' && cb <= 'Z')
+            cb += 32;
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (i == la || i == lb) {
+        if (i == la && i == lb)
+            return 0;
+        if (i == la && i < lb && !(pb[i] & 0x80))
+            return -1;
+        if (i == lb && i < la && !(pa[i] & 0x80))
+            return 1;
+    }
+    return compareTsqlCi(QString::fromUtf8(reinterpret_cast<const char*>(pa) + i, la - i),
+                         QString::fromUtf8(reinterpret_cast<const char*>(pb) + i, lb - i));
+}
+
+bool matchSet(QStringView pattern, qsizetype& p, uint c, bool& ok)
+{
+    // pattern[p] is '['; on return p is past ']'.
+    qsizetype q = p + 1;
+    bool negate = false;
+    if (q < pattern.size() && pattern[q] == u'^') {
+        negate = true;
+        ++q;
+    }
+    bool hit = false;
+    bool first = true;
+    while (q < pattern.size() && (pattern[q] != u']' || first)) {
+        first = false;
+        const uint lo = weight(pattern[q]);
+        if (q + 2 < pattern.size() && pattern[q + 1] == u'-' && pattern[q + 2] != u']') {
+            const uint hi = weight(pattern[q + 2]);
+            if (c >= lo && c <= hi)
+                hit = true;
+            q += 3;
+        } else {
+            if (c == lo)
+                hit = true;
+            ++q;
+        }
+    }
+    if (q >= pattern.size()) {
+        ok = false; // no closing bracket: '[' is a plain character
+        return false;
+    }
+    ok = true;
+    p = q + 1;
+    return hit != negate;
+}
+
+bool likeAt(QStringView pat, qsizetype p, QStringView s, qsizetype i, QChar esc)
+{
+    while (p < pat.size()) {
+        const QChar pc = pat[p];
+        if (!esc.isNull() && pc == esc && p + 1 < pat.size()) {
+            if (i >= s.size() || weight(s[i]) != weight(pat[p + 1]))
+                return false;
+            p += 2;
+            ++i;
+        } else if (pc == u'%') {
+            while (p < pat.size() && pat[p] == u'%')
+                ++p;
+            if (p == pat.size())
+                return true;
+            for (qsizetype k = i; k <= s.size(); ++k)
+                if (likeAt(pat, p, s, k, esc))
+                    return true;
+            return false;
+        } else if (pc == u'_') {
+            if (i >= s.size())
+                return false;
+            ++p;
+            ++i;
+        } else if (pc == u'[') {
+            if (i >= s.size())
+                return false;
+            qsizetype q = p;
+            bool ok = true;
+            const bool hit = matchSet(pat, q, weight(s[i]), ok);
+            if (ok) {
+                if (!hit)
+                    return false;
+                p = q;
+                ++i;
+            } else {
+                if (s[i] != u'[')
+                    return false;
+                ++p;
+                ++i;
+            }
+        } else {
+            if (i >= s.size() || weight(s[i]) != weight(pc))
+                return false;
+            ++p;
+            ++i;
+        }
+    }
+    return i == s.size();
+}
+
+void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QChar esc;
+    if (argc == 3) {
+        const QString e = textArg(argv[2]);
+        if (e.size() != 1) {
+            resultError(ctx, QStringLiteral("ESCAPE должен быть одним символом"));
+            return;
+        }
+        esc = e[0];
+    }
+    sqlite3_result_int(ctx, tsqlLike(textArg(argv[0]), textArg(argv[1]), esc) ? 1 : 0);
+}
+
+void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, trimRightBlanks(textArg(argv[0])).size());
+}
+
+void fnSide(sqlite3_context* ctx, sqlite3_value** argv, bool right)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    if (n < 0)
+        return resultError(ctx, QStringLiteral("Недопустимая длина в функции %1").arg(right ? "RIGHT" : "LEFT"));
+    const QString s = textArg(argv[0]);
+    resultText(ctx, right ? s.right(n) : s.left(n));
+}
+void fnRight(sqlite3_context* ctx, int, sqlite3_value** argv) { fnSide(ctx, argv, true); }
+void fnLeft(sqlite3_context* ctx, int, sqlite3_value** argv) { fnSide(ctx, argv, false); }
+
+// Date part of a stored or typed date text; null when the value is no date.
+QDateTime dateArg(sqlite3_value* v)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL)
+        return {};
+    const QString norm = normaliseDateText(textArg(v));
+    return norm.isEmpty() ? QDateTime() : QDateTime::fromString(norm, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void fnDatePart(sqlite3_context* ctx, sqlite3_value** argv, int part)
+{
+    const QDateTime d = dateArg(argv[0]);
+    if (!d.isValid())
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, part == 0 ? d.date().year() : part == 1 ? d.date().month() : d.date().day());
+}
+void fnYear(sqlite3_context* ctx, int, sqlite3_value** argv) { fnDatePart(ctx, argv, 0); }
+void fnMonth(sqlite3_context* ctx, int, sqlite3_value** argv) { fnDatePart(ctx, argv, 1); }
+void fnDay(sqlite3_context* ctx, int, sqlite3_value** argv) { fnDatePart(ctx, argv, 2); }
+
+void fnGetDate(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    // GETDATE is the server's local time (SQLite's 'now' would be UTC).
+    resultText(ctx, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+bool isNumericText(const QString& raw)
+{
+    const QString s = raw.trimmed();
+    if (s.isEmpty())
+        return false;
+    static const QRegularExpression re(
+        QStringLiteral("^[+-]?\\$?[+-]?(\\d[\\d,]*)?(\\.\\d*)?([eE][+-]?\\d+)?$"));
+    if (!re.match(s).hasMatch())
+        return false;
+    bool digit = false;
+    for (QChar c : s)
+        digit = digit || c.isDigit();
+    // A lone sign, currency sign or point is numeric for T-SQL; "e5" alone is not.
+    return digit || s.size() == 1;
+}
+
+void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: return sqlite3_result_int(ctx, 0);
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return sqlite3_result_int(ctx, 1);
+    default: return sqlite3_result_int(ctx, isNumericText(textArg(argv[0])) ? 1 : 0);
+    }
+}
+
+void fnBit(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER: return sqlite3_result_int(ctx, sqlite3_value_int64(argv[0]) != 0);
+    case SQLITE_FLOAT: return sqlite3_result_int(ctx, sqlite3_value_double(argv[0]) != 0.0);
+    default: {
+        const QString s = textArg(argv[0]).trimmed();
+        if (s.compare(u"true", Qt::CaseInsensitive) == 0)
+            return sqlite3_result_int(ctx, 1);
+        if (s.compare(u"false", Qt::CaseInsensitive) == 0)
+            return sqlite3_result_int(ctx, 0);
+        bool ok = false;
+        const double d = s.toDouble(&ok);
+        if (!ok)
+            return resultError(ctx, QStringLiteral("Ошибка преобразования значения '%1' в тип bit").arg(s));
+        return sqlite3_result_int(ctx, d != 0.0);
+    }
+    }
+}
+
+void fnDateTime(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const auto* session = static_cast<Session*>(sqlite3_user_data(ctx));
+    const QString text = textArg(argv[0]);
+    QString norm = normaliseDateText(text);
+    if (!norm.isEmpty() && session && !session->dayFirst) {
+        // Month first (MDY) for dotted texts when the session has not asked for DMY.
+        static const QRegularExpression dotted(QStringLiteral("^\\s*(\\d{1,2})([./-])(\\d{1,2})\\2(.*)$"));
+        const auto m = dotted.match(text);
+        if (m.hasMatch())
+            norm = normaliseDateText(m.captured(3) + m.captured(2) + m.captured(1) + m.captured(2) + m.captured(4));
+    }
+    if (norm.isEmpty())
+        return resultError(ctx, QStringLiteral("Ошибка преобразования текста '%1' в дату").arg(text));
+    resultText(ctx, norm);
+}
+
+// OBJECT_ID('name'[, 'U']): the rowid of the table in sqlite_master ("#x" and
+// "tempdb..#x" in the connection's temp schema), NULL when absent.
+void fnObjectId(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    QString name = textArg(argv[0]).trimmed();
+    if (name.startsWith(u"tempdb..", Qt::CaseInsensitive))
+        name = name.mid(8);
+    QStringList parts = name.split(u'.');
+    name = parts.last();
+    if (name.startsWith(u'[') && name.endsWith(u']'))
+        name = name.mid(1, name.size() - 2);
+    const bool temp = name.startsWith(u'#');
+    const char* sql = temp ? "SELECT rowid FROM temp.sqlite_master WHERE type IN ('table','view') AND name = ?1"
+                           : "SELECT rowid FROM main.sqlite_master WHERE type IN ('table','view') AND name = ?1 COLLATE NOCASE";
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        return resultError(ctx, QString::fromUtf8(sqlite3_errmsg(db)));
+    const QByteArray u = name.toUtf8();
+    sqlite3_bind_text(st, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW)
+        sqlite3_result_int64(ctx, sqlite3_column_int64(st, 0));
+    else
+        sqlite3_result_null(ctx);
+    sqlite3_finalize(st);
+}
+
+// Buh.dbo.qelGetPrUch(IdTovOt): retail-price accounting flag of the document's
+// subdivision record; 0 when it holds none.
+void fnQelGetPrUch(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_int(ctx, 0);
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v3(db, "SELECT ifnull(PrUch, 0) FROM Buh.tbTovOtSh WHERE IdTovOt = ?1", -1,
+                           SQLITE_PREPARE_PERSISTENT, &q, nullptr) != SQLITE_OK)
+        return resultError(ctx, QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_bind_value(q, 1, argv[0]);
+    const int r = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int(q, 0) : 0;
+    sqlite3_finalize(q);
+    sqlite3_result_int(ctx, r != 0);
+}
+
+void check(sqlite3* h, int rc)
+{
+    if (rc != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(h));
+}
+
+} // namespace
+
+int compareTsqlCi(QStringView a, QStringView b)
+{
+    a = trimRightBlanks(a);
+    b = trimRightBlanks(b);
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const uint wa = weight(a[i]), wb = weight(b[i]);
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool tsqlLike(QStringView pattern, QStringView text, QChar escape)
+{
+    return likeAt(pattern, 0, text, 0, escape);
+}
+
+QString normaliseDateText(const QString& raw)
+{
+    static const QRegularExpression iso(QStringLiteral(
+        "^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.\\d+)?)?)?\\s*$"));
+    static const QRegularExpression dmy(QStringLiteral(
+        "^\\s*(\\d{1,2})([./-])(\\d{1,2})\\2(\\d{4}|\\d{2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.\\d+)?)?)?\\s*$"));
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+    if (const auto m = iso.match(raw); m.hasMatch()) {
+        y = m.captured(1).toInt();
+        mo = m.captured(2).toInt();
+        d = m.captured(3).toInt();
+        h = m.captured(4).toInt();
+        mi = m.captured(5).toInt();
+        se = m.captured(6).toInt();
+    } else if (const auto m2 = dmy.match(raw); m2.hasMatch()) {
+        d = m2.captured(1).toInt();
+        mo = m2.captured(3).toInt();
+        y = m2.captured(4).toInt();
+        if (m2.captured(4).size() == 2)
+            y += y < 50 ? 2000 : 1900; // SQL Server's two-digit year cutoff 2049
+        h = m2.captured(5).toInt();
+        mi = m2.captured(6).toInt();
+        se = m2.captured(7).toInt();
+    } else {
+        return {};
+    }
+    const QDate date(y, mo, d);
+    if (!date.isValid() || h > 23 || mi > 59 || se > 59)
+        return {};
+    return QStringLiteral("%1-%2-%3 %4:%5:%6")
+        .arg(y, 4, 10, QChar(u'0')).arg(mo, 2, 10, QChar(u'0')).arg(d, 2, 10, QChar(u'0'))
+        .arg(h, 2, 10, QChar(u'0')).arg(mi, 2, 10, QChar(u'0')).arg(se, 2, 10, QChar(u'0'));
+}
+
+void registerTsqlExtensions(sqlite3* h, Session* session)
+{
+    const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    check(h, sqlite3_create_collation_v2(h, "TSQL_CI", SQLITE_UTF8, nullptr, collateTsqlCi, nullptr));
+    check(h, sqlite3_create_function_v2(h, "like", 2, det, nullptr, fnLike, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "like", 3, det, nullptr, fnLike, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "tsql_len", 1, det, nullptr, fnLen, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "tsql_right", 2, det, nullptr, fnRight, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "tsql_left", 2, det, nullptr, fnLeft, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "tsql_year", 1, det, nullptr, fnYear, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "tsql_month", 1, det, nullptr, fnMonth, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "tsql_day", 1, det, nullptr, fnDay, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "tsql_getdate", 0, SQLITE_UTF8, nullptr, fnGetDate, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "tsql_isnumeric", 1, det, nullptr, fnIsNumeric, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "tsql_bit", 1, det, nullptr, fnBit, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "tsql_datetime", 1, SQLITE_UTF8, session, fnDateTime, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "tsql_object_id", 1, SQLITE_UTF8, nullptr, fnObjectId, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "tsql_object_id", 2, SQLITE_UTF8, nullptr, fnObjectId, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "qelgetpruch", 1, SQLITE_UTF8, nullptr, fnQelGetPrUch, nullptr, nullptr, nullptr));
+}
+
+} // namespace db::sqlite

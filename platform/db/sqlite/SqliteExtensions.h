@@ -1,0 +1,35 @@
+#pragma once
+// What a SQLite connection needs to run the translated T-SQL texts: the collation TSQL_CI
+// (case-insensitive incl. Cyrillic, trailing blanks ignored, Cyrillic order), a T-SQL LIKE
+// ([...] classes, case-insensitive), and the functions the translator maps to
+// (len, year, month, getdate, isnumeric, tsql_bit, tsql_datetime, tsql_right, tsql_left,
+// object_id, qelgetpruch). Call once per sqlite3 handle, before any statement.
+
+#include <QString>
+
+struct sqlite3;
+
+namespace db::sqlite {
+
+// Per-connection settings that T-SQL keeps per session.
+struct Session {
+    bool dayFirst = false;   // SET DATEFORMAT DMY (default MDY, as us_english)
+};
+
+// `session` (may be null: MDY) must outlive the handle.
+void registerTsqlExtensions(sqlite3* handle, Session* session = nullptr);
+
+// The collation's comparison: case-insensitive (Cyrillic too), trailing blanks ignored,
+// Cyrillic alphabetical order (Ё right after Е). <0, 0, >0.
+int compareTsqlCi(QStringView a, QStringView b);
+
+// T-SQL LIKE: % _ [abc] [a-z] [^a], case-insensitive; `escape` null for none.
+bool tsqlLike(QStringView pattern, QStringView text, QChar escape = QChar());
+
+// Reads a date or date-time text as SQL Server does: "d.m.yyyy", "dd.mm.yy" (day first,
+// two-digit years up to 49 are 20xx), optional " hh:mm[:ss[.mmm]]", or ISO
+// "yyyy-mm-dd[( |T)hh:mm:ss[.zzz]]". Gives the stored form "yyyy-mm-dd hh:mm:ss";
+// empty when the text is no valid date.
+QString normaliseDateText(const QString& text);
+
+} // namespace db::sqlite

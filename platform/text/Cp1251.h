@@ -1,0 +1,34 @@
+#pragma once
+// The Windows ANSI code page of the settings files (cp1251), through glibc iconv.
+// Every function is reentrant (each call opens its own converter) and may be called
+// from any thread.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+namespace text {
+
+// A file that is missing or cannot be read; the message is Russian and names the file.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Decodes cp1251 bytes. The one byte cp1251 leaves undefined (0x98) becomes U+FFFD.
+QString fromCp1251(const QByteArray& bytes);
+
+// Encodes to cp1251; every character the code page lacks becomes '?'.
+QByteArray toCp1251(const QString& text);
+
+// The first line of a cp1251 text file, up to its first CR or LF (the whole file when it
+// has none; empty for an empty file). A byte-order mark is not recognised: it becomes
+// part of the text. Throws FileError when the file is missing or unreadable.
+QString readFirstLineCp1251(const QString& path);
+
+// All lines of a cp1251 text file, split at CR LF, LF or a lone CR; a line break at the
+// very end opens no further line, so an empty file has no lines. Throws FileError.
+QStringList readLinesCp1251(const QString& path);
+
+} // namespace text

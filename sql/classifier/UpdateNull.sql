@@ -1,0 +1,3 @@
+Update SprVid
+SET Tarnum=NULL
+WHERE Tarnum='<NULL>'

@@ -1,0 +1,7 @@
+SELECT tbGrOper.idGrOper, tbGrOper.NameGrOper,
+tbGrOper.ESCFPriznak
+FROM tbDeist
+LEFT JOIN tbDeist tbDeist2 ON tbDeist2.idDeistPar = tbDeist.idNameDeist
+LEFT JOIN tbGrOper ON tbGrOper.idNameDeist = tbDeist2.idNameDeist
+WHERE tbDeist2.idDeistPar IS NOT NULL AND tbDeist2.NameDeist LIKE :Type AND tbDeist.idNameDeist = :Deist AND idGrOper IS NOT NULL
+ORDER BY tbGrOper.NameGrOper

@@ -1,0 +1,3 @@
+INSERT INTO tempdb..#invoices
+VALUES(:pick, :doppick, :IdDoc, :NumDoc, :NumDocWithZeros, :Seria, :blankCode, :VidDoc, :DateDoc, :Dogovor, :KodSkl, :nameSkl, :IdPredpr, :namePredpr, :nameGrPredpr, :idPlat,
+:UNN, :idGrOper, :nameGrOper, :Pr_SchCenPriobr, :Pr_ONds, :Pr_SrCen, :Pr_SkidOv, :ReCountryCode, :totalCost, :totalVat, :totalExcise, :totalCostVat)

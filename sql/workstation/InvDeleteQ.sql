@@ -1,0 +1,2 @@
+Delete FROM invoices
+WHERE idSender = :idSender AND compilingYear = :compilingYear AND number = :number

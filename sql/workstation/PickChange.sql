@@ -1,0 +1,3 @@
+update 
+#invoices 
+set pick=:pick

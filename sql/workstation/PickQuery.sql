@@ -1,0 +1,3 @@
+UPDATE #invoicesout 
+SET pick=1
+WHERE invStatus=:Stat

@@ -1,0 +1,3 @@
+SELECT idPredpr, namePredpr 
+FROM tbPredpr 
+WHERE UNN=:UNP

@@ -1,0 +1,5 @@
+SELECT idPredpr, namePredpr 
+FROM tbPredpr
+-- Условие WHERE
+-- Условие поиска
+ORDER BY namePredpr

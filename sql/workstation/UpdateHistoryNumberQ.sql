@@ -1,0 +1,3 @@
+UPDATE 
+history 
+SET number=:newNumber WHERE (idSender=:sender) and (compilingYear=:year) and (number=:number)

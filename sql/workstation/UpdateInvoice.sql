@@ -1,0 +1,3 @@
+UPDATE 
+invoices
+SET invoice=:invoice WHERE idSender=:Sender and compilingYear=:Year and number=:number

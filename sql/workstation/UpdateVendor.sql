@@ -1,0 +1,4 @@
+UPDATE 
+invoices
+
+WHERE idSender=:Sender and compilingYear=:Year and number=:number

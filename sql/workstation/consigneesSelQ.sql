@@ -1,0 +1,5 @@
+SELECT KodCountry, tbPlat.UNN, tbPredpr.namePredpr, (isnull(tbTown.nameTown,'')+', '+isnull(tbPredpr.stHoFl,'')) As address
+FROM consignees LEFT JOIN tbPredpr ON tbPredpr.idPredpr = consignees.idPredpr LEFT JOIN tbCountry ON tbCountry.idCountry = tbPredpr.idCountry
+LEFT JOIN tbTown ON tbTown.idTown = tbPredpr.idTown
+LEFT JOIN tbPredpr tbPlat ON tbPlat.idPredpr = tbPredpr.idPlat
+WHERE idSender = :idSender AND compilingYear = :compilingYear AND number = :number

@@ -1,0 +1,2 @@
+INSERT INTO descriptions(idDesc, idStr)
+VALUES (:idDesc, :idStr)

@@ -1,0 +1,2 @@
+DELETE FROM invoices
+WHERE completed is null

@@ -1,0 +1,2 @@
+SELECT * FROM #invoicesout
+ORDER BY [compilingYear], [number]

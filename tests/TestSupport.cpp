@@ -1,0 +1,2 @@
+#include "TestSupport.h"
+// Placeholder until the demo fixture lands.

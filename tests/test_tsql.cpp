@@ -1,0 +1,295 @@
+// T-SQL batches run through the translator on a real SQLite file: each case states what
+// SQL Server would return, and the translated text must return the same on SQLite.
+
+#include "Connection.h"
+#include "DbError.h"
+#include "Query.h"
+#include "sqlite/SqliteExtensions.h"
+#include "tsql/Token.h"
+#include "tsql/Translator.h"
+
+#include <QDate>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+void execRaw(sqlite3* h, const char* sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(h, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string m = err ? err : "?";
+        sqlite3_free(err);
+        throw std::runtime_error(m);
+    }
+}
+
+class TsqlOnSqlite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QByteArray main = dir.filePath("main.db").toUtf8();
+        const QByteArray buh = dir.filePath("buh.db").toUtf8();
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(main.constData(), &h), SQLITE_OK);
+        db::sqlite::registerTsqlExtensions(h);
+        execRaw(h, R"(
+            CREATE TABLE t (id int PRIMARY KEY, n int, s varchar(20) COLLATE TSQL_CI, d datetime, m decimal(18,3));
+            INSERT INTO t VALUES (1, 42, 'Приход товара', '2021-03-01 00:00:00', 1.5);
+            INSERT INTO t VALUES (2, NULL, 'abc', '2021-03-31 00:00:00', NULL);
+            INSERT INTO t VALUES (3, 7, 'Ёлка', '2021-04-01 00:00:00', 2.25);
+            INSERT INTO t VALUES (4, 8, 'ель', '2021-02-28 00:00:00', 0);
+            CREATE TABLE invoices (k int);
+            INSERT INTO invoices VALUES (100);
+            CREATE TABLE c (idSender smallint, number bigint, idPredpr int);
+            CREATE TABLE r (idStr INTEGER PRIMARY KEY AUTOINCREMENT, name varchar(10));
+            CREATE TABLE g (id int, ESCFPrizn bit);
+            CREATE TABLE h (a int, b int);
+            CREATE TABLE doc (a int, vid int);
+            INSERT INTO h VALUES (1, 0), (2, 0), (3, 0);
+            INSERT INTO doc VALUES (1, 6), (3, 6), (3, 7);
+        )");
+        sqlite3_close(h);
+        ASSERT_EQ(sqlite3_open(buh.constData(), &h), SQLITE_OK);
+        db::sqlite::registerTsqlExtensions(h);
+        execRaw(h, "CREATE TABLE tbTovOt (IdDoc int, NumDocTov varchar(10) COLLATE TSQL_CI);"
+                   "INSERT INTO tbTovOt VALUES (5, '12');"
+                   "CREATE TABLE tbTovOtSh (IdTovOt int, PrUch bit); INSERT INTO tbTovOtSh VALUES (9, 1);");
+        sqlite3_close(h);
+        conn.setBaseDir(dir.path());
+        conn.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=main.db;Buh=buh.db"));
+        conn.open();
+    }
+
+    // Runs a batch and returns its last result set, one "a|b|c" text per row.
+    QStringList rows(const QString& batch, const db::Params& params = {})
+    {
+        db::RawResult r = conn.execute(QStringLiteral("test"), batch, params);
+        QStringList out;
+        for (const auto& row : r.rows) {
+            QStringList cells;
+            for (const QVariant& v : row)
+                cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+
+    QTemporaryDir dir;
+    db::Connection conn;
+};
+
+struct Case {
+    const char* name;
+    const char* tsql;
+    const char* expected; // rows joined by ";", cells by "|"
+};
+
+TEST_F(TsqlOnSqlite, ExpressionsBehaveAsOnSqlServer)
+{
+    const Case cases[] = {
+        {"ISNULL is a keyword in SQLite", "SELECT ISNULL(NULL, 5), ISNULL(n, 0) FROM t WHERE id = 2", "5|0"},
+        {"RIGHT pads and cuts", "SELECT RIGHT('0000000' + CAST(n AS varchar), 7) FROM t WHERE id = 1", "0000042"},
+        {"RIGHT keeps the last characters", "SELECT RIGHT('0000000' + '12345678', 7)", "2345678"},
+        {"RIGHT of NULL", "SELECT RIGHT('000' + CAST(n AS varchar), 3) FROM t WHERE id = 2", "NULL"},
+        {"LEFT", "SELECT LEFT(s, 1) FROM t WHERE id = 3", "Ё"},
+        {"string + is concatenation", "SELECT 'a' + 'b' + 'c'", "abc"},
+        {"text + from ISNULL", "SELECT ISNULL(s, '') + ', ' + ISNULL(NULL, '') FROM t WHERE id = 2", "abc, "},
+        {"numeric + stays numeric", "SELECT n + 8, MAX(n)+1 FROM t WHERE id = 1", "50|43"},
+        {"+ inside CASE branches", "SELECT s + CASE WHEN n > 1 THEN ' ' + CAST(n AS VARCHAR) ELSE '' END + ' - ' + s FROM t WHERE id = 3", "Ёлка 7 - Ёлка"},
+        {"NULL propagates through +", "SELECT 'x' + s FROM t WHERE s IS NULL OR id = 2 ORDER BY id", "xabc"},
+        {"select-list alias with =", "SELECT doppick = CAST((CASE n WHEN 42 THEN 0 ELSE NULL END) as bit), id FROM t WHERE id <= 2 ORDER BY id", "0|1;NULL|2"},
+        {"alias = inside a subquery", "SELECT (SELECT x = 5)", "5"},
+        {"CAST AS bit", "SELECT CAST(5 AS bit), CAST('True' AS bit), CAST(0 AS bit), CAST(NULL AS bit)", "1|1|0|NULL"},
+        {"LEN ignores trailing blanks", "SELECT LEN('ab  '), LEN('')", "2|0"},
+        {"IsNumeric", "SELECT IsNumeric('12'), IsNumeric('12А'), IsNumeric(NULL), IsNumeric('1e5'), IsNumeric('')", "1|0|0|1|0"},
+        {"case-insensitive Cyrillic =", "SELECT id FROM t WHERE s = 'ПРИХОД ТОВАРА'", "1"},
+        {"trailing blanks ignored by =", "SELECT id FROM t WHERE s = 'abc   '", "2"},
+        {"Cyrillic LIKE ignores case", "SELECT id FROM t WHERE s LIKE '%приход%'", "1"},
+        {"LIKE character class, case-insensitive", "SELECT id FROM t WHERE s LIKE '[а-я]%' ORDER BY id", "1;3;4"},
+        {"LIKE negated class", "SELECT id FROM t WHERE s LIKE '[^а-я]%' ORDER BY id", "2"},
+        {"Cyrillic order with Ё after Е", "SELECT s FROM t WHERE id IN (3, 4) ORDER BY s", "ель;Ёлка"},
+        {"comment holds RIGHT, + and ..", "-- RIGHT('a' + 'b') Buh..x\nSELECT 1 -- tail + RIGHT(\n", "1"},
+        {"semicolon and dashes in strings", "SELECT 'a;b', '--c'", "a;b|--c"},
+        {"Buh..table", "SELECT NumDocTov FROM Buh..tbTovOt", "12"},
+        {"Buh.dbo.function", "SELECT Buh.dbo.qelGetPrUch(9), Buh.dbo.qelGetPrUch(10)", "1|0"},
+        {"YEAR and MONTH of a stored date", "SELECT YEAR(d), MONTH(d) FROM t WHERE id = 1", "2021|3"},
+        {"scalar subquery", "SELECT (SELECT n FROM t WHERE id = 1)", "42"},
+        {"N strings", "SELECT N'абв'", "абв"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList got;
+        try {
+            got = rows(QString::fromUtf8(c.tsql));
+        } catch (const db::DbError& e) {
+            FAIL() << c.name << ": " << e.message().toStdString();
+        }
+        EXPECT_EQ(got.join(u';').toStdString(), std::string(c.expected));
+    }
+}
+
+TEST_F(TsqlOnSqlite, DatesUnderDateformatDmy)
+{
+    // A day-first period text: without the conversion, BETWEEN would compare texts and
+    // match almost any date.
+    const QString batch = QStringLiteral("SET DATEFORMAT DMY\n\nSELECT id FROM t WHERE d BETWEEN :First AND :Second ORDER BY id");
+    EXPECT_EQ(rows(batch, {{"First", "01.03.2021"}, {"Second", "31.03.2021"}}).join(u';'), QStringLiteral("1;2"));
+    EXPECT_EQ(rows(batch, {{"First", "1.4.2021"}, {"Second", "30.04.2021"}}).join(u';'), QStringLiteral("3"));
+    // Date values bind in the stored form and compare with =.
+    EXPECT_EQ(rows(QStringLiteral("SELECT id FROM t WHERE d = :d"), {{"d", QDateTime(QDate(2021, 2, 28), QTime(0, 0))}}),
+              QStringList{"4"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT id FROM t WHERE d = :d"), {{"d", QDate(2021, 3, 31)}}), QStringList{"2"});
+    // CAST of a literal follows the session's DATEFORMAT.
+    EXPECT_EQ(rows(QStringLiteral("SET dateformat dmy\nSELECT CAST('02.03.2021' as datetime)")),
+              QStringList{"2021-03-02 00:00:00"});
+    EXPECT_EQ(rows(QStringLiteral("SET DATEFORMAT MDY\nSELECT CAST('02.03.2021' as datetime)")),
+              QStringList{"2021-02-03 00:00:00"});
+}
+
+TEST_F(TsqlOnSqlite, ParametersBindByNameWithoutCaseAndWithTheirTypes)
+{
+    EXPECT_EQ(rows(QStringLiteral("SELECT id FROM t WHERE id = :ID"), {{"id", 3}}), QStringList{"3"});
+    // An integer compared with an expression result (no affinity) only matches as an integer.
+    EXPECT_EQ(rows(QStringLiteral("SELECT id FROM t WHERE ISNULL(n, 0) <> :n ORDER BY id"), {{"N", qlonglong(42)}}),
+              (QStringList{"2", "3", "4"}));
+    EXPECT_EQ(rows(QStringLiteral("INSERT INTO r([name]) VALUES (:[name])\n\nSelect Scope_Identity() as 'IdentValue'"),
+                   {{"name", "x"}}),
+              QStringList{"1"});
+    EXPECT_EQ(rows(QStringLiteral("INSERT INTO r([name]) VALUES (:[name])\n\nSelect Scope_Identity() as 'IdentValue'"),
+                   {{"NAME", "y"}}),
+              QStringList{"2"});
+    EXPECT_THROW(rows(QStringLiteral("SELECT :missing")), db::DbError);
+    // A bit parameter stores 0/1, so "= 1" finds it.
+    rows(QStringLiteral("INSERT INTO g VALUES (1, :f)"), {{"f", true}});
+    EXPECT_EQ(rows(QStringLiteral("SELECT id FROM g WHERE ESCFPrizn = 1")), QStringList{"1"});
+}
+
+TEST_F(TsqlOnSqlite, VariablesAndIfNotExistsInsertOnce)
+{
+    const QString batch = QStringLiteral(
+        "DECLARE @idSender smallint,\n  @number bigint,\n  @idPredpr int\n\n"
+        "SET @idSender = :idSender\nSET @number = :number\nSET @idPredpr = :idPredpr\n\n"
+        "IF NOT EXISTS(SELECT idPredpr FROM c WHERE idSender=@idSender AND number=@Number AND idPredpr=@idPredpr)\n"
+        "  INSERT INTO c(idSender, number, idPredpr)\n  VALUES (@idSender, @number, @idPredpr)");
+    const db::Params p{{"idSender", 5}, {"number", qlonglong(1000000001)}, {"idPredpr", 77}};
+    conn.execute("c", batch, p);
+    conn.execute("c", batch, p);
+    EXPECT_EQ(rows(QStringLiteral("SELECT idSender, number, idPredpr FROM c")), QStringList{"5|1000000001|77"});
+    // A smallint variable refuses what SQL Server refuses.
+    EXPECT_THROW(conn.execute("c", batch, {{"idSender", 40000}, {"number", 1}, {"idPredpr", 1}}), db::DbError);
+    // A bit variable turns any non-zero value into 1.
+    EXPECT_EQ(rows(QStringLiteral("DECLARE @b bit\nSET @b=:b\nSELECT CASE @b WHEN 1 THEN 'one' ELSE 'other' END"), {{"b", 7}}),
+              QStringList{"one"});
+    EXPECT_EQ(rows(QStringLiteral("DECLARE @Y smallint\nSET @Y = YEAR(GETDATE())\nSELECT @y")),
+              QStringList{QString::number(QDate::currentDate().year())});
+    EXPECT_EQ(rows(QStringLiteral("DECLARE @a int, @b int\nSELECT @a = n, @b = id FROM t WHERE id = 3\nSELECT @a + @b")),
+              QStringList{"10"});
+}
+
+TEST_F(TsqlOnSqlite, TemporaryTablesNeverTouchPermanentOnes)
+{
+    const QString create = QStringLiteral(
+        "if object_id('tempdb..#invoices','U') is not NULL\ndrop table tempdb..#invoices\n\n"
+        "CREATE TABLE tempdb..#invoices\n(\npick bit null,\nNumDoc varchar(3) not null,\nKodSkl smallint not null\n)");
+    conn.execute("CreateQ", create, {});
+    conn.execute("InsertQ", QStringLiteral("INSERT INTO tempdb..#invoices\nVALUES(:pick, :NumDoc, :KodSkl)"),
+                 {{"pick", true}, {"NumDoc", "12"}, {"KodSkl", 3}});
+    conn.execute("CreateQ", create, {}); // drops and creates again
+    conn.execute("InsertQ", QStringLiteral("INSERT INTO #invoices VALUES(1, 'abc', 4)"), {});
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM #invoices")), QStringList{"1|abc|4"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT k FROM invoices")), QStringList{"100"});
+    // The declared width and range hold, as on SQL Server.
+    EXPECT_THROW(conn.execute("InsertQ", QStringLiteral("INSERT INTO #invoices VALUES(1, 'abcd', 4)"), {}), db::DbError);
+    EXPECT_THROW(conn.execute("InsertQ", QStringLiteral("INSERT INTO #invoices VALUES(1, 'a', 40000)"), {}), db::DbError);
+    EXPECT_EQ(rows(QStringLiteral("update \n#invoices \nset pick=:pick"), {{"pick", false}}), QStringList{});
+    EXPECT_EQ(rows(QStringLiteral("SELECT pick FROM #invoices")), QStringList{"0"});
+}
+
+TEST_F(TsqlOnSqlite, SelectIntoKeepsTypesAndUpdateFromKeepsJoins)
+{
+    conn.execute("Data2Q", QStringLiteral(
+        "if object_id('tempdb..#out','U') is NOT NULL\ndrop table #out\n"
+        "SELECT pick = CAST(1 as bit), a, flag = CASE b WHEN 1 THEN 'true' ELSE 'false' END INTO #out FROM h"), {});
+    EXPECT_EQ(rows(QStringLiteral("SELECT pick, a, flag FROM #out WHERE pick = :p ORDER BY a"), {{"p", true}}),
+              (QStringList{"1|1|false", "1|2|false", "1|3|false"}));
+    conn.execute("PickChange", QStringLiteral("update \n#out\nset pick=:pick"), {{"pick", false}});
+    conn.execute("PickUslugi", QStringLiteral(
+        "UPDATE inv \nSET pick=1\nFROM #out inv \nLEFT JOIN doc ON inv.a=doc.a\nWHERE doc.vid=6"), {});
+    EXPECT_EQ(rows(QStringLiteral("SELECT a FROM #out WHERE pick=1 ORDER BY a")), (QStringList{"1", "3"}));
+}
+
+TEST_F(TsqlOnSqlite, CatalogueLookupsAndRename)
+{
+    const QString upgrade = QStringLiteral(
+        "if exists (SELECT * FROM syscolumns WHERE (name = 'ESCFPrizn') AND (id = OBJECT_ID(N'[dbo].[g]')))\n"
+        "EXEC sp_rename '[dbo].[g].[ESCFPrizn]', 'ESCFPriznak', 'COLUMN';\n\n"
+        "if not exists (SELECT * FROM syscolumns WHERE (name = 'StatusDate') AND (id = OBJECT_ID(N'[dbo].[h]')))\n"
+        "ALTER TABLE h ADD StatusDate datetime NULL");
+    conn.execute("ChangeColl", upgrade, {});
+    conn.execute("ChangeColl", upgrade, {}); // a second run changes nothing
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM syscolumns WHERE id = OBJECT_ID('g') AND name = 'ESCFPriznak'")),
+              QStringList{"1"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM syscolumns WHERE id = OBJECT_ID('h') AND name = 'StatusDate'")),
+              QStringList{"1"});
+}
+
+TEST_F(TsqlOnSqlite, CursorLoopUpdatesEachFetchedRow)
+{
+    conn.execute("NewYearUpdate", QStringLiteral(
+        "DECLARE @a int\nDECLARE @b int\nDECLARE @CURSOR CURSOR\n\n"
+        "SET @CURSOR  = CURSOR SCROLL\nFOR\nSELECT  h.* \nFROM h\nWHERE a > 1\n\nOPEN @CURSOR\n\n"
+        "FETCH FIRST FROM @CURSOR INTO @a, @b\n\nWHILE @@FETCH_STATUS = 0\nBEGIN    \n"
+        "   UPDATE h SET b=(SELECT MAX(b)+10 FROM h) WHERE a=@a\n"
+        "   FETCH NEXT FROM @CURSOR INTO @a, @b\nEND\n  \nCLOSE @CURSOR"), {});
+    EXPECT_EQ(rows(QStringLiteral("SELECT a, b FROM h ORDER BY a")), (QStringList{"1|0", "2|10", "3|20"}));
+}
+
+TEST_F(TsqlOnSqlite, UnknownConstructsAreRefusedLoudly)
+{
+    const char* refused[] = {
+        "BEGIN TRAN\nSELECT 1\nEND",
+        "EXEC sp_who",
+        "SELECT a INTO realtable FROM h",
+        "SET DATEFORMAT ydm",
+        "SELECT @@ROWCOUNT",
+        "SELECT 'unterminated",
+        "PRINT 'x'",
+    };
+    for (const char* sql : refused) {
+        SCOPED_TRACE(sql);
+        EXPECT_THROW(conn.execute("test", QString::fromUtf8(sql), {}), db::DbError);
+    }
+}
+
+TEST(TsqlTranslation, IsCachedPerDistinctText)
+{
+    const QString text = QStringLiteral("SELECT ISNULL(a, 0) FROM t");
+    EXPECT_EQ(tsql::translate(text).get(), tsql::translate(text).get());
+    EXPECT_NE(tsql::translate(text).get(), tsql::translate(text + u' ').get());
+}
+
+TEST(TsqlTokenizer, KeepsStringsBracketsAndCommentsWhole)
+{
+    const auto toks = tsql::tokenize(QStringLiteral("SELECT [a;--b], 'x''--y' -- c + RIGHT(\n:[count] #t @v"));
+    QStringList kinds;
+    for (const auto& t : toks)
+        if (!t.is(tsql::TokenKind::Space))
+            kinds << t.text;
+    EXPECT_EQ(kinds, (QStringList{"SELECT", "[a;--b]", ",", "'x''--y'", "-- c + RIGHT(", "count", "#t", "@v"}));
+}
+
+TEST(TsqlCollation, ComparesAsCyrillicCaseInsensitive)
+{
+    struct C { const char* a; const char* b; int sign; };
+    const C cases[] = {{"абв", "АБВ", 0}, {"abc", "ABC  ", 0}, {"е", "ё", -1}, {"ё", "ж", -1},
+                       {"Яблоко", "абв", 1}, {"", " ", 0}, {"a", "b", -1}};
+    for (const C& c : cases) {
+        const int r = db::sqlite::compareTsqlCi(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+    }
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+#pragma once
+// Start-up of the workstation, callable from tests.
+
+#include <QString>
+#include <functional>
+
+// Title of the application and caption of its error boxes.
+QString ApplicationTitle();
+
+// Runs a create handler the way the platform guards it: an error that escapes is shown in
+// a modal error box captioned with the application title, and start-up goes on.
+// `show` receives the message text (tests pass their own; nullptr shows the box).
+bool RunGuarded(const std::function<void()>& handler,
+                const std::function<void(const QString&)>& show = nullptr);
+
+// The text an error box shows for an escaped error: a full stop is added after a text
+// that ends in a letter or digit.
+QString ErrorBoxText(const QString& message);
+
+// The whole start-up and message loop.
+int WorkstationMain(int argc, char** argv);

@@ -1,0 +1,6 @@
+#include "WorkstationMain.h"
+
+int main(int argc, char** argv)
+{
+    return WorkstationMain(argc, argv);
+}
