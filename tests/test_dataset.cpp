@@ -327,9 +327,11 @@ TEST(DatasetFilter, FilterAndSortTogetherAndAcrossReload)
     EXPECT_EQ(ids(ds), Ids({3, 4, 2, 5, 1}));
 
     ds.setFilter([](const Dataset& d, int row) { return d.rowValue(row, 0).toLongLong() != 3; });
+    ds.last();
     ds.load(fields(), sampleRows()); // filter and sort stay set
-    EXPECT_EQ(ids(ds), Ids({4, 2, 5, 1}));
     EXPECT_EQ(ds.recNo(), 0);
+    EXPECT_TRUE(ds.bof());
+    EXPECT_EQ(ids(ds), Ids({4, 2, 5, 1}));
 }
 
 TEST(DatasetSort, StableMultiKeyNullFirstTyped)

@@ -25,12 +25,67 @@ public:
 
     db::Connection MDBConnect;
 
+    // Start-up
     db::Query ChangeColl;
     db::Query invoicesDelQ;
     db::Query NastrPredprQ;
+    // Invoice store
+    db::Query InvInsertQ;
+    db::Query rosterInsertQ;
+    db::Query descriptionsInsQ;
+    db::Query consignorsInsQ;
+    db::Query consigneesInsQ;
+    db::Query documentsInsQ;
+    db::Query UpdateDocumentQ;
+    db::Query CheckDocExistQ;
+    db::Query CheckRefundQ;
+    db::Query InvDeleteQ;
+    db::Query UpdateHistoryNumberQ;
+    db::Query UpdateInvDescQ;
+    db::Query UpdateInvForeignInfoQ;
+    db::Query completedUpdQ;
+    // Subdivisions and counterparties
     db::Query PredprQ;
     db::Query PredprQBuh;
     db::Query RecipientQ;
+    // Document lists
+    db::Query DataQ;
+    db::Query CreateQ;
+    db::Query InsertQ;
+    db::Query SelectDocs;
+    db::Query DataQBuh;
+    db::Query CreateQBuh;
+    db::Query InsertQBuh;
+    db::Query SelectDocsBuh;
+    db::Query PickChange;
+    // Trade document lines and their prices
+    db::Query SpecQ;
+    // Accounting document lines and their prices
+    db::Query SpecQBuh;
+    // Invoice numbering
+    db::Query FreeInvNumber;
+    db::Query FreeInvNumberBuh;
+    // Invoice list
+    db::Query Data2Q;
+    db::Query invoicesSelQ;
+    db::Query rosterStrings;
+    // E-invoice XML detail queries
+    db::Query consignorsSelQ;
+    db::Query consigneesSelQ;
+    db::Query documentsSelQ;
+    db::Query rosterSelQ;
+    db::Query descriptionsSelQ;
+    // Status files
+    db::Query SelectSenderList;
+    db::Query SelectInvoicesList;
+    db::Query SelectXMLSender;
+    db::Query UpdateInvoiceStatus;
+    // Invoice list actions
+    db::Query FreeInvNumberLight;
+    db::Query NewYearUpdate;
+    db::Query PickQuery;
+    db::Query PickUslugi;
+    db::Query SearchByDocNumber;
 
     // The main window, owner of the message boxes that code off the main thread asks for.
     QPointer<QWidget> MainFormHWND;

@@ -464,8 +464,11 @@ void Dataset::clearFilter()
 
 void Dataset::setSort(const std::vector<SortKey>& keys)
 {
-    for (const SortKey& k : keys)
-        columnOf(k.field);
+    // Before the first load there are no fields to check the keys against; load drops
+    // the keys that name no field then.
+    if (!fields_.empty())
+        for (const SortKey& k : keys)
+            columnOf(k.field);
     const int row = currentRowId();
     std::vector<SortKey> old = std::exchange(sort_, keys);
     try {
@@ -492,7 +495,7 @@ void Dataset::rebuildView()
     for (int id = 0; id < int(rows_.size()); ++id)
         if (!filter_ || filter_(*this, id))
             view.push_back(id);
-    if (!sort_.empty()) {
+    if (!sort_.empty() && !fields_.empty()) {
         std::vector<std::pair<int, bool>> keys; // column, descending
         for (const SortKey& k : sort_)
             keys.emplace_back(columnOf(k.field), k.descending);

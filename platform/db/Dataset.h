@@ -111,7 +111,7 @@ public:
     void setFilter(std::function<bool(const Dataset&, int rowId)> keep);
     void clearFilter();
     // Stable, by compareValues per key; the cursor stays on its row. Unknown field names
-    // throw DbError.
+    // throw DbError (before the first load the keys are kept for it).
     void setSort(const std::vector<SortKey>& keys);  // empty = load order
     const std::vector<SortKey>& sort() const { return sort_; }
 

@@ -25,6 +25,7 @@ QString normaliseParamName(QString name)
 Query::Query(Connection& connection, const QString& component, const QStringList& lines)
     : conn_(connection), component_(component), lines_(lines)
 {
+    data_.setComponent(component);
 }
 
 Query Query::fromSql(Connection& connection, const QString& path)

@@ -108,7 +108,7 @@ std::vector<Diag> diagnostics(SQLSMALLINT type, SQLHANDLE h)
 }
 
 [[noreturn]] void throwDiag(SQLSMALLINT type, SQLHANDLE h, const QString& component, const QString& action,
-                            const QString& fallback, const QString& secret, const QString& prefix = {})
+                            const QString& fallback, const QString& secret)
 {
     const std::vector<Diag> all = diagnostics(type, h);
     // Informational records (SQLSTATE 01xxx: PRINT, "changed database context") are not the error.
@@ -124,8 +124,6 @@ std::vector<Diag> diagnostics(SQLSMALLINT type, SQLHANDLE h)
         if (!d->text.isEmpty() && !texts.contains(d->text))
             texts << d->text;
     QString message = texts.isEmpty() ? fallback : texts.join(u'\n');
-    if (!prefix.isEmpty())
-        message = prefix + message;
     if (!secret.isEmpty())
         message.replace(secret, QStringLiteral("***"));
     DbError::Codes codes;
@@ -172,6 +170,25 @@ QString driverName(const ConnectionString& ado)
     if (d.startsWith(u'{') && d.endsWith(u'}'))
         d = d.mid(1, d.size() - 2);
     return d.isEmpty() ? QStringLiteral("FreeTDS") : d;
+}
+
+// Whether the driver manager knows a driver of that name (odbcinst.ini). unixODBC, given
+// an unknown name, tries to load it as a library and reports only a warning record.
+bool driverRegistered(SQLHENV env, const QString& name)
+{
+    SQLWCHAR desc[512];
+    SQLWCHAR attrs[2048];
+    SQLSMALLINT descLen = 0, attrsLen = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    for (;;) {
+        const SQLRETURN rc = SQLDriversW(env, direction, desc, SQLSMALLINT(std::size(desc)), &descLen, attrs,
+                                         SQLSMALLINT(std::size(attrs)), &attrsLen);
+        if (!SQL_SUCCEEDED(rc))
+            return false;
+        if (fromWideZ(desc).compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+        direction = SQL_FETCH_NEXT;
+    }
 }
 
 // ---- parameters ----
@@ -609,14 +626,29 @@ OdbcBackend::OdbcBackend(const ConnectionString& ado, int loginTimeoutSeconds)
     if (!SQL_SUCCEEDED(rc))
         throwDiag(SQL_HANDLE_DBC, h_->dbc.get(), {}, action, QStringLiteral("Не удалось задать время ожидания подключения"), password_);
 
+    if (!driver.contains(u'/') && !driverRegistered(h_->env.get(), driver))
+        throw DbError(QStringLiteral("ODBC-драйвер «%1» не установлен").arg(driver), {}, action,
+                      {0, QStringLiteral("IM002")});
+
     rc = SQLDriverConnectW(h_->dbc.get(), nullptr, wide(odbc), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     odbc.fill(u' '); // the password does not outlive the call in this copy
     if (!SQL_SUCCEEDED(rc)) {
         const std::vector<Diag> d = diagnostics(SQL_HANDLE_DBC, h_->dbc.get());
-        const bool noDriver = !d.empty() && (d.front().state == QLatin1String("IM002") || d.front().state == QLatin1String("IM003"));
+        bool loadFailed = false;
+        for (const Diag& x : d)
+            loadFailed = loadFailed || x.state == QLatin1String("IM002") || x.state == QLatin1String("IM003")
+                || x.text.startsWith(QLatin1String("Can't open lib"));
+        if (loadFailed) {
+            QStringList texts;
+            for (const Diag& x : d)
+                texts << x.text;
+            QString message = QStringLiteral("ODBC-драйвер «%1» не загружается: %2").arg(driver, texts.join(u'\n'));
+            if (!password_.isEmpty())
+                message.replace(password_, QStringLiteral("***"));
+            throw DbError(message, {}, action, {0, QStringLiteral("IM003")});
+        }
         throwDiag(SQL_HANDLE_DBC, h_->dbc.get(), {}, action, QStringLiteral("Не удалось подключиться к серверу"),
-                  password_,
-                  noDriver ? QStringLiteral("ODBC-драйвер «%1» не установлен или не загружается: ").arg(driver) : QString());
+                  password_);
     }
     h_->connected = true;
 }
