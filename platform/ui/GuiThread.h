@@ -1,0 +1,15 @@
+#pragma once
+// The synchronised call: code on a worker thread hands a piece of work to the GUI thread
+// and waits until it has run. On the GUI thread the work runs at once.
+
+#include <functional>
+
+namespace ui {
+
+// Runs `work` in the GUI thread and returns when it has finished. An exception thrown by
+// `work` is rethrown in the calling thread.
+void runInGuiThread(const std::function<void()>& work);
+
+bool isGuiThread();
+
+} // namespace ui

@@ -1,0 +1,368 @@
+// Every query text of both programs, with each of its line variants, runs on the embedded
+// demo database; the key texts return what was worked out by hand from the demo data.
+
+#include "DbError.h"
+#include "DemoFacts.h"
+#include "Query.h"
+#include "TestSupport.h"
+
+#include <QDate>
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+using db::Query;
+using db::SqlText::line;
+
+constexpr const char* kFirst = "01.11.2026";
+constexpr const char* kSecond = "30.11.2026";
+
+struct Line {
+    int at;       // 0-based index; negative: from the end (-1 is the last line)
+    QString text;
+};
+
+struct Step {
+    QString component;  // "workstation/DataQ"
+    QString variant;
+    std::vector<Line> lines;
+    db::Params params;
+    bool open = false;
+};
+
+QString W(const char* name) { return QStringLiteral("workstation/") + QLatin1String(name); }
+QString L(const char* component, const char* key) { return line(W(component), QLatin1String(key)); }
+
+int currentYear() { return QDate::currentDate().year(); }
+
+// The invoice the writers make and the readers read: own payer, this year.
+const qint64 kNumber = 1000000001;
+
+std::vector<Step> corpus()
+{
+    const int year = currentYear();
+    const db::Params key{{"idSender", demo::kOwnPayerId}, {"compilingYear", year}, {"number", kNumber}};
+    const db::Params keyShort{{"sender", demo::kOwnPayerId}, {"year", year}, {"number", kNumber}};
+    const db::Params period{{"First", kFirst}, {"Second", kSecond}};
+    const db::Params docQuery{{"First", kFirst}, {"Second", kSecond}, {"idPlat", demo::kOwnPayerId}};
+    auto with = [](db::Params a, const db::Params& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const QDateTime day(QDate(2026, 11, 5), QTime(0, 0));
+    const db::Params row{{"pick", true}, {"doppick", false}, {"IdDoc", 1}, {"NumDoc", 501},
+                         {"NumDocWithZeros", "0000501"}, {"Seria", "АА"}, {"blankCode", "402861"},
+                         {"VidDoc", 1}, {"DateDoc", day}, {"Dogovor", "12/25 15.01.2026"}, {"KodSkl", 11},
+                         {"nameSkl", "Магазин"}, {"IdPredpr", 101}, {"namePredpr", "ООО"}, {"nameGrPredpr", "Магазины"},
+                         {"idPlat", 101}, {"UNN", "590011223"}, {"idGrOper", 1}, {"nameGrOper", "Поступление"},
+                         {"Pr_SchCenPriobr", false}, {"Pr_ONds", true}, {"Pr_SrCen", QVariant()}, {"Pr_SkidOv", false},
+                         {"ReCountryCode", "112"}, {"totalCost", QVariant::fromValue(Money::fromScaled(1234500))},
+                         {"totalVat", 12.5}, {"totalExcise", 0}, {"totalCostVat", 136.95}};
+    db::Params rowBuh = row;
+    for (auto& [k, v] : rowBuh)
+        if (k == "NumDoc")
+            v = QStringLiteral("С-117");
+
+    const db::Params invoice = with(key, {
+        {"documentType", 1}, {"dateTransaction", day}, {"idProvider", demo::kOwnPayerId}, {"providerStatus", 1},
+        {"specialDealGoods", false}, {"principalNumber", QVariant()}, {"principalDate", QVariant()},
+        {"pDeclaration", QVariant()}, {"dateRelease", QVariant()}, {"dateActualExport", QVariant()},
+        {"pTaxesNumber", QVariant()}, {"pTaxesDate", QVariant()}, {"idRecipient", 101}, {"recipientStatus", 1},
+        {"rDeclaration", QVariant()}, {"rTaxesNumber", QVariant()}, {"rTaxesDate", QVariant()}, {"dateImport", QVariant()},
+        {"contractNumber", "12/25"}, {"contractDate", QDate(2026, 1, 15)}, {"description", ""},
+        {"totalCostVat", 132.0}, {"totalExcise", 0}, {"totalVat", 12.0}, {"totalCost", 120.0}});
+    const db::Params rosterLine = with(key, {
+        {"pnt", 1001}, {"itemNumber", 1}, {"name", "Молоко"}, {"code", "0401201100"}, {"code_oced", QVariant()},
+        {"units", QVariant()}, {"count", 100.0}, {"price", 1.2}, {"cost", 120.0}, {"summaExcise", 0}, {"rate", 10},
+        {"idRateType", 1}, {"summaVat", 12.0}, {"costVat", 132.0}});
+    const db::Params document = with(key, {
+        {"code", 602}, {"docDate", day}, {"blankCode", "402861"}, {"seria", "АА"}, {"docNumber", "0000501"},
+        {"VidDoc", 1}, {"KodSkl", 11}, {"idPredpr", 101}, {"refund", false}});
+    db::Params documentUpdate;
+    for (const auto& p : document)
+        if (p.first != "refund")
+            documentUpdate.push_back(p);
+
+    const QString set6 = L("Data2Q", "setIdPlat") + QString::number(demo::kOwnPayerId);
+    const QString set7 = L("Data2Q", "setFirst") + kFirst + L("Data2Q", "setDateSuffix");
+    const QString set8 = L("Data2Q", "setSecond") + kSecond + L("Data2Q", "setDateSuffix");
+    auto data2 = [&](const char* variant, Line filter) {
+        std::vector<Line> lines{{6, set6}, {7, set7}, {8, set8}, {-3, L("Data2Q", "placeholder1")},
+                                {-2, L("Data2Q", "placeholder2")}, {-1, L("Data2Q", "placeholder3")}};
+        if (!filter.text.isEmpty())
+            lines.push_back(filter);
+        return Step{W("Data2Q"), variant, lines, {}, false};
+    };
+
+    return {
+        // start-up
+        {W("ChangeColl"), "", {}, {}, false},
+        {W("invoicesDelQ"), "", {}, {}, false},
+        {W("NastrPredprQ"), "", {}, {}, true},
+        {W("PredprQ"), "", {}, {}, true},
+        {W("PredprQBuh"), "", {}, {}, true},
+        {W("RecipientQ"), "", {}, {}, true},
+        // document lists
+        {W("DataQ"), "no filter", {}, docQuery, true},
+        {W("DataQ"), "all filters", {{-3, L("DataQ", "filterKodSkl") + "11"}, {-2, L("DataQ", "filterRecipient") + "101"},
+                                      {-1, L("DataQ", "filterOnlyReport")}}, docQuery, true},
+        {W("DataQ"), "placeholders written back", {{-3, L("DataQ", "placeholder1")}, {-2, L("DataQ", "placeholder2")},
+                                                   {-1, L("DataQ", "placeholder3")}}, docQuery, true},
+        {W("DataQBuh"), "no filter", {}, docQuery, true},
+        {W("DataQBuh"), "both filters", {{-2, L("DataQBuh", "filterKodSkl") + "13"}, {-1, L("DataQBuh", "filterRecipient") + "103"}},
+         docQuery, true},
+        {W("DataQBuh"), "placeholders written back", {{-2, L("DataQBuh", "placeholder1")}, {-1, L("DataQBuh", "placeholder2")}},
+         docQuery, true},
+        {W("CreateQ"), "", {}, {}, false},
+        {W("CreateQ"), "again, dropping the table", {}, {}, false},
+        {W("CreateQBuh"), "", {}, {}, false},
+        {W("InsertQ"), "", {}, row, false},
+        {W("InsertQBuh"), "", {}, rowBuh, false},
+        {W("SelectDocs"), "", {}, {}, true},
+        {W("SelectDocsBuh"), "", {}, {}, true},
+        {W("PickChange"), "trade", {{1, L("PickChange", "tableTrade")}}, {{"pick", false}}, false},
+        {W("PickChange"), "accounting", {{1, L("PickChange", "tableBuh")}}, {{"pick", true}}, false},
+        {W("SpecQ"), "list", {}, {{"Pr_SrCen", true}, {"IdDoc", 1}}, true},
+        {W("SpecQ"), "preparation", {{-1, L("SpecQ", "filterPrepare")}}, {{"Pr_SrCen", QVariant()}, {"IdDoc", 11}}, true},
+        {W("SpecQ"), "placeholder", {{-1, L("SpecQ", "placeholder")}}, {{"Pr_SrCen", false}, {"IdDoc", 11}}, true},
+        {W("SpecQBuh"), "list", {}, {{"IdDoc", 1}, {"Pr_SrCen", true}, {"Pr_ONds", false}}, true},
+        {W("SpecQBuh"), "preparation", {{-1, L("SpecQBuh", "filterPrepare")}}, {{"idDoc", 5}, {"Pr_SrCen", false}, {"Pr_ONDS", true}}, true},
+        {W("SpecQBuh"), "placeholder", {{-1, L("SpecQBuh", "placeholder")}}, {{"idDoc", 5}, {"Pr_SrCen", false}, {"Pr_ONDS", true}}, true},
+        {W("FreeInvNumber"), "", {}, {{"startNum", kNumber}, {"idPlat", demo::kOwnPayerId}, {"idDoc", 1}}, true},
+        {W("FreeInvNumberBuh"), "", {}, {{"startNum", kNumber}, {"idPlat", demo::kOwnPayerId}, {"idDoc", 1}}, true},
+        // invoice store
+        {W("InvInsertQ"), "", {}, invoice, false},
+        {W("rosterInsertQ"), "", {}, rosterLine, true},
+        {W("descriptionsInsQ"), "", {}, {{"idDesc", 2}, {"idStr", 1}}, false},
+        {W("consignorsInsQ"), "", {}, with(key, {{"idPredpr", 11}}), false},
+        {W("consigneesInsQ"), "", {}, with(key, {{"idPredpr", 101}}), false},
+        {W("documentsInsQ"), "", {}, document, false},
+        {W("UpdateDocumentQ"), "", {}, documentUpdate, false},
+        {W("CheckDocExistQ"), "", {}, with(key, {{"docNumber", "0000501"}, {"VidDoc", 1}, {"KodSkl", 11}, {"idPredpr", 101}}), true},
+        {W("CheckRefundQ"), "", {}, key, true},
+        {W("completedUpdQ"), "", {}, key, false},
+        {W("UpdateInvDescQ"), "invoices", {{1, L("UpdateInvDescQ", "tableInvoices")}}, with(keyShort, {{"description", "Доп. сведения"}}), false},
+        {W("UpdateInvForeignInfoQ"), "invoices", {{1, L("UpdateInvForeignInfoQ", "tableInvoices")}},
+         with(keyShort, {{"pTaxesNumber", "N-1"}, {"pTaxesDate", QDate(2026, 11, 6)}, {"pDeclaration", QVariant()},
+                         {"dateRelease", QVariant()}, {"dateActualExport", QVariant()}}), false},
+        {W("UpdateVendor"), "invoices", {{1, L("UpdateVendor", "tableInvoices")}, {2, L("UpdateVendor", "setInvoices")}},
+         {{"id", 101}, {"vYear", "2026"}, {"vnumber", "1000000077"}, {"Date", "03.11.2026"}, {"Sender", demo::kOwnPayerId},
+          {"Year", year}, {"number", kNumber}}, false},
+        {W("UpdateInvoice"), "invoices", {{1, L("UpdateInvoice", "tableInvoices")}},
+         {{"invoice", "190542189-2026-1000000000"}, {"Sender", demo::kOwnPayerId}, {"Year", year}, {"number", kNumber}}, false},
+        // invoice list
+        data2("no filter", {}),
+        data2("subdivision", {-3, L("Data2Q", "filterSubdivisionPrefix") + "11" + L("Data2Q", "filterSubdivisionSuffix")}),
+        data2("recipient", {-2, L("Data2Q", "filterRecipient") + "101"}),
+        data2("accounting documents", {-1, L("Data2Q", "filterModeBuh")}),
+        data2("trade documents", {-1, L("Data2Q", "filterModeTrade")}),
+        {W("invoicesSelQ"), "", {}, {}, true},
+        {W("rosterStrings"), "", {}, keyShort, true},
+        {W("PickChange"), "invoice list", {{1, L("PickChange", "tableOut")}}, {{"pick", true}}, false},
+        {W("UpdateInvDescQ"), "list", {{1, L("UpdateInvDescQ", "tableOut")}}, with(keyShort, {{"description", ""}}), false},
+        {W("UpdateInvForeignInfoQ"), "list", {{1, L("UpdateInvForeignInfoQ", "tableOut")}},
+         with(keyShort, {{"pTaxesNumber", QVariant()}, {"pTaxesDate", QVariant()}, {"pDeclaration", "D-1"},
+                         {"dateRelease", QDate(2026, 11, 7)}, {"dateActualExport", QDate(2026, 11, 8)}}), false},
+        {W("UpdateVendor"), "list", {{1, L("UpdateVendor", "tableOut")}, {2, L("UpdateVendor", "setOther")}},
+         {{"id", QVariant()}, {"vYear", QVariant()}, {"vnumber", QVariant()}, {"Date", QVariant()}, {"UNP", QVariant()},
+          {"Sender", demo::kOwnPayerId}, {"Year", year}, {"number", kNumber}}, false},
+        {W("UpdateInvoice"), "list", {{1, L("UpdateInvoice", "tableOut")}},
+         {{"invoice", "190542189-2026-1000000000"}, {"Sender", demo::kOwnPayerId}, {"Year", year}, {"number", kNumber}}, false},
+        {W("UpdateHistoryNumberQ"), "list", {{1, L("UpdateHistoryNumberQ", "tableOut")}},
+         with(keyShort, {{"newNumber", kNumber}}), false},
+        // XML detail queries
+        {W("consignorsSelQ"), "", {}, key, true},
+        {W("consigneesSelQ"), "", {}, key, true},
+        {W("documentsSelQ"), "", {}, key, true},
+        {W("rosterSelQ"), "", {}, key, true},
+        {W("descriptionsSelQ"), "", {}, {{"idStr", 1}}, true},
+        // statuses
+        {W("StatusUpdateQuery"), "", {}, {{"invsend", demo::kOwnPayerId}, {"invyear", year}, {"invnumb", kNumber},
+                                          {"invstat", 3}, {"invstatdate", QDateTime::currentDateTime()}}, false},
+        {W("SelectSenderList"), "", {}, period, true},
+        {W("SelectInvoicesList"), "all", {{-2, L("SelectInvoicesList", "statusAll")}}, with(period, {{"idSender", demo::kOwnPayerId}}), true},
+        {W("SelectInvoicesList"), "not signed", {{-2, L("SelectInvoicesList", "statusNotSigned")}},
+         with(period, {{"idSender", demo::kOwnPayerId}}), true},
+        {W("SelectXMLSender"), "", {}, {{"UNN", demo::kOwnUnn}, {"dopUNN", 1}}, true},
+        {W("UpdateInvoiceStatus"), "", {}, {{"invstat", "5"}, {"invstatdate", "14.11.2026 10:15:00"}, {"invsend", demo::kOwnPayerId},
+                                            {"invyear", QString::number(year)}, {"invnumb", kNumber}}, false},
+        // list actions
+        {W("FreeInvNumberLight"), "", {}, {{"idPlat", demo::kOwnPayerId}, {"Year", QString::number(year)}}, true},
+        {W("PickQuery"), "", {}, {{"Stat", 9}}, false},
+        {W("PickUslugi"), "", {}, {}, false},
+        {W("SearchByDocNumber"), "", {}, {{"DNumber", "%501%"}, {"idPlat", demo::kOwnPayerId}}, true},
+        {W("NewYearUpdate"), "", {}, {}, false},
+        {W("UpdateHistoryNumberQ"), "history", {{1, L("UpdateHistoryNumberQ", "tableHistory")}},
+         with(keyShort, {{"newNumber", kNumber}}), false},
+        // settings dialog
+        {W("PredprsQ"), "", {}, {}, true},
+        {W("DeistSelQ"), "", {}, {}, true},
+        {W("DeistChanger"), "trade", {{1, L("DeistChanger", "flagTrade")}}, {{"Type", "%Приход%"}, {"Deist", 1}}, true},
+        {W("DeistChanger"), "accounting", {{1, L("DeistChanger", "flagBuh")}}, {{"Type", "%Расход%"}, {"Deist", 2}}, true},
+        {W("ChangePicker"), "trade", {{1, L("ChangePicker", "setTrade")}}, {{"Prizn", true}, {"Type", "%Приход%"}, {"Deist", 1}}, false},
+        {W("ChangePicker"), "accounting", {{1, L("ChangePicker", "setBuh")}}, {{"Prizn", true}, {"Type", "%Расход%"}, {"Deist", 2}}, false},
+        // statistics
+        {W("statQ"), "incoming", {{6, L("statQ", "directionIncoming")}}, with(period, {{"InvStatus", 0}, {"idPlat", demo::kOwnPayerId}}), true},
+        {W("statQ"), "issued", {{6, L("statQ", "directionIssued")}}, with(period, {{"InvStatus", 3}, {"idPlat", demo::kOwnPayerId}}), true},
+        {W("ListQ"), "all", {{6, L("ListQ", "statusAll")}}, period, true},
+        {W("ListQ"), "not final", {{6, L("ListQ", "statusNotFinal")}}, period, true},
+        {W("PrintSelect"), "one recipient", {{9, L("PrintSelect", "filterRecipient") + "101"}}, period, true},
+        {W("PrintSelect"), "all recipients", {{9, L("PrintSelect", "allRecipients")}}, period, true},
+        {W("SelectPredpr"), "", {}, {}, true},
+        // search and reference dialogs
+        {W("SearchQuery"), "lookup by name", {{-3, L("SearchQuery", "whereLookup")}, {-2, L("SearchQuery", "searchName") + "'%мол%'"}}, {}, true},
+        {W("SearchQuery"), "combo by UNN", {{-3, L("SearchQuery", "whereCombo")}, {-2, L("SearchQuery", "searchUnn") + "'%1%'"}}, {}, true},
+        {W("PredprSelQ"), "", {}, {{"UNP", "590011223"}}, true},
+        {W("SearchOriginal"), "waybill", {{6, L("SearchOriginal", "whereWaybill")}},
+         {{"Date", "05.11.2026"}, {"docNumb", "0000501"}, {"idRec", 101}}, true},
+        {W("SearchOriginal"), "period", {{6, L("SearchOriginal", "wherePeriod")}}, with(period, {{"idRec", 101}}), true},
+        // documents and acts of an invoice
+        {W("SelectInvDocuments"), "", {}, keyShort, true},
+        {W("documentsInsQ"), "act", {}, with(key, {{"code", 606}, {"docDate", "10.11.2026"}, {"blankCode", QVariant()},
+                                                   {"seria", QVariant()}, {"docNumber", "0000012"}, {"VidDoc", 7},
+                                                   {"KodSkl", QVariant()}, {"idPredpr", QVariant()}, {"refund", false}}), false},
+        {W("UpdateAkt"), "", {}, with(key, {{"newDocDate", "11.11.2026"}, {"NewDocNumber", "0000013"}, {"docNumber", "0000012"},
+                                            {"docDate", QDateTime(QDate(2026, 11, 10), QTime(0, 0))}}), false},
+        {W("DeleteAkt"), "", {}, with(key, {{"docNumber", "0000013"}, {"docDate", QDateTime(QDate(2026, 11, 11), QTime(0, 0))}}), false},
+        {W("InvDeleteQ"), "", {}, key, false},
+        // classifier
+        {QStringLiteral("classifier/SelGroup"), "", {}, {}, true},
+        {QStringLiteral("classifier/UpdateNull"), "", {}, {}, false},
+    };
+}
+
+class SqlCorpus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        demo = testing_support::makeDemoDb(1); // the fixed documents only
+        conn = testing_support::openDemo(*demo);
+    }
+
+    Query prepared(const Step& s)
+    {
+        Query q = Query::fromSql(*conn, s.component);
+        for (const Line& l : s.lines) {
+            if (l.at >= 0)
+                q.setLine(l.at, l.text);
+            else
+                q.setLineFromEnd(-l.at, l.text);
+        }
+        for (const auto& [k, v] : s.params)
+            q.setParam(k, v);
+        return q;
+    }
+
+    QSet<int> ids(Query& q, const char* field = "IdDoc")
+    {
+        QSet<int> out;
+        db::Dataset& d = q.open();
+        for (d.first(); !d.eof(); d.next())
+            out.insert(int(d.field(QLatin1String(field)).asInt()));
+        return out;
+    }
+
+    qint64 scalar(const QString& sql) { return conn->execute("test", sql, {}).rows.at(0).at(0).toLongLong(); }
+
+    std::unique_ptr<testing_support::DemoDb> demo;
+    std::unique_ptr<db::Connection> conn;
+};
+
+TEST_F(SqlCorpus, EveryTextAndVariantRuns)
+{
+    QSet<QString> covered;
+    for (const Step& s : corpus()) {
+        SCOPED_TRACE((s.component + u' ' + s.variant).toStdString());
+        try {
+            Query q = prepared(s);
+            if (s.open)
+                q.open();
+            else
+                q.exec();
+            covered.insert(s.component);
+        } catch (const db::DbError& e) {
+            ADD_FAILURE() << s.component.toStdString() << " [" << s.variant.toStdString() << "]: " << e.message().toStdString();
+        }
+    }
+    for (const QString& c : db::SqlText::allComponents())
+        EXPECT_TRUE(covered.contains(c)) << "not run: " << c.toStdString();
+}
+
+TEST_F(SqlCorpus, DocumentQueriesListTheOfferedDocumentsOfTheDayFirstPeriod)
+{
+    // Worked out from the fixed demo documents: kind, subdivision, counterparty's payer,
+    // report number, operation-group flags and lines.
+    struct Case {
+        const char* component;
+        std::vector<Line> lines;
+        QSet<int> expected;
+    };
+    const Case cases[] = {
+        {"DataQ", {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 18, 19, 20, 21}},
+        {"DataQ", {{-3, L("DataQ", "filterKodSkl") + "11"}}, {1, 7, 14, 15}},
+        {"DataQ", {{-2, L("DataQ", "filterRecipient") + "101"}}, {1, 4, 11}},
+        {"DataQ", {{-1, L("DataQ", "filterOnlyReport")}}, {1, 4, 7, 18}},
+        {"DataQBuh", {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 18, 19}},
+        {"DataQBuh", {{-2, L("DataQBuh", "filterKodSkl") + "13"}}, {5, 6, 15}},
+        {"DataQBuh", {{-2, L("DataQBuh", "filterKodSkl") + "13"}, {-1, L("DataQBuh", "filterRecipient") + "103"}}, {15}},
+    };
+    for (const Case& c : cases) {
+        Step s{W(c.component), "", c.lines, {{"First", kFirst}, {"Second", kSecond}, {"idPlat", demo::kOwnPayerId}}, true};
+        Query q = prepared(s);
+        EXPECT_EQ(ids(q), c.expected) << c.component << " with " << c.lines.size() << " filter lines";
+    }
+    // The first and the last day of the period are inside it; a period of one day lists its documents.
+    Query oneDay = prepared({W("DataQ"), "", {}, {{"First", "30.11.2026"}, {"Second", "30.11.2026"}}, true});
+    oneDay.setParam("idPlat", demo::kOwnPayerId);
+    EXPECT_EQ(ids(oneDay), QSet<int>{20});
+}
+
+TEST_F(SqlCorpus, NumberingTakesTheStartNumberThenTheNextFreeOne)
+{
+    const int year = currentYear();
+    auto freeNumber = [&](int idDoc) {
+        Query q = prepared({W("FreeInvNumber"), "", {}, {{"startNum", kNumber}, {"idPlat", demo::kOwnPayerId}, {"idDoc", idDoc}}, true});
+        db::Dataset& d = q.open();
+        return std::pair<qint64, qint64>(d.field("number").asInt(), d.field("compilingYear").asInt());
+    };
+    EXPECT_EQ(freeNumber(1), std::make_pair(kNumber, qint64(year)));
+    // Another workstation's invoice of this sender and year: the next number follows it.
+    conn->execute("test", QStringLiteral("INSERT INTO history(idSender, compilingYear, number) VALUES (%1, %2, 1000000041)")
+                              .arg(demo::kOwnPayerId).arg(year), {});
+    EXPECT_EQ(freeNumber(1), std::make_pair(qint64(1000000042), qint64(year)));
+}
+
+TEST_F(SqlCorpus, StoreWritersKeepTheirContracts)
+{
+    auto run = [&](const char* component, const db::Params& p, bool open = false) {
+        Query q = prepared({W(component), "", {}, p, open});
+        if (open) {
+            q.open();
+            return q.data().field(0).value();
+        }
+        q.exec();
+        return QVariant();
+    };
+    const int year = currentYear();
+    const db::Params key{{"idSender", demo::kOwnPayerId}, {"compilingYear", year}, {"number", kNumber}};
+    db::Params consignor = key;
+    consignor.emplace_back("idPredpr", 11);
+    run("consignorsInsQ", consignor);
+    run("consignorsInsQ", consignor);
+    EXPECT_EQ(scalar("SELECT count(*) FROM consignors"), 1);
+
+    db::Params line = key;
+    for (const auto& [k, v] : std::initializer_list<std::pair<const char*, QVariant>>{
+             {"pnt", QVariant()}, {"itemNumber", 1}, {"name", "x"}, {"code", QVariant()}, {"code_oced", QVariant()},
+             {"units", QVariant()}, {"count", 1}, {"price", 1}, {"cost", 1}, {"summaExcise", QVariant()}, {"rate", 20},
+             {"idRateType", 1}, {"summaVat", 0.2}, {"costVat", 1.2}})
+        line.emplace_back(QString::fromLatin1(k), v);
+    const qint64 first = run("rosterInsertQ", line, true).toLongLong();
+    const qint64 second = run("rosterInsertQ", line, true).toLongLong();
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT max(idStr) FROM roster")), second);
+}
+
+} // namespace

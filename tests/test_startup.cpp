@@ -1,0 +1,169 @@
+// Start-up of the workstation: MdbConnect.ini, the connection, the schema upgrade, the
+// deletion of unfinished invoices and the own enterprise, with the error boxes it shows.
+
+#include "DbError.h"
+#include "DemoFacts.h"
+#include "TestSupport.h"
+#include "WorkstationMain.h"
+#include "uDM.h"
+#include "uMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+int argc = 1;
+char arg0[] = "test_startup";
+char* argv[] = {arg0, nullptr};
+QApplication* app()
+{
+    static QApplication* a = new QApplication(argc, argv);
+    return a;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+qint64 scalar(db::Connection& c, const QString& sql)
+{
+    return c.execute(QStringLiteral("test"), sql, {}).rows.at(0).at(0).toLongLong();
+}
+
+// Runs the data module's create handler as start-up does, collecting the error boxes.
+struct Start {
+    explicit Start(const QString& exeDir) : dm(exeDir)
+    {
+        ok = RunGuarded([&] { dm.DataModuleCreate(); }, [&](const QString& m) { boxes << m; });
+    }
+    TDM dm;
+    bool ok = false;
+    QStringList boxes;
+};
+
+class StartUp : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { app(); }
+    void SetUp() override
+    {
+        demo = testing_support::makeDemoDb(12);
+        exeDir = demo->dir.path();
+    }
+    void writeIni(const QByteArray& firstLines) { writeFile(QDir(exeDir).filePath("MdbConnect.ini"), firstLines); }
+
+    std::unique_ptr<testing_support::DemoDb> demo;
+    QString exeDir;
+};
+
+TEST_F(StartUp, LoadsTheOwnEnterpriseAndDropsUnfinishedInvoices)
+{
+    // Relative file names resolve against the executable's folder, not the current one;
+    // lines after the first are never read.
+    writeIni("Provider=SQLite;Data Source=sarvik.db;Buh=sarvik-buh.db\r\nProvider=Nonsense\r\n\r\nmore\n");
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(QDir::tempPath());
+    Start s(exeDir);
+    QDir::setCurrent(cwd);
+    ASSERT_TRUE(s.ok) << s.boxes.join(u'\n').toStdString();
+    db::Dataset& own = s.dm.NastrPredprQ.data();
+    ASSERT_EQ(own.rowCount(), 1);
+    EXPECT_EQ(own.field("idPlat").asInt(), demo::kOwnPayerId);
+    EXPECT_EQ(own.field("UNN").asString(), QString::fromUtf8(demo::kOwnUnn));
+    EXPECT_EQ(own.field("namePredpr").asString(), QString::fromUtf8(demo::kOwnName));
+    EXPECT_EQ(own.field("address").asString(), QString::fromUtf8(demo::kOwnAddress));
+    EXPECT_EQ(own.field("PrCountryCode").asString(), QString::fromUtf8(demo::kOwnCountryCode));
+    EXPECT_TRUE(s.dm.PredprQBuh.isActive());
+    EXPECT_GT(s.dm.PredprQBuh.data().rowCount(), 0);
+    EXPECT_EQ(scalar(s.dm.MDBConnect, "SELECT count(*) FROM invoices WHERE completed IS NULL"), 0);
+}
+
+TEST_F(StartUp, UpgradesALegacySchemaOnceAndThenChangesNothing)
+{
+    demo = testing_support::makeDemoDb(12, /*legacy*/ true);
+    exeDir = demo->dir.path();
+    writeIni("Provider=SQLite;Data Source=sarvik.db;Buh=sarvik-buh.db\r\n");
+    {
+        auto c = testing_support::openDemo(*demo);
+        EXPECT_EQ(scalar(*c, "SELECT count(*) FROM pragma_table_info('tbGrOper') WHERE name = 'ESCFPrizn'"), 1);
+        EXPECT_EQ(scalar(*c, "SELECT count(*) FROM pragma_table_info('history') WHERE name = 'StatusDate'"), 0);
+        EXPECT_EQ(scalar(*c, "SELECT count(*) FROM invoices WHERE completed IS NULL"), 1);
+    }
+    for (int run = 0; run < 2; ++run) {
+        Start s(exeDir);
+        ASSERT_TRUE(s.ok) << "run " << run << ": " << s.boxes.join(u'\n').toStdString();
+        db::Connection& c = s.dm.MDBConnect;
+        EXPECT_EQ(scalar(c, "SELECT count(*) FROM pragma_table_info('tbGrOper') WHERE name = 'ESCFPrizn'"), 0);
+        EXPECT_EQ(scalar(c, "SELECT count(*) FROM pragma_table_info('tbGrOper') WHERE name = 'ESCFPriznak'"), 1);
+        EXPECT_EQ(scalar(c, "SELECT count(*) FROM pragma_table_info('history') WHERE name = 'StatusDate' AND \"notnull\" = 0"), 1);
+        EXPECT_EQ(scalar(c, "SELECT count(*) FROM invoices WHERE completed IS NULL"), 0);
+    }
+}
+
+TEST_F(StartUp, FailuresShowTheirMessageAndSkipTheRest)
+{
+    struct Case {
+        const char* name;
+        QByteArray ini;       // empty: no MdbConnect.ini at all
+        const char* expected; // part of the box text
+    };
+    const Case cases[] = {
+        {"missing file", QByteArray(), "MdbConnect.ini"},
+        {"empty first line", QByteArray("\r\nProvider=SQLite;Data Source=sarvik.db\r\n"), "Строка подключения"},
+        {"unknown provider", QByteArray("Provider=Jet.OLEDB.4.0;Data Source=x.mdb"), "Jet.OLEDB.4.0"},
+        {"missing database file", QByteArray("Provider=SQLite;Data Source=nowhere.db"), "nowhere.db"},
+        {"malformed string", QByteArray("Provider=SQLite;Data Source"), "="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QDir(exeDir).filePath("MdbConnect.ini"));
+        if (!c.ini.isEmpty())
+            writeIni(c.ini);
+        Start s(exeDir);
+        EXPECT_FALSE(s.ok);
+        ASSERT_EQ(s.boxes.size(), 1);
+        EXPECT_TRUE(s.boxes[0].contains(QString::fromUtf8(c.expected))) << s.boxes[0].toStdString();
+        EXPECT_FALSE(s.dm.NastrPredprQ.isActive());
+        EXPECT_FALSE(s.dm.PredprQBuh.isActive());
+    }
+}
+
+TEST_F(StartUp, UnreachableSqlServerNeverShowsThePassword)
+{
+    writeIni("Provider=SQLOLEDB.1;Data Source=127.0.0.1,1;Initial Catalog=trade;User ID=sa;Password=Sekret-42");
+    Start s(exeDir);
+    EXPECT_FALSE(s.ok);
+    ASSERT_EQ(s.boxes.size(), 1);
+    EXPECT_FALSE(s.boxes[0].isEmpty());
+    EXPECT_FALSE(s.boxes[0].contains(QStringLiteral("Sekret-42")));
+    EXPECT_FALSE(s.boxes[0].contains(QStringLiteral("Password"), Qt::CaseInsensitive));
+}
+
+TEST_F(StartUp, WithoutConnectionTheMainWindowShowsASecondErrorAndStillOpens)
+{
+    Start s(exeDir); // no MdbConnect.ini
+    ASSERT_EQ(s.boxes.size(), 1);
+    DM = &s.dm;
+    QStringList boxes;
+    TfrmMain w;
+    const bool ok = RunGuarded([&] { w.FormCreate(); }, [&](const QString& m) { boxes << m; });
+    DM = nullptr;
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Строка подключения"))) << boxes[0].toStdString();
+}
+
+TEST(ErrorBox, AddsAFullStopAfterALetterOrDigitOnly)
+{
+    EXPECT_EQ(ErrorBoxText("Нет файла"), QStringLiteral("Нет файла."));
+    EXPECT_EQ(ErrorBoxText("code 42"), QStringLiteral("code 42."));
+    EXPECT_EQ(ErrorBoxText("Нет файла blankCode.xml."), QStringLiteral("Нет файла blankCode.xml."));
+    EXPECT_EQ(ErrorBoxText("ошибка: 'x'"), QStringLiteral("ошибка: 'x'"));
+}
+
+} // namespace
