@@ -72,6 +72,7 @@ TDM::TDM(const QString& exeDir)
     NastrPredprQ.defineField(QStringLiteral("namePredpr"), db::FieldType::Text, 150);
     NastrPredprQ.defineField(QStringLiteral("address"), db::FieldType::Text, 177, true);
     NastrPredprQ.defineField(QStringLiteral("PrCountryCode"), db::FieldType::Text, 100, true);
+    SetupInvoiceList();
 }
 
 void TDM::DataModuleCreate()

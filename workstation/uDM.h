@@ -44,6 +44,45 @@ public:
     db::Query UpdateInvDescQ;
     db::Query UpdateInvForeignInfoQ;
     db::Query completedUpdQ;
+
+    // Writers and tests of the invoice tables (main thread). The insert methods and
+    // UpdateDocument raise their EInvoiceException descendant with the database's message;
+    // the others let the database error (db::DbError) pass.
+    void DeleteInvoice(qint32 idSender, qint32 compilingYear, qint64 number);
+    void UpdateHistoryNumber(const QString& table, qint32 idSender, qint32 compilingYear, qint64 oldNumber,
+                             qint64 newNumber);
+    struct InvoiceHeader {
+        QVariant idSender, compilingYear, number, documentType, dateTransaction, idProvider, providerStatus,
+            specialDealGoods, principalNumber, principalDate, pDeclaration, dateRelease, dateActualExport,
+            pTaxesNumber, pTaxesDate, idRecipient, recipientStatus, rDeclaration, rTaxesNumber, rTaxesDate,
+            dateImport, contractNumber, contractDate, description, totalCostVat, totalExcise, totalVat, totalCost;
+    };
+    void InsertInvoice(const InvoiceHeader& h);
+    struct RosterLine {
+        QVariant idSender, compilingYear, number, pnt, itemNumber, nameTov, code, code_oced, units, countTov,
+            price, cost, summaExcise, rate, idRateType, summaVat, costVat;
+    };
+    qint32 InsertRoster(const RosterLine& l);
+    void InsertDescription(qint32 idStr, qint32 idDesc);
+    void InsertConsignor(const QVariant& idSender, const QVariant& compilingYear, const QVariant& number,
+                         const QVariant& idPredpr);
+    void InsertConsignee(const QVariant& idSender, const QVariant& compilingYear, const QVariant& number,
+                         const QVariant& idPredpr);
+    struct DocumentRow {
+        QVariant idSender, compilingYear, number, code, docDate, blankCode, seria, docNumber, VidDoc, KodSkl,
+            idPredpr, refund;
+    };
+    void InsertDocument(const DocumentRow& d);
+    void UpdateDocument(const DocumentRow& d);  // refund is not written
+    bool CheckDocumentExist(const QVariant& idSender, const QVariant& compilingYear, const QVariant& number,
+                            const QVariant& docNumber, const QVariant& VidDoc, const QVariant& KodSkl,
+                            const QVariant& idPredpr);
+    void UpdateIvoiceDescription(const QString& table, qint32 idSender, qint32 compilingYear, qint64 number,
+                                 const QString& desc);
+    bool CheckRefund(const QVariant& idSender, const QVariant& compilingYear, const QVariant& number);
+    void UpdateInvForeignInfo(const QString& table, qint32 idSender, qint32 compilingYear, qint64 number,
+                              const QVariant& pTaxesNumber, const QVariant& pTaxesDate, const QVariant& pDeclaration,
+                              const QVariant& dateRelease, const QVariant& dateActualExport);
     // Subdivisions and counterparties
     db::Query PredprQ;
     db::Query PredprQBuh;
@@ -69,6 +108,13 @@ public:
     db::Query Data2Q;
     db::Query invoicesSelQ;
     db::Query rosterStrings;
+    // Field definitions and calculated fields of invoicesSelQ; run once by the constructor.
+    void SetupInvoiceList();
+    // OnCalcFields of invoicesSelQ: fullNumber, fullvendor, invoicesType, status,
+    // ForeingStatus of the current row. Runs in the thread that loads the list.
+    static void invoicesSelQCalcFields(db::Dataset& ds);
+    // UNP, "-", year, "-", number with zeros to 10 digits (never cut).
+    static QString FullInvoiceNumber(const QString& unp, qint64 year, qint64 number);
     // E-invoice XML detail queries
     db::Query consignorsSelQ;
     db::Query consigneesSelQ;

@@ -99,7 +99,7 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (!index.isValid() || index.row() >= ds_->rowCount() || index.column() >= ds_->fieldCount())
         return false;
     const FieldDef& f = ds_->fieldDef(index.column());
-    if (f.readOnly)
+    if (isReadOnly(index.column()))
         return false;
     QVariant v = value;
     if (role == Qt::CheckStateRole) {
@@ -133,9 +133,26 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     const FieldDef& f = ds_->fieldDef(index.column());
-    if (!f.readOnly)
+    if (!isReadOnly(index.column()))
         fl |= f.type == FieldType::Bool ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     return fl;
+}
+
+void DatasetModel::setFieldReadOnly(const QString& field, bool readOnly)
+{
+    const QString key = field.toLower();
+    if (readOnly && !readOnlyAtRunTime_.contains(key))
+        readOnlyAtRunTime_ << key;
+    else if (!readOnly)
+        readOnlyAtRunTime_.removeAll(key);
+}
+
+bool DatasetModel::isReadOnly(int column) const
+{
+    if (column < 0 || column >= ds_->fieldCount())
+        return true;
+    const FieldDef& f = ds_->fieldDef(column);
+    return f.readOnly || readOnlyAtRunTime_.contains(f.name.toLower());
 }
 
 } // namespace db

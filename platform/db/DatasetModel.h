@@ -9,6 +9,8 @@
 //   RowIdRole         the row's bookmark
 // setData (EditRole, CheckStateRole) makes a client-side edit of a field that is not
 // read-only; nothing is written to the database.
+// setFieldReadOnly makes a field read-only at run time (as a program toggles a field's
+// ReadOnly while the data set is open); clearing it restores the field's own definition.
 
 #include "Dataset.h"
 
@@ -36,8 +38,14 @@ public:
     // The display text of a typed value of a field type.
     static QString displayText(const QVariant& value, FieldType type);
 
+    // Run-time read-only flag of a field by name (case-insensitive); kept across reloads.
+    void setFieldReadOnly(const QString& field, bool readOnly);
+    // The field's own read-only flag or the run-time one.
+    bool isReadOnly(int column) const;
+
 private:
     Dataset* ds_;
+    QStringList readOnlyAtRunTime_;   // lower-case field names
 };
 
 } // namespace db

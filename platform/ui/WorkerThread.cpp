@@ -1,0 +1,102 @@
+#include "WorkerThread.h"
+
+#include "GuiThread.h"
+#include "Guard.h"
+#include "MessageBoxes.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <mutex>
+#include <set>
+
+namespace ui {
+
+namespace {
+
+std::mutex registryMutex;
+std::set<WorkerThread*>& registry()
+{
+    static std::set<WorkerThread*> workers;
+    return workers;
+}
+
+} // namespace
+
+WorkerThread::WorkerThread(QObject* parent) : QThread(parent)
+{
+    std::lock_guard lock(registryMutex);
+    registry().insert(this);
+}
+
+WorkerThread::~WorkerThread()
+{
+    {
+        std::lock_guard lock(registryMutex);
+        registry().erase(this);
+    }
+    // Only reached for a thread that has finished (or never started): deleteLater after
+    // finished, or finishAll() before the owner deletes it.
+    wait();
+}
+
+void WorkerThread::setFreeOnTerminate(bool free)
+{
+    if (free && !freeOnTerminate_)
+        connect(this, &QThread::finished, this, &QObject::deleteLater);
+    else if (!free && freeOnTerminate_)
+        disconnect(this, &QThread::finished, this, &QObject::deleteLater);
+    freeOnTerminate_ = free;
+}
+
+int WorkerThread::runningCount()
+{
+    std::lock_guard lock(registryMutex);
+    int n = 0;
+    for (WorkerThread* w : registry())
+        if (w->isRunning())
+            ++n;
+    return n;
+}
+
+void WorkerThread::finishAll()
+{
+    {
+        std::lock_guard lock(registryMutex);
+        for (WorkerThread* w : registry())
+            w->requestInterruption();
+    }
+    if (runningCount() == 0)
+        return;
+    // The workers may be waiting in sync(): keep serving queued calls, not user input.
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
+        if (runningCount() == 0)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool WorkerThread::sync(const std::function<void()>& work)
+{
+    if (stopRequested())
+        return false;
+    runInGuiThread(work);
+    return true;
+}
+
+void WorkerThread::run()
+{
+    try {
+        Execute();
+    } catch (const std::exception& e) {
+        const QString text = defaultErrorText(errorMessage(e));
+        if (!stopRequested())
+            showMessage(nullptr, BoxKind::Error, QApplication::applicationDisplayName(), text);
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,207 @@
+// The invoice store's writers and tests on the demo database.
+
+#include "DbError.h"
+#include "DemoFacts.h"
+#include "InvoiceExceptions.h"
+#include "TestSupport.h"
+#include "uDM.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kSender = demo::kOwnPayerId;
+constexpr int kYear = 2026;
+constexpr qint64 kNumber = 1000000010;
+
+class InvoiceStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        demo = testing_support::makeDemoDb(1);
+        dm = std::make_unique<TDM>(demo->dir.path());
+        dm->MDBConnect.setConnectionString(demo->connectionString());
+        dm->MDBConnect.open();
+    }
+
+    qint64 scalar(const QString& sql)
+    {
+        const auto r = dm->MDBConnect.execute("test", sql, {});
+        return r.rows.empty() || r.rows[0][0].isNull() ? -1 : r.rows.at(0).at(0).toLongLong();
+    }
+    QVariant value(const QString& sql) { return dm->MDBConnect.execute("test", sql, {}).rows.at(0).at(0); }
+
+    TDM::InvoiceHeader header(qint64 number = kNumber)
+    {
+        TDM::InvoiceHeader h;
+        h.idSender = kSender;
+        h.compilingYear = kYear;
+        h.number = number;
+        h.documentType = 1;
+        h.dateTransaction = QDate(2026, 11, 5);
+        h.idProvider = kSender;
+        h.providerStatus = 1;
+        h.specialDealGoods = false;
+        h.idRecipient = 101;
+        h.recipientStatus = 1;
+        h.contractNumber = "12/25";
+        h.contractDate = QDate(2026, 1, 15);
+        h.description = QString();
+        h.totalCostVat = 132.0;
+        h.totalExcise = 0;
+        h.totalVat = 12.0;
+        h.totalCost = 120.0;
+        return h;
+    }
+    TDM::RosterLine line(qint64 number = kNumber)
+    {
+        TDM::RosterLine l;
+        l.idSender = kSender;
+        l.compilingYear = kYear;
+        l.number = number;
+        l.pnt = 1001;
+        l.itemNumber = 1;
+        l.nameTov = "Молоко";
+        l.countTov = 10;
+        l.price = 1.2;
+        l.cost = 12.0;
+        l.rate = 20;
+        l.idRateType = 1;
+        l.summaVat = 2.4;
+        l.costVat = 14.4;
+        return l;
+    }
+    TDM::DocumentRow document(const QVariant& kodSkl = 11, const QVariant& idPredpr = 101)
+    {
+        return TDM::DocumentRow{kSender, kYear, kNumber, 602, QDate(2026, 11, 5), "402861", "АА",
+                                "0000501", 1, kodSkl, idPredpr, true};
+    }
+
+    std::unique_ptr<testing_support::DemoDb> demo;
+    std::unique_ptr<TDM> dm;
+};
+
+TEST_F(InvoiceStore, WritesAnInvoiceWithItsRowsAndAHistoryRow)
+{
+    dm->InsertInvoice(header());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM history WHERE idSender=%1 AND compilingYear=%2 AND number=%3 "
+                                    "AND ifnull(invStatus,0)=0").arg(kSender).arg(kYear).arg(kNumber)), 1);
+    const qint32 a = dm->InsertRoster(line());
+    const qint32 b = dm->InsertRoster(line());
+    EXPECT_GT(a, 0);
+    EXPECT_GT(b, a);
+    dm->InsertDescription(b, 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT idStr FROM descriptions WHERE idDesc=2")), b);
+    dm->InsertConsignor(kSender, kYear, kNumber, 11);
+    dm->InsertConsignor(kSender, kYear, kNumber, 11);
+    dm->InsertConsignee(kSender, kYear, kNumber, 101);
+    EXPECT_EQ(scalar("SELECT count(*) FROM consignors"), 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM consignees"), 1);
+    dm->InsertDocument(document());
+    EXPECT_TRUE(dm->CheckRefund(kSender, kYear, kNumber));
+    EXPECT_FALSE(dm->CheckRefund(kSender, kYear, kNumber + 1));
+    // An empty description is stored as an empty text, not NULL.
+    dm->UpdateIvoiceDescription("invoices", kSender, kYear, kNumber, QString());
+    EXPECT_EQ(value("SELECT description FROM invoices WHERE idSender = 1").toString(), QString(""));
+    EXPECT_FALSE(value("SELECT description FROM invoices WHERE idSender = 1").isNull());
+}
+
+TEST_F(InvoiceStore, DocumentMatchingTreatsNullsAsTheirMethodsSay)
+{
+    dm->InsertInvoice(header());
+    dm->InsertDocument(document(QVariant(), 101)); // a stored NULL subdivision
+    // Plain equality never matches NULL, so the builder would insert a second row ...
+    EXPECT_FALSE(dm->CheckDocumentExist(kSender, kYear, kNumber, "0000501", 1, QVariant(), 101));
+    EXPECT_FALSE(dm->CheckDocumentExist(kSender, kYear, kNumber, "0000501", 1, 0, 101));
+    // ... while the update reads NULL as 0 on both sides and finds it.
+    TDM::DocumentRow upd = document(QVariant(), 101);
+    upd.blankCode = "401850";
+    upd.code = 602;
+    dm->UpdateDocument(upd);
+    EXPECT_EQ(value("SELECT blankCode FROM documents").toString(), QString("401850"));
+    EXPECT_EQ(scalar("SELECT refund FROM documents"), 1); // refund keeps its value
+    dm->InsertDocument(document());
+    EXPECT_TRUE(dm->CheckDocumentExist(kSender, kYear, kNumber, "0000501", 1, 11, 101));
+}
+
+TEST_F(InvoiceStore, RenumberingIsCarriedToEveryTableAndRefusesATakenNumber)
+{
+    dm->InsertInvoice(header());
+    dm->InsertRoster(line());
+    dm->InsertConsignor(kSender, kYear, kNumber, 11);
+    dm->InsertConsignee(kSender, kYear, kNumber, 101);
+    dm->InsertDocument(document());
+    dm->InsertInvoice(header(kNumber + 1));
+
+    EXPECT_THROW(dm->UpdateHistoryNumber("history", kSender, kYear, kNumber, kNumber + 1), db::DbError);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM history WHERE number=%1").arg(kNumber)), 1);
+    try {
+        dm->UpdateHistoryNumber("history", kSender, kYear, kNumber, kNumber + 1);
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.isDuplicateKey());
+    }
+
+    dm->UpdateHistoryNumber("history", kSender, kYear, kNumber, 1000000500);
+    for (const char* table : {"invoices", "roster", "consignors", "consignees", "documents"})
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE number=1000000500").arg(table)), 1) << table;
+    // Only the two names the callers use reach the text.
+    EXPECT_THROW(dm->UpdateHistoryNumber("history; DROP TABLE roster", kSender, kYear, 1000000500, 7), db::DbError);
+    EXPECT_EQ(scalar("SELECT count(*) FROM roster"), 1);
+}
+
+TEST_F(InvoiceStore, ExportDataIsWrittenAndClearedAndDeletionIsQuiet)
+{
+    dm->InsertInvoice(header());
+    dm->UpdateInvForeignInfo("invoices", kSender, kYear, kNumber, "N-1", QDate(2026, 11, 6), "D-1",
+                             QDate(2026, 11, 7), QDate(2026, 11, 8));
+    EXPECT_EQ(value("SELECT pTaxesDate FROM invoices WHERE idSender = 1").toString(), QString("2026-11-06 00:00:00"));
+    dm->UpdateInvForeignInfo("invoices", kSender, kYear, kNumber, {}, {}, {}, {}, {});
+    EXPECT_EQ(scalar("SELECT count(*) FROM invoices WHERE idSender = 1 AND pTaxesNumber IS NULL AND pTaxesDate IS NULL AND "
+                     "pDeclaration IS NULL AND dateRelease IS NULL AND dateActualExport IS NULL"), 1);
+    EXPECT_NO_THROW(dm->DeleteInvoice(kSender, kYear, kNumber + 99));
+    dm->DeleteInvoice(kSender, kYear, kNumber);
+    EXPECT_EQ(scalar("SELECT count(*) FROM invoices WHERE idSender = 1"), 0);
+}
+
+TEST_F(InvoiceStore, WriterErrorsCarryTheirPrefixAndTheDatabaseMessage)
+{
+    dm->InsertInvoice(header());
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        QString prefix;
+    };
+    TDM::RosterLine noName = line();
+    noName.nameTov = QVariant(); // name is NOT NULL
+    TDM::DocumentRow longNumber = document();
+    longNumber.docNumber = QString(51, u'9'); // wider than varchar(50)
+    const Case cases[] = {
+        {"duplicate invoice", [&] { dm->InsertInvoice(header()); }, EInsertInvoiceException::prefix()},
+        {"line without name", [&] { dm->InsertRoster(noName); }, EInsertRosterException::prefix()},
+        {"description key out of range", [&] { dm->InsertDescription(1, 300); }, EInsertDescriptionException::prefix()},
+        {"consignor without enterprise", [&] { dm->InsertConsignor(kSender, kYear, kNumber, QVariant()); },
+         EInsertConsignorException::prefix()},
+        {"consignee with a year out of range", [&] { dm->InsertConsignee(kSender, 70000, kNumber, 1); },
+         EInsertConsigneeException::prefix()},
+        {"document number too long", [&] { dm->InsertDocument(longNumber); }, EInsertDocumentException::prefix()},
+        {"update to a too long number", [&] {
+             TDM::DocumentRow d = document();
+             dm->InsertDocument(d);
+             d.blankCode = QString(51, u'1');
+             dm->UpdateDocument(d);
+         }, EUpdateDocumentException::prefix()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.call();
+            ADD_FAILURE() << "no error";
+        } catch (const EInvoiceException& e) {
+            EXPECT_TRUE(e.message().startsWith(c.prefix)) << e.message().toStdString();
+            EXPECT_GT(e.message().size(), c.prefix.size());
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+#include "InvoiceExport.h"
+
+#include "InvoiceXml.h"
+#include "MessageBoxes.h"
+#include "SettingsFiles.h"
+#include "db/DbError.h"
+#include "uDM.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <set>
+#include <tuple>
+
+namespace {
+
+const QString ErrorCaption = QStringLiteral("Ошибка");
+const QString InfoCaption = QStringLiteral("Информация");
+
+// Only this form may name a file: the number comes from the database and must not carry a
+// path of its own.
+bool isFileableNumber(const QString& fullNumber)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9]{9}-[0-9]{4}-[0-9]{10}$"));
+    return form.match(fullNumber).hasMatch();
+}
+
+QString messageOf(const std::exception& e)
+{
+    if (const auto* d = dynamic_cast<const db::DbError*>(&e))
+        return d->message();
+    return QString::fromUtf8(e.what());
+}
+
+class ExportError : public std::runtime_error {
+public:
+    explicit ExportError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// Replaces an existing file only once the new one is complete.
+void saveDocument(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw ExportError(QStringLiteral("Не удалось записать файл %1: %2")
+                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+// True when the invoice has a documents row marked as a return.
+bool checkRefund(TDM& dm, qint64 idSender, qint64 compilingYear, qint64 number)
+{
+    db::Query& q = dm.CheckRefundQ;
+    q.close();
+    q.setParam(QStringLiteral("idSender"), idSender);
+    q.setParam(QStringLiteral("compilingYear"), compilingYear);
+    q.setParam(QStringLiteral("number"), number);
+    return !q.open().isEmpty();
+}
+
+} // namespace
+
+int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgress& progress,
+                   const QDate& issued)
+{
+    const VornIni settings(dm.exeDir());
+    const QString folder = settings.exportPath();
+    const bool dopUnn = settings.dopUnn();
+
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        ui::showMessage(owner, ui::BoxKind::Error, ErrorCaption,
+                        QStringLiteral("Путь не существует! Задайте другой путь."));
+        return 0;
+    }
+    const QDir dir(folder);
+
+    int written = 0;
+    std::set<std::tuple<qint64, qint64, qint64>> taken; // an invoice listed on several rows
+    const int rows = list.rowCount();
+    for (list.first(); !list.eof(); list.next()) {
+        if (progress)
+            progress(int((qint64(list.recNo()) + 1) * 100 / rows));
+        if (!list.field(QStringLiteral("pick")).asBool())
+            continue;
+        const qint64 idSender = list.field(QStringLiteral("idSender")).asInt();
+        const qint64 year = list.field(QStringLiteral("compilingYear")).asInt();
+        const qint64 number = list.field(QStringLiteral("number")).asInt();
+        if (!taken.insert({idSender, year, number}).second)
+            continue;
+        const QString fullNumber =
+            TDM::FullInvoiceNumber(list.field(QStringLiteral("senderUNP")).asString(), year, number);
+        const qint64 type = list.field(QStringLiteral("documentType")).asInt();
+
+        if ((type == 2 || type == 4) && !checkRefund(dm, idSender, year, number)
+            && TrimBlanksAndControls(list.field(QStringLiteral("description")).asString()).isEmpty()) {
+            ui::showMessage(owner, ui::BoxKind::Error, ErrorCaption,
+                            fullNumber + QStringLiteral("\n\r")
+                                + QStringLiteral("Для дополнительной ЭСЧФ должно быть заполнено поле "
+                                                 "\"Доп. сведения\" или проставлен признак возврата у документа."));
+            continue;
+        }
+
+        try {
+            if (type == 2 && TrimBlanksAndControls(list.field(QStringLiteral("invoice")).asString()).isEmpty()) {
+                ui::showMessage(owner, ui::BoxKind::Error, ErrorCaption,
+                                fullNumber + QStringLiteral("\n\r")
+                                    + QStringLiteral("Ссылка на исходную ЭСЧФ не заполнена"));
+                break;
+            }
+            if (!isFileableNumber(fullNumber))
+                throw ExportError(QStringLiteral("номер ЭСЧФ должен состоять из 9 цифр УНП, «-», 4 цифр "
+                                                 "года, «-» и 10 цифр номера; файл не записан"));
+            const QByteArray document = BuildInvoiceXML(list, dm, dopUnn, issued);
+            saveDocument(dir.filePath(fullNumber + QStringLiteral(".xml")), document);
+            ++written;
+        } catch (const std::exception& e) {
+            ui::showMessage(owner, ui::BoxKind::Error, ErrorCaption,
+                            QStringLiteral("Ошибка при создании ЭСЧФ ") + fullNumber
+                                + QStringLiteral(", с текстом: ") + messageOf(e));
+        }
+    }
+
+    ui::showMessage(owner, ui::BoxKind::Information, InfoCaption,
+                    QStringLiteral("Операция завершена успешно. Счёт-фактур выгружено: ")
+                        + QString::number(written));
+    return written;
+}
+
+int ExportInvoicesByKey(TDM& dm, const std::vector<ExportInvoiceKey>& keys, const QDate& first,
+                        const QDate& second, QWidget* owner, const QDate& issued)
+{
+    if (!dm.NastrPredprQ.isActive())
+        dm.NastrPredprQ.open();
+    const qint64 idPlat = dm.NastrPredprQ.field(QStringLiteral("idPlat")).asInt();
+
+    // The header and filter lines as the invoice tab's refresh writes them, without filters.
+    const QString path = QStringLiteral("workstation/Data2Q");
+    auto piece = [&path](const char* key) { return db::SqlText::line(path, QLatin1String(key)); };
+    const QString dateSuffix = piece("setDateSuffix");
+    db::Query& build = dm.Data2Q;
+    build.setLine(6, piece("setIdPlat") + QString::number(idPlat));
+    build.setLine(7, piece("setFirst") + first.toString(QStringLiteral("dd.MM.yyyy")) + dateSuffix);
+    build.setLine(8, piece("setSecond") + second.toString(QStringLiteral("dd.MM.yyyy")) + dateSuffix);
+    build.setLineFromEnd(3, piece("placeholder1"));
+    build.setLineFromEnd(2, piece("placeholder2"));
+    build.setLineFromEnd(1, piece("placeholder3"));
+    build.exec();
+
+    dm.invoicesSelQ.close();
+    db::Dataset& list = dm.invoicesSelQ.open();
+    for (list.first(); !list.eof(); list.next()) {
+        const qint64 idSender = list.field(QStringLiteral("idSender")).asInt();
+        const qint64 year = list.field(QStringLiteral("compilingYear")).asInt();
+        const qint64 number = list.field(QStringLiteral("number")).asInt();
+        bool wanted = false;
+        for (const ExportInvoiceKey& k : keys)
+            wanted = wanted || (k.idSender == idSender && k.compilingYear == year && k.number == number);
+        list.field(QStringLiteral("pick")).setValue(wanted);
+    }
+    return ExportInvoices(list, dm, owner ? owner : dm.MainFormHWND.data(), {}, issued);
+}

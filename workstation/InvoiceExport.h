@@ -1,0 +1,45 @@
+#pragma once
+// "Сформировать .xml": writes every picked invoice of the invoice list as one e-invoice XML
+// file, named by its full number, into the export folder of Vorn.ini. Main thread only.
+
+#include <QDate>
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <vector>
+
+class QWidget;
+class TDM;
+namespace db {
+class Dataset;
+}
+
+// Progress of the run in percent (0..100), reported for every row of the list.
+using ExportProgress = std::function<void(int percent)>;
+
+// Runs the export over the rows of `list` (the invoice list, normally DM.invoicesSelQ's
+// dataset) in the order it shows them; rows whose `pick` is set are exported, each invoice
+// once even when it is listed on several rows. Settings are read from Vorn.ini in
+// `dm.exeDir()`. Every message is a box owned by `owner`; the run closes with
+// "Операция завершена успешно. Счёт-фактур выгружено: " and the count, unless the export
+// folder is missing. The list stays on the row where the run stopped.
+// `issued`: the date written as dateIssuance; an invalid date means today.
+// Returns the number of files written. Throws (without the summary) when Vorn.ini cannot be
+// read, or when a key column of the list or the refund check fails: errors outside the
+// handling of one invoice.
+int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgress& progress = {},
+                   const QDate& issued = QDate());
+
+struct ExportInvoiceKey {
+    int idSender = 0;
+    int compilingYear = 0;
+    qint64 number = 0;
+};
+
+// Until the invoice tab drives it: builds the invoice list (#invoicesout, opened through
+// invoicesSelQ) for the period as the tab's refresh does, without subdivision, counterparty
+// or display-mode filter, picks exactly the rows of `keys` and runs ExportInvoices on it.
+// Needs an open connection; reads the own payer id from NastrPredprQ (opening it when
+// closed). Throws db::DbError when the list cannot be built.
+int ExportInvoicesByKey(TDM& dm, const std::vector<ExportInvoiceKey>& keys, const QDate& first, const QDate& second,
+                        QWidget* owner = nullptr, const QDate& issued = QDate());

@@ -1,0 +1,77 @@
+// The invoice list: the fields of invoicesSelQ over #invoicesout and its calculated fields.
+
+#include "UtilUnit.h"
+#include "uDM.h"
+
+namespace {
+
+quint8 asCode(const db::Field& f)
+{
+    const qint64 v = f.asInt();
+    return v >= 0 && v <= 255 ? quint8(v) : quint8(255);
+}
+
+} // namespace
+
+QString TDM::FullInvoiceNumber(const QString& unp, qint64 year, qint64 number)
+{
+    return unp + u'-' + QString::number(year) + u'-' + ZeroPad(10, number);
+}
+
+void TDM::SetupInvoiceList()
+{
+    using db::FieldType;
+    db::Query& q = invoicesSelQ;
+    q.defineField(QStringLiteral("pick"), FieldType::Bool);
+    for (const char* name : {"idSender", "compilingYear", "number", "principalId", "principalYear",
+                             "principalNumber", "VendorId", "vendorYear", "vendorNumber", "documentType",
+                             "providerStatus", "recipientStatus", "invStatus", "pBranchCode",
+                             "rBranchCode", "idRecipient"})
+        q.defineField(QLatin1String(name), FieldType::Int, 0, true);
+    q.defineField(QStringLiteral("BadR10Count"), FieldType::Int);
+    for (const char* name : {"totalCostVat", "totalExcise", "totalVat", "totalCost"})
+        q.defineField(QLatin1String(name), FieldType::Money, 0, true);
+    for (const char* name : {"dateTransaction", "principalDate", "vendorDate", "dateRelease",
+                             "dateActualExport", "pTaxesDate", "rTaxesDate", "dateImport", "contractDate"})
+        q.defineField(QLatin1String(name), FieldType::DateTime, 0, true);
+    const std::pair<const char*, int> texts[] = {
+        {"pDependentPerson", 5}, {"pResidentsOfOffshore", 5}, {"specialDealGoods", 5},
+        {"pBigCompany", 5}, {"rDependentPerson", 5}, {"rResidentsOfOffshore", 5}, {"rBigCompany", 5},
+        {"pCountryCode", 100}, {"rCountryCode", 100}, {"pName", 150}, {"rName", 150},
+        {"pAddress", 57}, {"rAddress", 57}, {"pDeclaration", 25}, {"rDeclaration", 25},
+        {"pTaxesNumber", 25}, {"rTaxesNumber", 25}, {"invoice", 25}, {"description", 512},
+        {"senderUNP", 20}, {"pUNP", 20}, {"rUNP", 20}, {"vUNP", 20}, {"contractNumber", 20},
+    };
+    for (const auto& [name, width] : texts)
+        q.defineField(QLatin1String(name), FieldType::Text, width, true);
+
+    q.addCalcField(QStringLiteral("fullNumber"), FieldType::Text, 25);
+    q.addCalcField(QStringLiteral("fullvendor"), FieldType::Text, 25);
+    q.addCalcField(QStringLiteral("invoicesType"), FieldType::Text, 20);
+    q.addCalcField(QStringLiteral("status"), FieldType::Text, 30);
+    q.addCalcField(QStringLiteral("ForeingStatus"), FieldType::Text, 20);
+    q.setOnCalcFields(&TDM::invoicesSelQCalcFields);
+}
+
+void TDM::invoicesSelQCalcFields(db::Dataset& ds)
+{
+    auto f = [&ds](const char* name) { return ds.field(QLatin1String(name)); };
+
+    f("fullNumber").setValue(FullInvoiceNumber(f("senderUNP").asString(), f("compilingYear").asInt(),
+                                               f("number").asInt()));
+    if (!f("vendorNumber").asString().isEmpty())
+        f("fullvendor").setValue(f("vUNP").asString() + u'-' + f("vendorYear").asString() + u'-'
+                                 + ZeroPad(10, f("vendorNumber").asInt()));
+    f("invoicesType").setValue(InvoiceTypeName(asCode(f("documentType"))));
+    f("status").setValue(InvoiceStatusName(asCode(f("invStatus"))));
+
+    // Export data is needed only when the goods cross a border (exact comparison, NULL as "").
+    QString foreign;
+    if (f("pCountryCode").asString() == f("rCountryCode").asString())
+        foreign = QStringLiteral("Не требуется");
+    else if (!f("pTaxesNumber").asString().isEmpty() || !f("pDeclaration").asString().isEmpty())
+        foreign = QStringLiteral("Заполнена");
+    else
+        foreign = QStringLiteral("Не заполнена");
+    f("ForeingStatus").setValue(foreign);
+}
