@@ -205,3 +205,26 @@ TEST_F(InvoiceStore, WriterErrorsCarryTheirPrefixAndTheDatabaseMessage)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InvoiceStore, AmountsAreStoredAtTheScaleOfTheirColumns)
+{
+    // decimal(18,3) and decimal(18,4) columns round half away from zero, on the exact decimal.
+    TDM::InvoiceHeader h = header();
+    h.totalCost = QVariant::fromValue(Money::fromScaled(12345));    // 1.2345 -> 1.235
+    h.totalVat = QVariant::fromValue(Money::fromScaled(-12345));    // -1.2345 -> -1.235
+    dm->InsertInvoice(h);
+    TDM::RosterLine l = line();
+    l.price = QVariant::fromValue(Money::fromScaled(33333));        // 3.3333 -> 3.333
+    l.countTov = QVariant::fromValue(Money::fromScaled(12345));     // 1.2345 stays
+    l.cost = QVariant::fromValue(Money::fromScaled(100005));        // 10.0005 -> 10.001
+    dm->InsertRoster(l);
+    EXPECT_EQ(value("SELECT totalCost FROM invoices WHERE idSender = 1").toDouble(), 1.235);
+    EXPECT_EQ(value("SELECT totalVat FROM invoices WHERE idSender = 1").toDouble(), -1.235);
+    EXPECT_EQ(value("SELECT price FROM roster").toDouble(), 3.333);
+    EXPECT_EQ(value("SELECT \"count\" FROM roster").toDouble(), 1.2345);
+    EXPECT_EQ(value("SELECT cost FROM roster").toDouble(), 10.001);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 // SQL Server would return, and the translated text must return the same on SQLite.
 
 #include "Connection.h"
+#include "Money.h"
 #include "DbError.h"
 #include "Query.h"
 #include "sqlite/SqliteExtensions.h"
@@ -290,6 +291,19 @@ TEST(TsqlCollation, ComparesAsCyrillicCaseInsensitive)
         const int r = db::sqlite::compareTsqlCi(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TsqlOnSqlite, TemporaryDecimalColumnsKeepTheirScale)
+{
+    conn.execute("CreateQ", QStringLiteral("CREATE TABLE #tot\n(\nk int not null,\ntotalCost decimal(18,2),\nn varchar(5) null\n)"), {});
+    conn.execute("InsertQ", QStringLiteral("INSERT INTO #tot VALUES(:k, :c, :n)"),
+                 {{"k", 1}, {"c", QVariant::fromValue(Money::fromScaled(12345))}, {"n", "a"}});
+    conn.execute("InsertQ", QStringLiteral("INSERT INTO #tot VALUES(:k, :c, :n)"), {{"k", 2}, {"c", -0.005}, {"n", "b"}});
+    EXPECT_EQ(rows(QStringLiteral("SELECT totalCost FROM #tot ORDER BY k")), (QStringList{"1.23", "-0.01"}));
 }
 
 } // namespace

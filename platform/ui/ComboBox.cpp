@@ -148,11 +148,25 @@ bool ComboBox::eventFilter(QObject* watched, QEvent* e)
         if (e->type() == QEvent::KeyPress && (ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down
                                               || ke->key() == Qt::Key_PageUp || ke->key() == Qt::Key_PageDown)) {
             // Moving in the dropped list chooses the item at once, as the user's choice.
-            QObject::eventFilter(watched, e);
-            view()->event(e);
-            const int row = view()->currentIndex().row();
-            if (row >= 0 && row != currentIndex())
-                setCurrentIndex(row);
+            const int page = qMax(1, maxVisibleItems() - 1);
+            int row = view()->currentIndex().row();
+            switch (ke->key()) {
+            case Qt::Key_Up: row = row < 0 ? 0 : row - 1; break;
+            case Qt::Key_Down: row = row + 1; break;
+            case Qt::Key_PageUp: row = row - page; break;
+            default: row = row + page; break;
+            }
+            row = qBound(0, row, count() - 1);
+            if (count() > 0) {
+                view()->setCurrentIndex(model()->index(row, modelColumn()));
+                if (row != currentIndex()) {
+                    setCurrentIndex(row);
+                } else {
+                    setText(itemText(row));
+                    itemIndex_ = row;
+                    emit userChanged(row);
+                }
+            }
             return true;
         }
         if (e->type() == QEvent::KeyRelease) {

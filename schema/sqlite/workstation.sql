@@ -130,6 +130,23 @@ CREATE TABLE descriptionType (
 
 -- Every new invoice gets its history row at once (the next free number is read from history).
 -- A history row may outlive a deleted invoice whose key is later taken again: keep it.
+-- SQL Server stores a decimal(p,s) value rounded to its scale (half away from zero);
+-- SQLite keeps what it is given, so the written amounts are rounded here.
+CREATE TRIGGER trInvoicesScale AFTER INSERT ON invoices
+BEGIN
+    UPDATE invoices SET totalCostVat = tsql_round(totalCostVat, 3), totalExcise = tsql_round(totalExcise, 3),
+                        totalVat = tsql_round(totalVat, 3), totalCost = tsql_round(totalCost, 3)
+    WHERE rowid = new.rowid;
+END;
+
+CREATE TRIGGER trRosterScale AFTER INSERT ON roster
+BEGIN
+    UPDATE roster SET "count" = tsql_round("count", 4), price = tsql_round(price, 3), cost = tsql_round(cost, 3),
+                      summaExcise = tsql_round(summaExcise, 3), rate = tsql_round(rate, 4),
+                      summaVat = tsql_round(summaVat, 3), costVat = tsql_round(costVat, 3)
+    WHERE idStr = new.idStr;
+END;
+
 CREATE TRIGGER trInvoicesHistory AFTER INSERT ON invoices
 BEGIN
     INSERT OR IGNORE INTO history(idSender, compilingYear, number)

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace db::sqlite {
@@ -221,6 +223,39 @@ void fnYear(sqlite3_context* ctx, int, sqlite3_value** argv) { fnDatePart(ctx, a
 void fnMonth(sqlite3_context* ctx, int, sqlite3_value** argv) { fnDatePart(ctx, argv, 1); }
 void fnDay(sqlite3_context* ctx, int, sqlite3_value** argv) { fnDatePart(ctx, argv, 2); }
 
+// round(x, s) of a decimal value as SQL Server stores it in a decimal(p, s) column: the
+// exact four-decimal amount, rounded half away from zero (binary rounding of a REAL such as
+// 1.2345 would give 1.234).
+void fnRoundDecimal(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const int t = sqlite3_value_type(argv[0]);
+    if (t == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    if (t == SQLITE_INTEGER)
+        return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+    const int scale = std::clamp(sqlite3_value_int(argv[1]), 0, 4);
+    double x = sqlite3_value_double(argv[0]);
+    if (t == SQLITE_TEXT) {
+        bool ok = false;
+        x = textArg(argv[0]).toDouble(&ok);
+        if (!ok)
+            return sqlite3_result_value(ctx, argv[0]);
+    }
+    if (!(std::fabs(x) < 9.0e14))
+        return sqlite3_result_double(ctx, x);
+    qint64 v = std::llround(x * 10000.0);
+    qint64 unit = 1;
+    for (int k = scale; k < 4; ++k)
+        unit *= 10;
+    const qint64 a = v < 0 ? -v : v;
+    const qint64 r = (a + unit / 2) / unit * unit;
+    v = v < 0 ? -r : r;
+    if (v % 10000 == 0)
+        sqlite3_result_int64(ctx, v / 10000);
+    else
+        sqlite3_result_double(ctx, double(v) / 10000.0);
+}
+
 void fnGetDate(sqlite3_context* ctx, int, sqlite3_value**)
 {
     // GETDATE is the server's local time (SQLite's 'now' would be UTC).
@@ -411,6 +446,7 @@ void registerTsqlExtensions(sqlite3* h, Session* session)
     check(h, sqlite3_create_function_v2(h, "tsql_year", 1, det, nullptr, fnYear, nullptr, nullptr, nullptr));
     check(h, sqlite3_create_function_v2(h, "tsql_month", 1, det, nullptr, fnMonth, nullptr, nullptr, nullptr));
     check(h, sqlite3_create_function_v2(h, "tsql_day", 1, det, nullptr, fnDay, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "tsql_round", 2, det, nullptr, fnRoundDecimal, nullptr, nullptr, nullptr));
     check(h, sqlite3_create_function_v2(h, "tsql_getdate", 0, SQLITE_UTF8, nullptr, fnGetDate, nullptr, nullptr, nullptr));
     check(h, sqlite3_create_function_v2(h, "tsql_isnumeric", 1, det, nullptr, fnIsNumeric, nullptr, nullptr, nullptr));
     check(h, sqlite3_create_function_v2(h, "tsql_bit", 1, det, nullptr, fnBit, nullptr, nullptr, nullptr));

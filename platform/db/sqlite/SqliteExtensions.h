@@ -2,7 +2,7 @@
 // What a SQLite connection needs to run the translated T-SQL texts: the collation TSQL_CI
 // (case-insensitive incl. Cyrillic, trailing blanks ignored, Cyrillic order), a T-SQL LIKE
 // ([...] classes, case-insensitive), and the functions the translator maps to
-// (len, year, month, getdate, isnumeric, tsql_bit, tsql_datetime, tsql_right, tsql_left,
+// (len, year, month, getdate, isnumeric, tsql_bit, tsql_datetime, tsql_right, tsql_left, tsql_round,
 // object_id, qelgetpruch). Call once per sqlite3 handle, before any statement.
 
 #include <QString>

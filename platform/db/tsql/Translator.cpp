@@ -766,8 +766,55 @@ private:
         if (isWordAny(t, {"RETURN", "PRINT", "WITH"}))
             refuse(QStringLiteral("Конструкция не поддерживается"), v_, start);
         n.kind = Node::Kind::Sql;
+        const auto scaled = decimalColumns(s);
         n.sql = rewriteToSql(std::move(s));
-        return n;
+        if (scaled.empty())
+            return n;
+        // SQL Server stores decimal(p,s) values rounded to the scale: a trigger of the
+        // temporary table does it here.
+        Node block;
+        block.kind = Node::Kind::Block;
+        block.line = n.line;
+        Node trigger;
+        trigger.kind = Node::Kind::Sql;
+        trigger.line = n.line;
+        const QString table = scaled.front().first;
+        QStringList sets;
+        for (size_t k = 1; k < scaled.size(); ++k)
+            sets << QStringLiteral("\"%1\" = tsql_round(\"%1\", %2)").arg(scaled[k].first, scaled[k].second);
+        const QString triggerName = QStringLiteral("\"%1_scale\"").arg(QString(table).remove(u'"'));
+        trigger.sql = QStringLiteral("CREATE TEMP TRIGGER %1 AFTER INSERT ON %2 BEGIN UPDATE %2 SET %3 WHERE rowid = new.rowid; END")
+                          .arg(triggerName, table, sets.join(QStringLiteral(", ")));
+        block.body.push_back(std::move(n));
+        block.body.push_back(std::move(trigger));
+        return block;
+    }
+
+    // For CREATE TABLE "#x"(...): the quoted table name first, then each decimal column
+    // with its scale. Empty for any other statement.
+    static std::vector<std::pair<QString, QString>> decimalColumns(const Tokens& s)
+    {
+        std::vector<std::pair<QString, QString>> out;
+        if (s.size() < 4 || !s[0].isWord("CREATE") || !s[1].isWord("TABLE") || s[2].kind != TokenKind::TempName
+            || !s[3].isOp("("))
+            return out;
+        out.emplace_back(u'"' + s[2].text + u'"', QString());
+        int depth = 0;
+        bool atColumnStart = true;
+        for (size_t k = 4; k + 6 < s.size(); ++k) {
+            if (s[k].isOp("(")) { ++depth; continue; }
+            if (s[k].isOp(")")) { --depth; continue; }
+            if (depth == 0 && s[k].isOp(",")) { atColumnStart = true; continue; }
+            if (depth == 0 && atColumnStart) {
+                atColumnStart = false;
+                if (isName(s[k]) && isWordAny(s[k + 1], {"DECIMAL", "NUMERIC"}) && s[k + 2].isOp("(")
+                    && s[k + 4].isOp(",") && s[k + 5].kind == TokenKind::Number)
+                    out.emplace_back(s[k].text, s[k + 5].text);
+            }
+        }
+        if (out.size() == 1)
+            out.clear();
+        return out;
     }
 
     Node declare()
