@@ -228,3 +228,23 @@ TEST_F(InvoiceStore, AmountsAreStoredAtTheScaleOfTheirColumns)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InvoiceStore, DeletingAnInvoiceTakesItsLinesAndKeepsItsDocument)
+{
+    dm->InsertInvoice(header());
+    const qint32 id = dm->InsertRoster(line());
+    dm->InsertDescription(id, 2);
+    dm->InsertConsignor(kSender, kYear, kNumber, 11);
+    dm->InsertConsignee(kSender, kYear, kNumber, 101);
+    dm->InsertDocument(document());
+    dm->DeleteInvoice(kSender, kYear, kNumber);
+    EXPECT_EQ(scalar("SELECT count(*) FROM roster"), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM descriptions"), 0);
+    for (const char* table : {"consignors", "consignees", "documents"})
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)), 1) << table;
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM history WHERE idSender = %1").arg(kSender)), 1);
+}
+
+} // namespace

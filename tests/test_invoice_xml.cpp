@@ -81,13 +81,13 @@ struct Invoice {
                                 1, "2", "12"}};
 };
 
-QVariant money(const char* text) { return QVariant::fromValue(*Money::parse(QLatin1String(text))); }
+QVariant money(const char* text) { return QVariant::fromValue(*Money::parse(QString::fromLatin1(text))); }
 
 Money sumOf(const std::vector<Line>& lines, const char* Line::*member)
 {
     Money total;
     for (const Line& l : lines)
-        total += *Money::parse(QLatin1String(l.*member));
+        total += *Money::parse(QString::fromLatin1(l.*member));
     return total;
 }
 
@@ -657,6 +657,8 @@ TEST_F(InvoiceXmlTest, FileNameMustHaveTheFormOfAFullNumber)
         EXPECT_EQ(boxTexts(), QStringList({u8("Ошибка при создании ЭСЧФ ") + u8(c.full) + u8(", с текстом: ")
                                                + u8(refused),
                                            summary(0)}));
+        // Nothing where the name would have led either ("../.." leaves the export folder).
+        EXPECT_FALSE(QFile::exists(QDir(outDir).filePath(u8(c.full) + u8(".xml"))));
     }
     QStringList anyXml;
     for (QDirIterator it(demo->dir.path(), {QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories);

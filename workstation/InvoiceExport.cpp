@@ -47,17 +47,6 @@ void saveDocument(const QString& path, const QByteArray& bytes)
                               .arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 
-// True when the invoice has a documents row marked as a return.
-bool checkRefund(TDM& dm, qint64 idSender, qint64 compilingYear, qint64 number)
-{
-    db::Query& q = dm.CheckRefundQ;
-    q.close();
-    q.setParam(QStringLiteral("idSender"), idSender);
-    q.setParam(QStringLiteral("compilingYear"), compilingYear);
-    q.setParam(QStringLiteral("number"), number);
-    return !q.open().isEmpty();
-}
-
 } // namespace
 
 int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgress& progress,
@@ -91,7 +80,7 @@ int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgr
             TDM::FullInvoiceNumber(list.field(QStringLiteral("senderUNP")).asString(), year, number);
         const qint64 type = list.field(QStringLiteral("documentType")).asInt();
 
-        if ((type == 2 || type == 4) && !checkRefund(dm, idSender, year, number)
+        if ((type == 2 || type == 4) && !dm.CheckRefund(idSender, year, number)
             && TrimBlanksAndControls(list.field(QStringLiteral("description")).asString()).isEmpty()) {
             ui::showMessage(owner, ui::BoxKind::Error, ErrorCaption,
                             fullNumber + QStringLiteral("\n\r")

@@ -25,8 +25,9 @@ using ExportProgress = std::function<void(int percent)>;
 // folder is missing. The list stays on the row where the run stopped.
 // `issued`: the date written as dateIssuance; an invalid date means today.
 // Returns the number of files written. Throws (without the summary) when Vorn.ini cannot be
-// read, or when a key column of the list or the refund check fails: errors outside the
-// handling of one invoice.
+// read or DopUNN/Value is no Boolean (ini::IniError), or when a key column of the list or the
+// refund check fails (db::DbError): errors outside the handling of one invoice, for the
+// caller's error box.
 int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgress& progress = {},
                    const QDate& issued = QDate());
 

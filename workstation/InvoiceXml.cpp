@@ -19,7 +19,6 @@ struct Element {
     QString text;                 // used only while there are no children
     std::list<Element> children;  // a list: references to added children stay valid
 
-
     Element& add(const QString& childName, const QString& value = QString())
     {
         children.push_back(Element{childName, {}, value, {}});
@@ -41,7 +40,7 @@ void appendEscaped(QString& out, const QString& value, bool attribute, const QSt
     const qsizetype n = value.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar ch = value[i];
-        char32_t c = ch.unicode();
+        const char32_t c = ch.unicode();
         if (ch.isHighSurrogate() && i + 1 < n && value[i + 1].isLowSurrogate()) {
             out += ch;
             out += value[++i];
@@ -136,7 +135,12 @@ QString date(const db::Field& f, const QString& missing)
     return f.asDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QString flagText(const db::Field& f) { return f.isNull() ? QString() : (f.asBool() ? QStringLiteral("true") : QStringLiteral("false")); }
+QString refundText(const db::Field& f)
+{
+    if (f.isNull())
+        return {};
+    return f.asBool() ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 // ---- detail queries -----------------------------------------------------------------
 
@@ -315,7 +319,7 @@ QByteArray BuildInvoiceXML(db::Dataset& list, TDM& dm, bool dopUnn, const QDate&
             }
             document.add(QStringLiteral("number"), docNumber);
             if (type == 2 || type == 4)
-                document.add(QStringLiteral("refund"), flagText(refund));
+                document.add(QStringLiteral("refund"), refundText(refund));
         }
         dm.documentsSelQ.close();
         const QString description = text(col("description"));

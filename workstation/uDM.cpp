@@ -73,6 +73,7 @@ TDM::TDM(const QString& exeDir)
     NastrPredprQ.defineField(QStringLiteral("address"), db::FieldType::Text, 177, true);
     NastrPredprQ.defineField(QStringLiteral("PrCountryCode"), db::FieldType::Text, 100, true);
     SetupInvoiceList();
+    SetupDocumentLists();
 }
 
 void TDM::DataModuleCreate()

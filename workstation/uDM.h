@@ -97,6 +97,9 @@ public:
     db::Query InsertQBuh;
     db::Query SelectDocsBuh;
     db::Query PickChange;
+    // Field definitions of the document lists SelectDocs and SelectDocsBuh; run once by
+    // the constructor (uDocLists.cpp).
+    void SetupDocumentLists();
     // Trade document lines and their prices
     db::Query SpecQ;
     // Accounting document lines and their prices

@@ -1,22 +1,515 @@
 #include "uMain.h"
 
+#include "SettingsFiles.h"
 #include "uDM.h"
+#include "ui/ComboBox.h"
+#include "ui/Guard.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Widgets.h"
+#include "ui/WorkerThread.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 TfrmMain* frmMain = nullptr;
 
+namespace {
+
+const QString kAllSubdivisions = QStringLiteral("<Все подразделения>");
+const QString kAllCounterparties = QStringLiteral("<Все контрагенты>");
+
+// A button that carries a check box: the box sits on the button's face.
+QPushButton* buttonWithBox(QWidget* parent, const QString& caption, int width, QCheckBox** box,
+                           const QString& boxCaption, bool centred)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setFixedSize(width, 32);
+    auto* cb = new QCheckBox(boxCaption, button);
+    if (centred) {
+        const QSize hint = cb->sizeHint();
+        cb->setGeometry((width - hint.width()) / 2, (32 - hint.height()) / 2, hint.width(), hint.height());
+    } else {
+        // The box covers the button's own caption, as it lies on the button's face.
+        cb->setAutoFillBackground(true);
+        cb->setBackgroundRole(QPalette::Button);
+        cb->setGeometry(6, 5, width - 12, 22);
+    }
+    *box = cb;
+    return button;
+}
+
+} // namespace
+
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
-    setWindowTitle(QApplication::applicationDisplayName());
-    resize(1100, 700);
+    setWindowTitle(QStringLiteral("Электронные счета-фактуры v2.2.5"));
+    QFont f = font();
+    f.setPixelSize(13);
+    setFont(f);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* filterBar = new QWidget(central);
+    filterBar->setFixedHeight(32);
+    BuildFilterBar(filterBar);
+    layout->addWidget(filterBar);
+
+    MainPageControl = new ui::PageControl(central);
+    layout->addWidget(MainPageControl);
+    setCentralWidget(central);
+    BuildDocumentTab(false);
+    BuildDocumentTab(true);
+    BuildInvoicesTab();
+    // The layout's active tab; the create handler selects the first.
+    MainPageControl->setActivePage(1);
+    connect(MainPageControl, &ui::PageControl::userChanging, this, [this](int leaving) { MainPageControlChanging(leaving); });
+    connect(MainPageControl, &ui::PageControl::userChanged, this, [this] { MainPageControlChange(); });
+
+    MainStatusBar = new ui::PanelStatusBar({160, 120, 130, 210, 100, 120, 120}, this);
+    setStatusBar(MainStatusBar);
+
+    MainProgressBar = new ui::ProgressBar(central);
+    MainProgressBar->setFixedHeight(22);
+    MainPageControl->installEventFilter(this);
+    PlaceProgressBar();
+
+    BuildMenus();
+
+    DocsPrintDBGridEh.options().fitToPageWidth = true;
+    DocsPrintDBGridEh.options().marginsMm = QMarginsF(1, 1, 1, 1);
+
+    resize(1020, 601 + menuBar()->sizeHint().height() + MainStatusBar->sizeHint().height());
+    setMinimumSize(1036, 396);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TfrmMain::~TfrmMain()
+{
+    // The data module goes after this window; no worker may still use it then.
+    ui::WorkerThread::finishAll();
+    if (DM && DM->MainFormHWND == this)
+        DM->MainFormHWND = nullptr;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* e)
+{
+    ui::WorkerThread::finishAll();
+    QMainWindow::closeEvent(e);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == MainPageControl && (e->type() == QEvent::Resize || e->type() == QEvent::Move))
+        PlaceProgressBar();
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TfrmMain::PlaceProgressBar()
+{
+    // Over the right part of the tab headers, from 270 pixels to the right edge (further
+    // right when the headers need the room: they stay visible).
+    const QRect pages = MainPageControl->geometry();
+    const int left = qMax(270, MainPageControl->tabBar()->sizeHint().width() + 8);
+    MainProgressBar->setGeometry(pages.left() + left, pages.top(), qMax(0, pages.width() - left), 22);
+    MainProgressBar->raise();
+}
+
+void TfrmMain::BuildFilterBar(QWidget* bar)
+{
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 2, 4, 2);
+    FirstPicker = new QDateEdit(bar);
+    SecondPicker = new QDateEdit(bar);
+    for (QDateEdit* p : {FirstPicker, SecondPicker}) {
+        p->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        p->setCalendarPopup(true);
+        p->setFixedWidth(110);
+        row->addWidget(p);
+    }
+    PredprCB = new ui::ComboBox(bar);
+    PredprCB->setAutoComplete(false);
+    PredprCB->setFixedWidth(250);
+    connect(PredprCB, &ui::ComboBox::keyReleased, this,
+            [this](int key, Qt::KeyboardModifiers mods) { ui::guarded(this, [&] { PredprCBKeyUp(key, mods); }); });
+    row->addWidget(PredprCB);
+    RecipientCB = new ui::ComboBox(bar);
+    RecipientCB->setAutoComplete(true);
+    RecipientCB->setFixedWidth(250);
+    RecipientCB->setText(QStringLiteral("Все контрагенты"));
+    row->addWidget(RecipientCB);
+    FindFormBtn = new QPushButton(QStringLiteral("..."), bar);
+    QFont bold = FindFormBtn->font();
+    bold.setBold(true);
+    FindFormBtn->setFont(bold);
+    FindFormBtn->setFixedWidth(28);
+    row->addWidget(FindFormBtn);
+    row->addStretch();
+}
+
+void TfrmMain::BuildDocumentTab(bool Buh)
+{
+    auto* sheet = new QWidget(MainPageControl);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto* bar = new QHBoxLayout;
+    QCheckBox* selAll = nullptr;
+    QPushButton* selAllBtn = buttonWithBox(sheet, QString(), 42, &selAll, QString(), true);
+    selAllBtn->setEnabled(false);
+    selAll->setChecked(true);
+    selAll->setEnabled(false);
+    bar->addWidget(selAllBtn);
+    if (!Buh) {
+        OnlyRepBtn = buttonWithBox(sheet, QStringLiteral("    Только в отчёте"), 150, &OnlyRepCB,
+                                   QStringLiteral("Только в отчёте"), false);
+        bar->addWidget(OnlyRepBtn);
+        connect(OnlyRepBtn, &QPushButton::clicked, this, [this] { OnlyRepBtnClick(); });
+    }
+    auto* refresh = new QPushButton(QStringLiteral("Обновить"), sheet);
+    auto* prepare = new QPushButton(QStringLiteral("Подготовить ЭСЧФ"), sheet);
+    prepare->setEnabled(false);
+    auto* print = new QPushButton(QStringLiteral("Печать"), sheet);
+    print->setEnabled(false);
+    for (QPushButton* b : {refresh, prepare, print})
+        b->setMinimumHeight(32);
+    bar->addWidget(refresh);
+    bar->addWidget(prepare);
+    bar->addStretch();
+    bar->addWidget(print);
+    layout->addLayout(bar);
+
+    auto* grid = new ui::DataGrid(sheet);
+    std::vector<ui::GridColumn> columns = {
+        {.field = "pick", .title = " ", .width = 35, .checkBox = true},
+        {.field = "doppick", .title = "Доп.", .width = 35, .checkBox = true},
+        {.field = "NumDocWithZeros", .title = "№ документа", .width = 100, .readOnly = true},
+        {.field = "DateDoc", .title = "Дата", .width = 82, .readOnly = true},
+        {.field = "Seria", .title = "Серия", .width = 50, .readOnly = true},
+        {.field = "blankCode", .title = "Код бланка", .width = 82},
+        {.field = "nameSkl", .title = "Подразделение", .width = 150, .readOnly = true},
+        {.field = "namePredpr", .title = "Контрагент", .width = 150, .readOnly = true},
+        {.field = "nameGrOper", .title = "Операция", .width = 150, .readOnly = true},
+        {.field = "totalCost", .title = "Стоимость", .width = 100, .readOnly = true},
+        {.field = "totalExcise", .title = "Акциз", .width = 90, .readOnly = true},
+        {.field = "totalVat", .title = "НДС", .width = 100, .readOnly = true},
+        {.field = "totalCostVat", .title = "Стоимость с НДС", .width = 115, .readOnly = true, .wrapText = !Buh},
+    };
+    grid->setColumns(std::move(columns));
+    grid->setFrozenColumns(3);
+    grid->setSortMarking(true, true);
+    grid->setFindDialog(true);
+    grid->setColumnsMovable(true);
+    grid->setColumnsResizable(true);
+    grid->setRowColors(QColor(208, 230, 208), QColor(196, 223, 196), QColor(208, 230, 208));
+    grid->setEmptyText(QStringLiteral("Выборка не дала результатов"));
+    if (DM)
+        grid->setDataset(Buh ? &DM->SelectDocsBuh.data() : &DM->SelectDocs.data());
+    layout->addWidget(grid);
+
+    if (Buh) {
+        BuhSheet = sheet;
+        BuhSelAllBtn = selAllBtn;
+        BuhSelAllCB = selAll;
+        RefreshBuhBtn = refresh;
+        PrepareBuhBtn = prepare;
+        PrintBuhBtn = print;
+        BuhDBGridEh = grid;
+        MainPageControl->addTab(sheet, QStringLiteral("Бухучёт"));
+        connect(refresh, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { RefreshBuhBtnClick(); }); });
+        connect(selAllBtn, &QPushButton::clicked, this, [this] { BuhSelAllBtnClick(); });
+        connect(selAll, &QCheckBox::toggled, this, [this] { ui::guarded(this, [this] { BuhSelAllCBClick(); }); });
+        connect(print, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { PrintBuhBtnClick(); }); });
+        connect(grid, &ui::DataGrid::cellClicked, this, [this](const ui::CellClick& c) { BuhDBGridEhCellClick(c); });
+        connect(grid, &ui::DataGrid::sortMarkingChanged, this,
+                [this] { ui::guarded(this, [this] { BuhDBGridEhSortMarkingChanged(); }); });
+        grid->setCellParamsHandler(
+            [this](const ui::CellInfo& c, ui::CellStyle& s) { BuhDBGridEhGetCellParams(c, s); });
+    } else {
+        TovSheet = sheet;
+        TovSelAllBtn = selAllBtn;
+        TovSelAllCB = selAll;
+        RefreshTovBtn = refresh;
+        PrepareTovBtn = prepare;
+        PrintTovBtn = print;
+        TovDBGridEh = grid;
+        MainPageControl->addTab(sheet, QStringLiteral("Товаровед"));
+        connect(refresh, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { RefreshTovBtnClick(); }); });
+        connect(selAllBtn, &QPushButton::clicked, this, [this] { TovSelAllBtnClick(); });
+        connect(selAll, &QCheckBox::toggled, this, [this] { ui::guarded(this, [this] { TovSelAllCBClick(); }); });
+        connect(print, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { PrintTovBtnClick(); }); });
+        connect(grid, &ui::DataGrid::cellClicked, this, [this](const ui::CellClick& c) { TovDBGridEhCellClick(c); });
+        connect(grid, &ui::DataGrid::sortMarkingChanged, this,
+                [this] { ui::guarded(this, [this] { TovDBGridEhSortMarkingChanged(); }); });
+        grid->setCellParamsHandler(
+            [this](const ui::CellInfo& c, ui::CellStyle& s) { TovDBGridEhGetCellParams(c, s); });
+    }
+}
+
+void TfrmMain::BuildInvoicesTab()
+{
+    InvoicesSheet = new QWidget(MainPageControl);
+    auto* layout = new QVBoxLayout(InvoicesSheet);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto* bar = new QHBoxLayout;
+    InvSelAllBtn = buttonWithBox(InvoicesSheet, QString(), 42, &InvSelAllCB, QString(), true);
+    InvSelAllBtn->setEnabled(false);
+    InvSelAllCB->setChecked(true);
+    InvSelAllCB->setEnabled(false);
+    RefreshInvoicesBtn = new QPushButton(QStringLiteral("Обновить"), InvoicesSheet);
+    CreateXMLBtn = new QPushButton(QStringLiteral("Сформировать .xml"), InvoicesSheet);
+    UpdateStatusBtn = new QPushButton(QStringLiteral("Обновить статусы"), InvoicesSheet);
+    SearchPanelBtn = new QPushButton(QStringLiteral("Поиск"), InvoicesSheet);
+    DeleteInvoiceBtn = new QPushButton(QStringLiteral("Удалить"), InvoicesSheet);
+    bar->addWidget(InvSelAllBtn);
+    for (QPushButton* b : {RefreshInvoicesBtn, CreateXMLBtn, UpdateStatusBtn, SearchPanelBtn}) {
+        b->setMinimumHeight(32);
+        bar->addWidget(b);
+    }
+    for (QPushButton* b : {CreateXMLBtn, UpdateStatusBtn, SearchPanelBtn, DeleteInvoiceBtn})
+        b->setEnabled(false);
+    DeleteInvoiceBtn->setMinimumHeight(32);
+    bar->addStretch();
+    bar->addWidget(DeleteInvoiceBtn);
+    layout->addLayout(bar);
+
+    auto* body = new QWidget(InvoicesSheet);
+    auto* grid = new QGridLayout(body);
+    grid->setContentsMargins(0, 0, 0, 0);
+    InvoicesDBGridEh = new ui::DataGrid(body);
+    const auto ro = [](const char* field, const char* title, int width) {
+        return ui::GridColumn{.field = field, .title = title, .width = width, .readOnly = true};
+    };
+    std::vector<ui::GridColumn> columns = {
+        {.field = "pick", .title = " ", .checkBox = true, .readOnly = true},
+        {.field = "fullNumber", .title = "Номер", .width = 191, .readOnly = true, .footer = ui::FooterKind::Text},
+        ro("invoicesType", "Тип ЭСЧФ", 100),
+        ro("status", "Статус", 100),
+        ro("dateTransaction", "Дата операции", 100),
+        ro("pName", "Отправитель", 150),
+        ro("rName", "Получатель", 150),
+        {.field = "totalCost", .title = "Стоимость", .width = 100, .readOnly = true, .footer = ui::FooterKind::Text},
+        {.field = "totalExcise", .title = "Акциз", .width = 100, .readOnly = true, .footer = ui::FooterKind::Text},
+        {.field = "totalVat", .title = "НДС", .width = 100, .readOnly = true, .footer = ui::FooterKind::Text},
+        {.field = "totalCostVat", .title = "Стоимость с НДС", .width = 100, .readOnly = true, .footer = ui::FooterKind::Text},
+        ro("invoice", "Исходная ЭСЧФ", 150),
+        ro("fullvendor", "Продавец|Номер ЭСЧФ", 150),
+        ro("vendorDate", "Продавец|Дата ", 100),
+        ro("description", "Доп. сведения", 300),
+        ro("ForeingStatus", "Заруб. инфо.", 114),
+    };
+    InvoicesDBGridEh->setColumns(std::move(columns));
+    InvoicesDBGridEh->setReadOnly(true);
+    InvoicesDBGridEh->setRowSelect(true);
+    InvoicesDBGridEh->setFrozenColumns(2);
+    InvoicesDBGridEh->setSortMarking(true, true);
+    InvoicesDBGridEh->setRowColors(QColor(213, 234, 236), QColor(196, 222, 223), QColor(213, 234, 236));
+    InvoicesDBGridEh->setEmptyText(QStringLiteral("Выборка не дала результатов"));
+
+    RosterDBGridEh = new ui::DataGrid(InvoicesDBGridEh);
+    std::vector<ui::GridColumn> roster = {
+        ro("itemNumber", "№", 0),
+        ro("name", "Наименование", 150),
+        {.field = "code", .title = "Код", .width = 111, .readOnly = true, .footer = ui::FooterKind::Text, .footerText = "Итого:"},
+        {.field = "count", .title = "Количество", .width = 94, .readOnly = true, .footer = ui::FooterKind::Sum},
+        {.field = "cost", .title = "Сумма", .width = 100, .readOnly = true, .footer = ui::FooterKind::Sum},
+        {.field = "summaExcise", .title = "Акциз", .width = 100, .readOnly = true, .footer = ui::FooterKind::Sum},
+        ro("rate", "Ставка НДС", 100),
+        {.field = "summaVat", .title = "Сумма НДС", .width = 100, .readOnly = true, .footer = ui::FooterKind::Sum},
+        {.field = "costVat", .title = "Сумма с НДС", .width = 100, .readOnly = true, .footer = ui::FooterKind::Sum},
+    };
+    RosterDBGridEh->setColumns(std::move(roster));
+    RosterDBGridEh->setReadOnly(true);
+    RosterDBGridEh->view()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    InvoicesDBGridEh->setRowDetailPanel(RosterDBGridEh, 202);
+    if (DM) {
+        InvoicesDBGridEh->setDataset(&DM->invoicesSelQ.data());
+        RosterDBGridEh->setDataset(&DM->rosterStrings.data());
+    }
+    grid->addWidget(InvoicesDBGridEh, 0, 0);
+
+    StatusUpdatePanel = new QWidget(body);
+    auto* statusLayout = new QVBoxLayout(StatusUpdatePanel);
+    StatusMemo = new QPlainTextEdit(StatusUpdatePanel);
+    StatusMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    StatusMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    StatusMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    StartUpdateStatusBtn = new QPushButton(QStringLiteral("Запустить обновление"), StatusUpdatePanel);
+    statusLayout->addWidget(StatusMemo);
+    statusLayout->addWidget(StartUpdateStatusBtn);
+    StatusUpdatePanel->hide();
+    grid->addWidget(StatusUpdatePanel, 0, 0, Qt::AlignRight);
+
+    SearchPanel = new QWidget(body);
+    SearchPanel->setAutoFillBackground(true);
+    auto* searchLayout = new QHBoxLayout(SearchPanel);
+    SearchNumDocLbl = new QLabel(QStringLiteral("Номер документа"), SearchPanel);
+    SearchEdit = new QLineEdit(SearchPanel);
+    SearchBtn = new QPushButton(QStringLiteral("Найти"), SearchPanel);
+    SearchDBNavPrior = new QToolButton(SearchPanel);
+    SearchDBNavPrior->setArrowType(Qt::LeftArrow);
+    SearchDBNavNext = new QToolButton(SearchPanel);
+    SearchDBNavNext->setArrowType(Qt::RightArrow);
+    for (QWidget* w : std::initializer_list<QWidget*>{SearchNumDocLbl, SearchEdit, SearchBtn, SearchDBNavPrior, SearchDBNavNext})
+        searchLayout->addWidget(w);
+    SearchPanel->hide();
+    grid->addWidget(SearchPanel, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
+    layout->addWidget(body);
+    MainPageControl->addTab(InvoicesSheet, QStringLiteral("Счета-фактуры"));
+
+    InvoicesDBEhGridPopup = new QMenu(this);
+    CopyInvNumberBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Скопировать номер ЭСЧФ"));
+    ChangeInvNumberBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Изменить номер ЭСЧФ"));
+    ShowInvDocBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Документы"));
+    AddVendoInvoiceBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Добавить данные"));
+    AddDescriptionBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Добавить доп. сведения"));
+    AddForeignCountyInfoBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Добавить зарубежные данные"));
+    InvoicesDBEhGridPopup->addSeparator();
+    UpdateYearInvNumbersBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Обновить прошлогодние номера"));
+    for (QAction* a : InvoicesDBEhGridPopup->actions())
+        a->setEnabled(false);
+    PickPopup = new QMenu(this);
+    SelInvWithErrorsBtn = PickPopup->addAction(QStringLiteral("Выбрать ЭСЧФ с ошибками"));
+    SelNotFoundInvBtn = PickPopup->addAction(QStringLiteral("Выбрать не выставленные"));
+    SelUslInvBtn = PickPopup->addAction(QStringLiteral("Выбрать ЭСЧФ по услугам"));
+    for (QAction* a : PickPopup->actions())
+        a->setEnabled(false);
+    for (QWidget* w : {static_cast<QWidget*>(InvoicesDBGridEh->view()), static_cast<QWidget*>(InvoicesDBGridEh->frozenView())}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint& p) { InvoicesDBEhGridPopup->popup(w->mapToGlobal(p)); });
+    }
+    for (QWidget* w : {static_cast<QWidget*>(InvSelAllBtn), static_cast<QWidget*>(InvSelAllCB)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint& p) { PickPopup->popup(w->mapToGlobal(p)); });
+    }
+}
+
+void TfrmMain::BuildMenus()
+{
+    QMenuBar* bar = menuBar();
+    MenuSettBtn = bar->addAction(QStringLiteral("Настройки"));
+    MenuStatBtn = bar->addAction(QStringLiteral("Статистика"));
+    MenuStatusBtn = bar->addMenu(QStringLiteral("Статусы"));
+    MenuCrStatFileBtn = MenuStatusBtn->addMenu(QStringLiteral("Сформировать файл статусов"));
+    AllStatBtn = MenuCrStatFileBtn->addAction(QStringLiteral("Все ЭСЧФ"));
+    NotAllStatBtn = MenuCrStatFileBtn->addAction(QStringLiteral("Неподписанные ЭСЧФ"));
+    MenuUpdateStatXMLBtn = MenuStatusBtn->addAction(QStringLiteral("Обновить статусы через XML"));
+    MenuHelpBtn = bar->addAction(QStringLiteral("Справка(F1)"));
+    MenuHelpBtn->setShortcut(QKeySequence(Qt::Key_F1));
+    MenuHelpBtn->setShortcutContext(Qt::WindowShortcut);
+    addAction(MenuHelpBtn);
+    connect(MenuHelpBtn, &QAction::triggered, this, [this] { MenuHelpBtnClick(); });
 }
 
 void TfrmMain::FormCreate()
 {
-    if (DM)
-        DM->MainFormHWND = this;
-    // The first query of the window: fails when the connection could not be opened.
-    if (DM)
-        DM->PredprQ.open();
+    FillCombo(DM->PredprQ, QStringLiteral("NamePredpr"), kAllSubdivisions, PredprCB);
+    FillCombo(DM->RecipientQ, QStringLiteral("NamePredpr"), kAllCounterparties, RecipientCB);
+    PredprListIsBuh = false;
+    FirstPicker->setDate(QDate::currentDate());
+    SecondPicker->setDate(FirstPicker->date());
+    LastPredprIndex = -1;
+    // The decimal separator: every amount this program writes into SQL or XML text is
+    // formatted without the locale ('.' always), so there is nothing to switch here.
+    VornIni settings(DM->exeDir());
+    settings.convertLegacyIfNeeded();
+    RemoteStatus = settings.remoteStatus();
+    MainPageControl->setActivePage(0);
+    DM->MainFormHWND = this;
+}
+
+void TfrmMain::FillCombo(db::Query& Query, const QString& NameField, const QString& FirstItem, ui::ComboBox* Combo)
+{
+    if (!Query.isActive())
+        Query.open();
+    db::Dataset& rows = Query.data();
+    rows.first();
+    Combo->clearItems();
+    Combo->addItemWithObject(FirstItem);
+    for (; !rows.eof(); rows.next())
+        Combo->addItemWithObject(rows.field(NameField).asString(), rows.field(QStringLiteral("idPredpr")).asInt());
+    Combo->setItemIndex(0);
+}
+
+void TfrmMain::PredprCBKeyUp(int, Qt::KeyboardModifiers)
+{
+    db::Query& list = PredprListIsBuh ? DM->PredprQBuh : DM->PredprQ;
+    const QString text = PredprCB->text();
+    if (text == LastPredprText || PredprCB->itemIndex() != LastPredprIndex)
+        return;
+    // The typed text is matched as it stands, case-insensitively, anywhere in the name:
+    // never made into a filter expression, so apostrophes and % are plain characters.
+    db::Dataset& rows = list.data();
+    rows.clearFilter();
+    if (!text.isEmpty())
+        rows.setFilter([text](const db::Dataset& d, int rowId) {
+            const int column = d.fieldIndex(QStringLiteral("NamePredpr"));
+            return column >= 0 && d.rowValue(rowId, column).toString().contains(text, Qt::CaseInsensitive);
+        });
+    LastPredprText = text;
+    const int caret = PredprCB->caretPosition();
+    LastPredprIndex = qint16(PredprCB->itemIndex());
+    FillCombo(list, QStringLiteral("namePredpr"), kAllSubdivisions, PredprCB);
+    PredprCB->dropDown();
+    PredprCB->setText(LastPredprText);
+    PredprCB->setCaretPosition(caret);
+}
+
+void TfrmMain::MainPageControlChanging(int leaving)
+{
+    PrevPageIndex = quint8(leaving);
+}
+
+void TfrmMain::MainPageControlChange()
+{
+    ui::guarded(this, [this] {
+        switch (MainPageControl->currentIndex()) {
+        case 0:
+            if (!(PrevPageIndex == 2 && !PredprListIsBuh)) {
+                FillCombo(DM->PredprQ, QStringLiteral("NamePredpr"), kAllSubdivisions, PredprCB);
+                PredprListIsBuh = false;
+            }
+            break;
+        case 1:
+            if (!(PrevPageIndex == 2 && PredprListIsBuh)) {
+                FillCombo(DM->PredprQBuh, QStringLiteral("NamePredpr"), kAllSubdivisions, PredprCB);
+                PredprListIsBuh = true;
+            }
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void TfrmMain::MenuHelpBtnClick()
+{
+    const QString separator = QStringLiteral("\n\r");
+    const QString legend = QStringLiteral("Фиолетовый - накладная по вычетам. (Дополнительная ЭСЧФ)") + separator
+        + QStringLiteral("Сиреневый - дополнительная ЭСЧФ без ссылки.") + separator
+        + QStringLiteral("Оранжевый - нет кода ТНВЕД у товара со ставкой НДС 10%.") + separator
+        + QStringLiteral("Красный - ошибка загрузки на портал.");
+    ui::showMessage(this, ui::BoxKind::Information, QStringLiteral("Информация"), legend);
+    activateWindow();
+    setFocus();
 }

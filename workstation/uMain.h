@@ -1,14 +1,166 @@
 #pragma once
-// The main window.
+// The main window of the workstation: the filter bar shared by the three tabs, the tabs
+// "Товаровед", "Бухучёт" (document lists, uDocTabs.cpp) and "Счета-фактуры" (invoice
+// list), the status bar, the progress bar over the tab headers and the menus.
+// GUI thread only. Closing the window ends every running worker before it goes.
+
+#include "ui/DataGrid.h"
+#include "ui/GridPrinter.h"
 
 #include <QMainWindow>
+
+class QAction;
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+namespace db { class Query; }
+namespace ui { class ComboBox; class PageControl; class PanelStatusBar; class ProgressBar; }
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
-    // The create handler; throws on the first failure (the caller shows it).
+    ~TfrmMain() override;
+
+    // The create handler; throws on the first failure (the caller shows it; the steps
+    // after the failing one are skipped).
     void FormCreate();
+
+    // Statuses come only through status files (Status/Remote of Vorn.ini).
+    bool RemoteStatus = false;
+
+    // Filter bar
+    QDateEdit* FirstPicker;
+    QDateEdit* SecondPicker;
+    ui::ComboBox* PredprCB;
+    ui::ComboBox* RecipientCB;
+    QPushButton* FindFormBtn;
+
+    ui::PageControl* MainPageControl;
+    // "Товаровед"
+    QWidget* TovSheet;
+    QPushButton* TovSelAllBtn;
+    QCheckBox* TovSelAllCB;
+    QPushButton* OnlyRepBtn;
+    QCheckBox* OnlyRepCB;
+    QPushButton* RefreshTovBtn;
+    QPushButton* PrepareTovBtn;
+    QPushButton* PrintTovBtn;
+    ui::DataGrid* TovDBGridEh;
+    // "Бухучёт"
+    QWidget* BuhSheet;
+    QPushButton* BuhSelAllBtn;
+    QCheckBox* BuhSelAllCB;
+    QPushButton* RefreshBuhBtn;
+    QPushButton* PrepareBuhBtn;
+    QPushButton* PrintBuhBtn;
+    ui::DataGrid* BuhDBGridEh;
+    // "Счета-фактуры"
+    QWidget* InvoicesSheet;
+    QPushButton* InvSelAllBtn;
+    QCheckBox* InvSelAllCB;
+    QPushButton* RefreshInvoicesBtn;
+    QPushButton* CreateXMLBtn;
+    QPushButton* UpdateStatusBtn;
+    QPushButton* SearchPanelBtn;
+    QPushButton* DeleteInvoiceBtn;
+    ui::DataGrid* InvoicesDBGridEh;
+    ui::DataGrid* RosterDBGridEh;
+    QWidget* StatusUpdatePanel;
+    QPlainTextEdit* StatusMemo;
+    QPushButton* StartUpdateStatusBtn;
+    QWidget* SearchPanel;
+    QLabel* SearchNumDocLbl;
+    QLineEdit* SearchEdit;
+    QPushButton* SearchBtn;
+    QToolButton* SearchDBNavPrior;
+    QToolButton* SearchDBNavNext;
+
+    ui::PanelStatusBar* MainStatusBar;
+    ui::ProgressBar* MainProgressBar;
+
+    // Main menu
+    QAction* MenuSettBtn;
+    QAction* MenuStatBtn;
+    QMenu* MenuStatusBtn;
+    QMenu* MenuCrStatFileBtn;
+    QAction* AllStatBtn;
+    QAction* NotAllStatBtn;
+    QAction* MenuUpdateStatXMLBtn;
+    QAction* MenuHelpBtn;
+    // Pop-up menus of the invoice grid and of the invoice select-all button
+    QMenu* InvoicesDBEhGridPopup;
+    QAction* CopyInvNumberBtn;
+    QAction* ChangeInvNumberBtn;
+    QAction* ShowInvDocBtn;
+    QAction* AddVendoInvoiceBtn;
+    QAction* AddDescriptionBtn;
+    QAction* AddForeignCountyInfoBtn;
+    QAction* UpdateYearInvNumbersBtn;
+    QMenu* PickPopup;
+    QAction* SelInvWithErrorsBtn;
+    QAction* SelNotFoundInvBtn;
+    QAction* SelUslInvBtn;
+
+    // Print preview of the document lists.
+    ui::GridPrinter DocsPrintDBGridEh;
+
+    // Inverts the box's check mark when the box is enabled (which runs its handler).
+    void AlterCheckBox(QCheckBox* CheckBox);
+
+    // Handlers (public so that tests and later parts of the window can drive them).
+    void PredprCBKeyUp(int Key, Qt::KeyboardModifiers Shift);
+    void MainPageControlChanging(int leaving);
+    void MainPageControlChange();
+    void MenuHelpBtnClick();
+    void RefreshTovBtnClick();
+    void RefreshBuhBtnClick();
+    void TovSelAllBtnClick();
+    void BuhSelAllBtnClick();
+    void TovSelAllCBClick();
+    void BuhSelAllCBClick();
+    void OnlyRepBtnClick();
+    void TovDBGridEhCellClick(const ui::CellClick& Click);
+    void BuhDBGridEhCellClick(const ui::CellClick& Click);
+    void TovDBGridEhGetCellParams(const ui::CellInfo& Cell, ui::CellStyle& Style);
+    void BuhDBGridEhGetCellParams(const ui::CellInfo& Cell, ui::CellStyle& Style);
+    void TovDBGridEhSortMarkingChanged();
+    void BuhDBGridEhSortMarkingChanged();
+    void PrintTovBtnClick();
+    void PrintBuhBtnClick();
+
+    // Window state of the subdivision combo's type-ahead and of the tab change.
+    bool PredprListIsBuh = false;
+    QString LastPredprText;
+    qint16 LastPredprIndex = -1;
+    quint8 PrevPageIndex = 0;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void FillCombo(db::Query& Query, const QString& NameField, const QString& FirstItem, ui::ComboBox* Combo);
+    void SetAllPicks(QCheckBox* CheckBox, db::Query& Query, const QString& TempTable, ui::DataGrid* Grid);
+    void RefreshDocuments(bool Buh);
+    void PrintDocuments(ui::DataGrid* Grid);
+    void SortDocuments(db::Query& List, ui::DataGrid* Grid);
+
+    void BuildFilterBar(QWidget* bar);
+    void BuildDocumentTab(bool Buh);
+    void BuildInvoicesTab();
+    void BuildMenus();
+    void PlaceProgressBar();
 };
+
+// Gives the data set behind the grid the order of the grid's sort markers: "<field> ASC|DESC"
+// per marked column in marking order, the invoice list's calculated columns replaced by the
+// stored columns they are built from. No marker: the order stays.
+void ApplyGridSort(ui::DataGrid& Grid);
 
 extern TfrmMain* frmMain;

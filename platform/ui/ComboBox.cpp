@@ -85,6 +85,9 @@ void ComboBox::setText(const QString& text)
     ++programmatic_;
     setEditText(text);
     --programmatic_;
+    // The index names the item shown; other text selects none.
+    if (itemIndex_ >= 0 && itemText(itemIndex_) != text)
+        itemIndex_ = -1;
 }
 
 int ComboBox::caretPosition() const

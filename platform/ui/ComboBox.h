@@ -27,13 +27,15 @@ public:
     QVariant itemObject(int index) const;  // null for an item without object
 
     QString text() const { return currentText(); }
-    void setText(const QString& text);     // from code; the index stays
+    void setText(const QString& text);     // from code; the index stays only for its item's text
     int caretPosition() const;
     void setCaretPosition(int position);
 
     // Shows the list; the edit keeps its text, its caret and the keyboard.
     void dropDown();
     bool isDroppedDown() const;
+    void showPopup() override;
+    void hidePopup() override;
 
 signals:
     void userChanged(int index);
@@ -47,8 +49,6 @@ private:
     int itemIndex_ = -1;
     int programmatic_ = 0;
     bool dropped_ = false;
-    void hidePopup() override;
-    void showPopup() override;
 };
 
 } // namespace ui

@@ -23,17 +23,17 @@ enum class FooterKind {
 };
 
 struct GridColumn {
-    QString field;             // dataset field; empty or unknown: an empty column
-    QString title;             // "Upper|Lower" puts Upper over Lower (two-level titles)
+    QString field = {};        // dataset field; empty or unknown: an empty column
+    QString title = {};        // "Upper|Lower" puts Upper over Lower (two-level titles)
     int width = 0;             // pixels; 0: the grid's default
     bool checkBox = false;     // drawn and edited as a check box (bit fields always are)
     bool readOnly = false;
     bool visible = true;
     bool wrapText = false;     // cell text wraps inside the cell
     FooterKind footer = FooterKind::None;
-    QString footerText;
+    QString footerText = {};
     FooterKind groupFooter = FooterKind::None;
-    QString groupFooterText;
+    QString groupFooterText = {};
 };
 
 enum class RowKind { Data, GroupHeader, GroupFooter };

@@ -183,6 +183,24 @@ GO
 -- The old and new rows of an update that changes keys can only be paired when it touches one
 -- row, so a key change of several rows at once is refused (the workstation renumbers one row
 -- per statement).
+-- An invoice's lines and their marks go with it, so that a later build of the same key
+-- never carries the lines of an earlier one; its documents, consignors and consignees stay.
+IF OBJECT_ID(N'dbo.trInvoicesLines', N'TR') IS NOT NULL
+    DROP TRIGGER dbo.trInvoicesLines
+GO
+CREATE TRIGGER dbo.trInvoicesLines ON dbo.invoices
+AFTER DELETE
+AS
+BEGIN
+    SET NOCOUNT ON;
+    DELETE d FROM dbo.descriptions d
+      JOIN dbo.roster r ON r.idStr = d.idStr
+      JOIN deleted x ON x.idSender = r.idSender AND x.compilingYear = r.compilingYear AND x.number = r.number;
+    DELETE r FROM dbo.roster r
+      JOIN deleted x ON x.idSender = r.idSender AND x.compilingYear = r.compilingYear AND x.number = r.number;
+END;
+GO
+
 IF OBJECT_ID(N'dbo.trHistoryRenumber', N'TR') IS NOT NULL
     DROP TRIGGER dbo.trHistoryRenumber
 GO

@@ -147,6 +147,16 @@ BEGIN
     WHERE idStr = new.idStr;
 END;
 
+-- An invoice's lines and their marks go with it, so that a later build of the same key
+-- never carries the lines of an earlier one. Its documents, consignors and consignees stay:
+-- the document lists and the numbering find an earlier invoice's document by them.
+CREATE TRIGGER trInvoicesLines AFTER DELETE ON invoices
+BEGIN
+    DELETE FROM descriptions WHERE idStr IN (SELECT idStr FROM roster
+        WHERE idSender = old.idSender AND compilingYear = old.compilingYear AND number = old.number);
+    DELETE FROM roster WHERE idSender = old.idSender AND compilingYear = old.compilingYear AND number = old.number;
+END;
+
 CREATE TRIGGER trInvoicesHistory AFTER INSERT ON invoices
 BEGIN
     INSERT OR IGNORE INTO history(idSender, compilingYear, number)

@@ -1,0 +1,213 @@
+#pragma once
+// The data grid of the programs: a table over a db::Dataset with the features the forms
+// use — check-box columns, client-side edits of existing rows, title buttons with sort
+// markers on one or several columns (in marking order), a footer row with texts and sums,
+// frozen leading columns, per-cell colours from a callback over the row being drawn,
+// alternating row colours, grouping by one or two fields with group rows and group
+// footers, a search panel and a find dialog, a row-detail panel that holds any widget (a
+// second grid), a text shown when there are no rows, two-level titles ("Upper|Lower").
+//
+// The grid does not watch its dataset: after the dataset was opened, closed, filtered or
+// sorted the owner calls reload(); after moving the dataset's cursor, syncToDataset().
+// The grid's current row is the dataset's current row: moving in the grid moves the
+// dataset's cursor. GUI thread only.
+
+#include "GridModel.h"
+
+#include <QColor>
+#include <QFont>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QLineEdit;
+class QSplitter;
+class QTableView;
+
+namespace ui {
+
+class GridView;
+class GridHeader;
+class GridDelegate;
+class FooterBar;
+
+struct SortMarker {
+    int column;            // grid column index
+    bool descending = false;
+};
+
+// The cell being drawn.
+struct CellInfo {
+    int row;               // grid row
+    int position;          // dataset position; -1 on group rows
+    int column;            // grid column index
+    RowKind kind;
+    bool selected;
+};
+
+// What the callback may change; preset with the grid's colours for the row.
+struct CellStyle {
+    QColor background;
+    QColor text;
+    QFont font;
+};
+
+// A click on a cell (press and release on it), reported before the click toggles a check
+// box, with the row already current.
+struct CellClick {
+    int row;
+    int position;          // dataset position; -1 on group rows
+    int column;            // grid column index
+    int visualColumn;      // position of that column from the left, hidden columns counted
+};
+
+class DataGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    void setDataset(db::Dataset* dataset);     // not owned; outlives the grid
+    db::Dataset* dataset() const;
+    GridModel* gridModel() const { return model_; }
+
+    // Columns
+    void setColumns(std::vector<GridColumn> columns);
+    int columnCount() const;
+    const GridColumn& column(int index) const;
+    int columnOfField(const QString& field) const;
+    int visualColumn(int column) const;         // left-to-right position
+    int columnAtVisual(int visual) const;
+    void moveColumn(int fromVisual, int toVisual);
+    void setColumnVisible(int column, bool visible);
+    bool isColumnVisible(int column) const;
+    void setColumnWidth(int column, int width);
+    int columnWidth(int column) const;
+    // Visible columns, left to right.
+    std::vector<int> visibleColumns() const;
+
+    // Behaviour
+    void setReadOnly(bool readOnly);            // no edits at all
+    void setFieldReadOnly(const QString& field, bool readOnly);   // at run time
+    void setFrozenColumns(int count);           // leading columns that do not scroll
+    int frozenColumns() const { return frozen_; }
+    void setRowSelect(bool wholeRow);           // whole-row selection, shown also without focus
+    void setRowIndicator(bool shown);
+    void setColumnsMovable(bool movable);
+    void setColumnsResizable(bool resizable);
+    void setSortMarking(bool enabled, bool multiColumn = true);
+    void setEmptyText(const QString& text);
+    QString emptyText() const { return emptyText_; }
+    // Every row gets `background`; when `even` / `odd` are valid, rows alternate
+    // (the first row is even).
+    void setRowColors(const QColor& background, const QColor& even = {}, const QColor& odd = {});
+    using CellParamsHandler = std::function<void(const CellInfo&, CellStyle&)>;
+    void setCellParamsHandler(CellParamsHandler handler);
+    // The style a cell is drawn with (grid colours, then the callback).
+    CellStyle cellStyle(int row, int column, bool selected = false) const;
+
+    // Grouping by one or two fields; group rows get `groupColor`, bold when asked.
+    void setGrouping(const QStringList& fields, const QColor& groupColor = QColor(255, 248, 220), bool bold = false);
+    void expandAllGroups();
+    void collapseAllGroups();
+
+    // Footer row (shown when a column has a footer).
+    void setFooterText(int column, const QString& text);
+    QString footerText(int column) const;
+
+    // Search panel above the grid; the grid's own find dialog (Ctrl+F).
+    void setSearchPanel(bool shown);
+    void setSearchText(const QString& text);
+    QString searchText() const { return searchText_; }
+    void setFindDialog(bool enabled);
+    // Next row after the current one (from the top when `fromTop`) with a visible cell
+    // containing `text`, case-insensitively; it becomes current. False when none.
+    bool findNext(const QString& text, bool fromTop = false);
+
+    // Row-detail panel: `content` (owned by the grid from now on) below the rows.
+    void setRowDetailPanel(QWidget* content, int height);
+    void setRowDetailPanelVisible(bool visible);
+    bool isRowDetailPanelVisible() const;
+    QWidget* rowDetailPanel() const { return detail_; }
+
+    // Called after an edit of a data cell was stored (see GridModel::setPostHandler).
+    void setPostHandler(GridModel::PostHandler handler);
+
+    // Data
+    void reload();
+    void syncToDataset();
+    void beginUpdate();                          // freeze: no repaint, no following the data
+    void endUpdate();                            // and reload
+    int rowCount() const;
+    RowKind rowKind(int row) const;
+    QString cellText(int row, int column) const;
+    QVariant cellValue(int row, int column) const;
+    QVariant value(int position, const QString& field) const;   // null when absent
+    int currentRow() const;
+    int currentPosition() const;                 // -1 on a group row or without rows
+    void setCurrentPosition(int position);
+
+    // Sort markers, in marking order.
+    const std::vector<SortMarker>& sortMarkers() const { return markers_; }
+    void setSortMarkers(std::vector<SortMarker> markers);   // no signal
+    // What a click on a title does: alone, the column becomes the only marker (a second
+    // click turns it round); with Ctrl, the column is added, turned round, then removed.
+    void clickTitle(int column, Qt::KeyboardModifiers modifiers);
+
+    QTableView* view() const;
+    QTableView* frozenView() const;
+
+signals:
+    void cellClicked(const ui::CellClick& click);
+    void sortMarkingChanged();
+    void currentRowChanged(int position);
+    void rowDetailPanelShow();
+    void edited(int position, int column);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    friend class GridView;
+    friend class GridHeader;
+    friend class GridDelegate;
+    friend class FooterBar;
+
+    void notifyCellClick(const QModelIndex& index);
+    void syncFrozen();
+    void updateFrozenGeometry();
+    int frozenWidth() const;
+    void applySpans();
+    void applyRowHeight();
+    void updateFooter();
+    bool rowMatches(int row, const QString& text) const;
+    void showFindDialog();
+
+    GridModel* model_;
+    GridView* view_;
+    GridView* frozenView_;
+    GridDelegate* delegate_;
+    FooterBar* footer_;
+    QWidget* searchBar_;
+    QLineEdit* searchEdit_;
+    QSplitter* splitter_;
+    QWidget* detail_ = nullptr;
+    int frozen_ = 0;
+    bool rowSelect_ = false;
+    bool sortMarking_ = false;
+    bool multiSort_ = true;
+    bool findDialog_ = false;
+    QString emptyText_;
+    QString searchText_;
+    QColor background_;
+    QColor even_;
+    QColor odd_;
+    QColor groupColor_;
+    bool groupBold_ = false;
+    CellParamsHandler cellParams_;
+    std::vector<SortMarker> markers_;
+    int updating_ = 0;
+    bool syncing_ = false;
+};
+
+} // namespace ui

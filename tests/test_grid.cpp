@@ -1,0 +1,814 @@
+// The platform's user-interface layer on real widgets (offscreen): the data grid over a
+// dataset (sums, sort markers, check boxes and cell clicks, frozen columns, colours,
+// grouping, empty text, search, two-level titles, edits that are posted), its printing,
+// sort texts, the combo box, disabled-control holds, the worker thread and the small
+// controls.
+
+#include "db/DbError.h"
+#include "ui/ComboBox.h"
+#include "ui/DataGrid.h"
+#include "ui/EnableHolds.h"
+#include "ui/GridPrinter.h"
+#include "ui/MessageBoxes.h"
+#include "ui/SortText.h"
+#include "ui/Widgets.h"
+#include "ui/WorkerThread.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+int argc = 1;
+char arg0[] = "test_grid";
+char* argv[] = {arg0, nullptr};
+QApplication* app()
+{
+    static QApplication* a = new QApplication(argc, argv);
+    return a;
+}
+
+bool waitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void clickAt(QWidget* w, const QPoint& p, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, mods);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, mods);
+    QApplication::sendEvent(w, &release);
+}
+
+void key(QWidget* w, int code, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+}
+
+QVariant money(const char* text) { return QVariant::fromValue(*Money::parse(QString::fromLatin1(text))); }
+
+// id, name, amount, qty, flag, grp, sub
+using Row = std::vector<QVariant>;
+
+void load(db::Dataset& ds, std::vector<Row> rows)
+{
+    std::vector<db::FieldDef> fields = {
+        {"id", db::FieldType::Int, 0, true},      {"name", db::FieldType::Text, 20},
+        {"amount", db::FieldType::Money, 0},       {"qty", db::FieldType::Int, 0},
+        {"flag", db::FieldType::Bool, 0},          {"grp", db::FieldType::Text, 10},
+        {"sub", db::FieldType::Text, 10},
+    };
+    ds.load(std::move(fields), std::move(rows));
+}
+
+std::vector<ui::GridColumn> standardColumns()
+{
+    return {
+        {.field = "flag", .title = " ", .width = 30, .checkBox = true},
+        {.field = "id", .title = "Код", .width = 50},
+        {.field = "name", .title = "Наименование", .width = 120, .footer = ui::FooterKind::Text, .footerText = "Итого:"},
+        {.field = "amount", .title = "Сумма", .width = 90, .footer = ui::FooterKind::Sum, .groupFooter = ui::FooterKind::Sum},
+        {.field = "qty", .title = "Кол.", .width = 60, .footer = ui::FooterKind::Sum},
+    };
+}
+
+std::vector<Row> sampleRows()
+{
+    return {
+        {1, "альфа", money("12.3456"), 3, true, "A", "x"},
+        {2, "Бета", money("0.0044"), QVariant(), false, "B", "y"},
+        {3, "гамма", QVariant(), 4, QVariant(), "A", "y"},
+        {4, "Дельта", money("-2.35"), -1, false, "A", "x"},
+    };
+}
+
+class Grid : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { app(); }
+    void SetUp() override
+    {
+        load(ds, sampleRows());
+        grid = std::make_unique<ui::DataGrid>();
+        grid->resize(700, 300);
+        grid->setColumns(standardColumns());
+        grid->setDataset(&ds);
+        grid->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        grid.reset();
+        ui::setMessageHook({});
+    }
+
+    QTableView* viewOf(int column) const
+    {
+        return grid->visualColumn(column) < grid->frozenColumns() && grid->frozenView()->isVisible() ? grid->frozenView()
+                                                                                                  : grid->view();
+    }
+    void clickCell(int row, int column, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTableView* v = viewOf(column);
+        clickAt(v->viewport(), v->visualRect(grid->gridModel()->index(row, column)).center(), mods);
+    }
+    QVariant value(int position, const char* field) const { return ds.valueAt(position, ds.fieldIndex(field)); }
+
+    db::Dataset ds;
+    std::unique_ptr<ui::DataGrid> grid;
+};
+
+// ---- sort texts ----
+
+TEST(SortText, ParsesItemsWithOptionalBracketsAndDirections)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::pair<const char*, bool>> keys;   // field, descending
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"   ", {}},
+        {"NameVid ASC, Tarnum DESC", {{"NameVid", false}, {"Tarnum", true}}},
+        {"[compilingYear], [number] DESC", {{"compilingYear", false}, {"number", true}}},
+        {"a desc,b Asc", {{"a", true}, {"b", false}}},
+        {"[invStatus] DESC", {{"invStatus", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::vector<db::SortKey> keys = ui::parseSortText(QString::fromLatin1(c.text));
+        ASSERT_EQ(keys.size(), c.keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(keys[i].field, QLatin1String(c.keys[i].first));
+            EXPECT_EQ(keys[i].descending, c.keys[i].second);
+        }
+    }
+    for (const char* bad : {"a UP", ", a", "a,", "[x", "[] ASC", "a ASC DESC", "[a]b"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(ui::parseSortText(QString::fromLatin1(bad)), db::DbError);
+    }
+    EXPECT_EQ(ui::sortText({{"a", false}, {"b", true}}), QStringLiteral("a ASC, b DESC"));
+}
+
+// ---- footers ----
+
+TEST(GridFooter, SumsComeFromTheTypedValuesOfTheVisibleRows)
+{
+    app();
+    struct Case {
+        const char* name;
+        std::vector<QVariant> amounts;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"four places, a null and a negative", {money("12.3456"), money("0.0044"), QVariant(), money("-2.35")}, "10.00"},
+        {"half a cent up", {money("0.0025"), money("0.0025")}, "0.01"},
+        {"half a cent down", {money("-0.005")}, "-0.01"},
+        {"large", {money("922337203685.4775"), money("0.0002")}, "922337203685.48"},
+        {"nulls only", {QVariant(), QVariant()}, ""},
+        {"no rows", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::Dataset ds;
+        std::vector<Row> rows;
+        for (const QVariant& a : c.amounts)
+            rows.push_back({int(rows.size()), "x", a, 1, false, "A", "x"});
+        load(ds, rows);
+        ui::DataGrid grid;
+        grid.setColumns(standardColumns());
+        grid.setDataset(&ds);
+        EXPECT_EQ(grid.footerText(3), QString::fromUtf8(c.expected));
+        EXPECT_EQ(grid.footerText(2), QStringLiteral("Итого:"));
+        EXPECT_EQ(grid.footerText(1), QString());
+    }
+}
+
+TEST_F(Grid, FooterFollowsTheDatasetFilterAndCodeSetTexts)
+{
+    EXPECT_EQ(grid->footerText(3), QStringLiteral("10.00"));
+    EXPECT_EQ(grid->footerText(4), QStringLiteral("6"));
+    ds.setFilter([](const db::Dataset& d, int row) { return d.rowValue(row, d.fieldIndex("grp")).toString() == "A"; });
+    grid->reload();
+    EXPECT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->footerText(3), QStringLiteral("10.00"));   // 12.3456 - 2.35
+    EXPECT_EQ(grid->footerText(4), QStringLiteral("6"));       // 3 + 4 - 1
+    ds.setFilter([](const db::Dataset& d, int row) { return d.rowValue(row, d.fieldIndex("id")).toInt() == 2; });
+    grid->reload();
+    EXPECT_EQ(grid->footerText(3), QStringLiteral("0.00"));
+    EXPECT_EQ(grid->footerText(4), QString());
+    grid->setFooterText(2, QStringLiteral("Итого по выставленным:"));
+    EXPECT_EQ(grid->footerText(2), QStringLiteral("Итого по выставленным:"));
+    grid->setFooterText(1, QStringLiteral("1234.5"));
+    EXPECT_EQ(grid->footerText(1), QStringLiteral("1234.5"));
+}
+
+// ---- sort markers ----
+
+TEST_F(Grid, TitleClicksSetSortMarkersInMarkingOrder)
+{
+    grid->setSortMarking(true, true);
+    int changes = 0;
+    QObject::connect(grid.get(), &ui::DataGrid::sortMarkingChanged, grid.get(), [&] { ++changes; });
+    struct Click { int column; bool ctrl; };
+    struct Case {
+        const char* name;
+        std::vector<Click> clicks;
+        std::vector<std::pair<int, bool>> markers;   // column, descending
+    };
+    const Case cases[] = {
+        {"one click", {{1, false}}, {{1, false}}},
+        {"again: turned round", {{1, false}, {1, false}}, {{1, true}}},
+        {"another column alone", {{1, false}, {2, false}}, {{2, false}}},
+        {"ctrl adds", {{1, false}, {3, true}}, {{1, false}, {3, false}}},
+        {"ctrl turns round", {{1, false}, {3, true}, {3, true}}, {{1, false}, {3, true}}},
+        {"ctrl third time removes", {{1, false}, {3, true}, {3, true}, {3, true}}, {{1, false}}},
+        {"plain click among several", {{1, false}, {3, true}, {3, false}}, {{3, false}}},
+        {"ctrl removes the last", {{4, true}, {4, true}, {4, true}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->setSortMarkers({});
+        changes = 0;
+        for (const Click& k : c.clicks)
+            grid->clickTitle(k.column, k.ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        std::vector<std::pair<int, bool>> got;
+        for (const ui::SortMarker& m : grid->sortMarkers())
+            got.emplace_back(m.column, m.descending);
+        EXPECT_EQ(got, c.markers);
+        EXPECT_EQ(changes, int(c.clicks.size()));
+    }
+    // A real click on a title, also on a frozen one.
+    grid->setFrozenColumns(2);
+    grid->setSortMarkers({});
+    for (int column : {2, 1}) {
+        QTableView* v = viewOf(column);
+        QHeaderView* h = v->horizontalHeader();
+        clickAt(h->viewport(), QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+        ASSERT_EQ(grid->sortMarkers().size(), 1u);
+        EXPECT_EQ(grid->sortMarkers()[0].column, column);
+    }
+    // Off: titles set nothing.
+    grid->setSortMarking(false);
+    grid->setSortMarkers({});
+    grid->clickTitle(1, Qt::NoModifier);
+    EXPECT_TRUE(grid->sortMarkers().empty());
+}
+
+// ---- check boxes, cell clicks, edits ----
+
+TEST_F(Grid, ACellClickIsReportedBeforeTheCheckBoxToggles)
+{
+    std::vector<std::pair<ui::CellClick, QVariant>> clicks;   // with the value seen by the handler
+    QObject::connect(grid.get(), &ui::DataGrid::cellClicked, grid.get(), [&](const ui::CellClick& c) {
+        clicks.emplace_back(c, c.position >= 0 ? value(c.position, "flag") : QVariant());
+    });
+    clickCell(0, 0);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].first.position, 0);
+    EXPECT_EQ(clicks[0].first.column, 0);
+    EXPECT_EQ(clicks[0].first.visualColumn, 0);
+    EXPECT_EQ(clicks[0].second, QVariant(true)) << "seen before the toggle";
+    EXPECT_EQ(value(0, "flag"), QVariant(false));
+    EXPECT_EQ(ds.recNo(), 0);
+
+    // NULL is shown without a mark and becomes checked.
+    clickCell(2, 0);
+    EXPECT_EQ(value(2, "flag"), QVariant(true));
+    EXPECT_EQ(ds.recNo(), 2) << "the clicked row is current";
+
+    // The handler may make the field read-only for this click.
+    QObject::connect(grid.get(), &ui::DataGrid::cellClicked, grid.get(), [&](const ui::CellClick& c) {
+        grid->setFieldReadOnly("flag", c.position == 1);
+    });
+    clickCell(1, 0);
+    EXPECT_EQ(value(1, "flag"), QVariant(false));
+    clickCell(3, 0);
+    EXPECT_EQ(value(3, "flag"), QVariant(true));
+
+    // Space toggles the current check box; a click elsewhere toggles nothing.
+    grid->view()->setCurrentIndex(grid->gridModel()->index(3, 0));
+    key(grid->view(), Qt::Key_Space, " ");
+    EXPECT_EQ(value(3, "flag"), QVariant(false));
+    clickCell(3, 2);
+    EXPECT_EQ(value(3, "flag"), QVariant(false));
+    EXPECT_EQ(clicks.back().first.column, 2);
+
+    // After a column moved, the visual position is reported.
+    grid->moveColumn(grid->visualColumn(2), 0);
+    clickCell(3, 2);
+    EXPECT_EQ(clicks.back().first.visualColumn, 0);
+    EXPECT_EQ(clicks.back().first.column, 2);
+
+    // A read-only grid edits nothing.
+    grid->setReadOnly(true);
+    clickCell(0, 0);
+    EXPECT_EQ(value(0, "flag"), QVariant(false));
+}
+
+TEST_F(Grid, EditsArePostedAndARefusedPostPutsTheOldValueBack)
+{
+    std::vector<QString> boxes;
+    ui::setMessageHook([&](ui::BoxKind kind, const QString&, const QString& text) {
+        EXPECT_EQ(kind, ui::BoxKind::Error);
+        boxes.push_back(text);
+        return QMessageBox::Ok;
+    });
+    std::vector<std::tuple<int, int, QVariant>> posted;
+    grid->setPostHandler([&](int position, int column, const QVariant& old) {
+        posted.emplace_back(position, column, old);
+        if (value(position, "name").toString() == "нельзя")
+            throw db::DbError("Изменение отклонено базой данных");
+    });
+    ui::GridModel* m = grid->gridModel();
+    const QModelIndex name1 = m->index(1, 2);
+    ASSERT_TRUE(m->flags(name1) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m->setData(name1, QStringLiteral("Бета-2"), Qt::EditRole));
+    EXPECT_EQ(value(1, "name").toString(), QStringLiteral("Бета-2"));
+    EXPECT_FALSE(m->setData(name1, QStringLiteral("нельзя"), Qt::EditRole));
+    EXPECT_EQ(value(1, "name").toString(), QStringLiteral("Бета-2"));
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(std::get<2>(posted[1]).toString(), QStringLiteral("Бета-2"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], QStringLiteral("Изменение отклонено базой данных."));
+    // A read-only field (id) and a read-only column take no edits.
+    EXPECT_FALSE(m->flags(m->index(1, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m->setData(m->index(1, 1), 7, Qt::EditRole));
+    // The editor is limited to the field's width.
+    std::unique_ptr<QWidget> editor(grid->view()->itemDelegate()->createEditor(grid->view()->viewport(), {}, name1));
+    auto* edit = qobject_cast<QLineEdit*>(editor.get());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->maxLength(), 20);
+}
+
+// ---- frozen columns ----
+
+TEST_F(Grid, FrozenColumnsAreTheLeadingOnesByPosition)
+{
+    const auto frozenShown = [&] {
+        std::vector<int> shown;
+        QHeaderView* h = grid->frozenView()->horizontalHeader();
+        for (int v = 0; v < h->count(); ++v)
+            if (!h->isSectionHidden(h->logicalIndex(v)))
+                shown.push_back(h->logicalIndex(v));
+        return shown;
+    };
+    grid->setFrozenColumns(2);
+    EXPECT_TRUE(grid->frozenView()->isVisible());
+    EXPECT_EQ(frozenShown(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(grid->frozenView()->width(), 30 + 50);
+    grid->moveColumn(3, 0);
+    EXPECT_EQ(frozenShown(), (std::vector<int>{3, 0}));
+    EXPECT_EQ(grid->frozenView()->width(), 90 + 30);
+    grid->setColumnVisible(3, false);
+    EXPECT_EQ(frozenShown(), (std::vector<int>{0}));
+    EXPECT_EQ(grid->visibleColumns(), (std::vector<int>{0, 1, 2, 4}));
+    // Scrolling to a scrolling column never leaves it under the frozen ones.
+    grid->resize(220, 300);
+    QCoreApplication::processEvents();
+    grid->view()->scrollTo(grid->gridModel()->index(0, 4));
+    grid->view()->scrollTo(grid->gridModel()->index(0, 2));
+    EXPECT_GE(grid->view()->columnViewportPosition(2), grid->frozenView()->width());
+    // No rows: the frozen part steps aside for the empty text.
+    load(ds, {});
+    grid->reload();
+    EXPECT_FALSE(grid->frozenView()->isVisible());
+}
+
+// ---- colours ----
+
+TEST_F(Grid, RowsTakeTheAlternatingColoursAndTheCallbacksColour)
+{
+    const QColor background(208, 230, 208), even(196, 223, 196), odd(208, 230, 208), marked(174, 174, 255);
+    grid->setRowColors(background, even, odd);
+    std::vector<ui::CellInfo> asked;
+    grid->setCellParamsHandler([&](const ui::CellInfo& c, ui::CellStyle& s) {
+        asked.push_back(c);
+        if (c.position >= 0 && value(c.position, "qty").toInt() == 4)
+            s.background = marked;
+    });
+    // Row 2 carries qty 4.
+    EXPECT_EQ(grid->cellStyle(0, 2).background, even);
+    EXPECT_EQ(grid->cellStyle(1, 2).background, odd);
+    EXPECT_EQ(grid->cellStyle(2, 2).background, marked);
+    EXPECT_EQ(grid->cellStyle(3, 2).background, odd);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().row, 3);
+    EXPECT_EQ(asked.back().position, 3);
+
+    // What is painted: a spot of each row's cell without text.
+    grid->view()->setCurrentIndex(grid->gridModel()->index(0, 1));
+    const QImage image = grid->view()->viewport()->grab().toImage();
+    for (int row : {1, 2, 3}) {
+        const QRect cell = grid->view()->visualRect(grid->gridModel()->index(row, 2));
+        const QColor painted = image.pixelColor(cell.right() - 3, cell.center().y());
+        EXPECT_EQ(painted.rgb(), grid->cellStyle(row, 2).background.rgb()) << "row " << row;
+    }
+}
+
+// ---- grouping ----
+
+TEST_F(Grid, GroupsByTwoFieldsWithGroupFooters)
+{
+    grid->setGrouping({"grp", "sub"});
+    const auto describe = [&] {
+        QStringList out;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            switch (grid->rowKind(r)) {
+            case ui::RowKind::GroupHeader: out << "H" + QString::number(grid->gridModel()->groupLevel(r)) + ":" + grid->cellText(r, 0); break;
+            case ui::RowKind::GroupFooter: out << "F" + QString::number(grid->gridModel()->groupLevel(r)) + ":" + grid->cellText(r, 3); break;
+            case ui::RowKind::Data: out << "D:" + grid->cellText(r, 1); break;
+            }
+        }
+        return out;
+    };
+    // Rows: 1 (A,x,12.3456), 2 (B,y,0.0044), 3 (A,y,null), 4 (A,x,-2.35).
+    EXPECT_EQ(describe(), (QStringList{"H0:A", "H1:x", "D:1", "D:4", "F1:10.00", "H1:y", "D:3", "F1:", "F0:10.00",
+                                       "H0:B", "H1:y", "D:2", "F1:0.00", "F0:0.00"}));
+    EXPECT_EQ(grid->view()->columnSpan(0, 0), grid->columnCount());
+    // The dataset's own order holds inside a group.
+    ds.setSort({{"id", true}});
+    grid->reload();
+    EXPECT_EQ(describe().mid(0, 4), (QStringList{"H0:A", "H1:x", "D:4", "D:1"}));
+    // The grid's current row is the dataset's current row, group rows aside.
+    grid->view()->setCurrentIndex(grid->gridModel()->index(3, 1));
+    EXPECT_EQ(grid->currentPosition(), ds.recNo());
+    EXPECT_EQ(value(ds.recNo(), "id").toInt(), 1);
+    grid->view()->setCurrentIndex(grid->gridModel()->index(0, 1));
+    EXPECT_EQ(grid->currentPosition(), -1);
+
+    grid->gridModel()->setGroupExpanded(0, false);
+    grid->reload();
+    EXPECT_EQ(describe(), (QStringList{"H0:A", "H0:B", "H1:y", "D:2", "F1:0.00", "F0:0.00"}));
+    grid->expandAllGroups();
+    EXPECT_EQ(describe().size(), 14);
+    grid->collapseAllGroups();
+    EXPECT_EQ(describe(), (QStringList{"H0:A", "H0:B"}));
+
+    // Group rows take the group colour, bold when asked.
+    grid->setGrouping({"grp"}, QColor(255, 250, 220), true);
+    EXPECT_EQ(describe(), (QStringList{"H0:A", "D:4", "D:3", "D:1", "F0:10.00", "H0:B", "D:2", "F0:0.00"}));
+    EXPECT_EQ(grid->cellStyle(0, 2).background, QColor(255, 250, 220));
+    EXPECT_TRUE(grid->cellStyle(0, 2).font.bold());
+    EXPECT_FALSE(grid->cellStyle(1, 2).font.bold());
+}
+
+// ---- empty text, search, titles ----
+
+TEST_F(Grid, AnEmptyGridShowsItsText)
+{
+    load(ds, {});
+    grid->reload();
+    const auto ink = [&] {
+        const QImage image = grid->view()->viewport()->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    ++dark;
+        return dark;
+    };
+    EXPECT_EQ(ink(), 0);
+    grid->setEmptyText(QStringLiteral("Выборка не дала результатов"));
+    EXPECT_GT(ink(), 20);
+    EXPECT_EQ(grid->currentPosition(), -1);
+    EXPECT_EQ(grid->footerText(3), QString());
+}
+
+TEST_F(Grid, SearchMovesToMatchingRowsWithoutRegardToCase)
+{
+    grid->setSearchPanel(true);
+    grid->setSearchText(QStringLiteral("ЕЛЬ"));
+    EXPECT_EQ(value(ds.recNo(), "id").toInt(), 4);
+    grid->setSearchText(QStringLiteral("а"));   // альфа, Бета, гамма, Дельта
+    EXPECT_EQ(value(ds.recNo(), "id").toInt(), 1);
+    EXPECT_TRUE(grid->findNext(QStringLiteral("а")));
+    EXPECT_EQ(value(ds.recNo(), "id").toInt(), 2);
+    EXPECT_TRUE(grid->findNext(QStringLiteral("МА")));
+    EXPECT_EQ(value(ds.recNo(), "id").toInt(), 3);
+    EXPECT_FALSE(grid->findNext(QStringLiteral("омега")));
+    EXPECT_EQ(value(ds.recNo(), "id").toInt(), 3);
+    EXPECT_TRUE(grid->findNext(QStringLiteral("альфа")));   // from the top again
+    EXPECT_EQ(value(ds.recNo(), "id").toInt(), 1);
+}
+
+TEST_F(Grid, TwoLevelTitlesShareTheirUpperPart)
+{
+    const int single = grid->view()->horizontalHeader()->sizeHint().height();
+    std::vector<ui::GridColumn> columns = standardColumns();
+    columns[3].title = "Продавец|Номер ЭСЧФ";
+    columns[4].title = "Продавец|Дата ";
+    grid->setColumns(columns);
+    EXPECT_GT(grid->view()->horizontalHeader()->sizeHint().height(), single * 3 / 2);
+    ui::GridPrinter printer;
+    printer.setGrid(grid.get());
+    printer.layout(QSizeF(800, 1000), 96);
+    ASSERT_EQ(printer.columns().size(), 5u);
+    EXPECT_EQ(printer.columns()[3].upper, QStringLiteral("Продавец"));
+    EXPECT_EQ(printer.columns()[3].title, QStringLiteral("Номер ЭСЧФ"));
+    EXPECT_EQ(printer.columns()[4].title, QStringLiteral("Дата "));
+    EXPECT_EQ(printer.columns()[2].upper, QString());
+}
+
+// ---- printing ----
+
+TEST(GridPrinting, PagesRepeatTheTitlesAndHoldEveryRowInOrder)
+{
+    app();
+    db::Dataset ds;
+    std::vector<Row> rows;
+    for (int i = 1; i <= 120; ++i)
+        rows.push_back({i, QStringLiteral("строка %1").arg(i), money("1.25"), i, i % 2 == 0, i <= 70 ? "A" : "B", "x"});
+    load(ds, rows);
+    ui::DataGrid grid;
+    grid.setColumns(standardColumns());
+    grid.setDataset(&ds);
+    grid.setColumnVisible(1, false);
+
+    ui::GridPrinter printer;
+    printer.setGrid(&grid);
+    printer.options().title = QStringLiteral("Выставленные ЭСЧФ");
+    const QSizeF page(700, 900);
+    printer.layout(page, 96);
+    const int width = 30 + 120 + 90 + 60;   // the visible columns
+    EXPECT_DOUBLE_EQ(printer.scale(), page.width() / width);
+    ASSERT_GT(printer.pages().size(), 1u);
+    std::vector<int> ids;
+    for (size_t p = 0; p < printer.pages().size(); ++p) {
+        const auto& lines = printer.pages()[p].lines;
+        ASSERT_FALSE(lines.empty());
+        size_t first = 0;
+        if (p == 0) {
+            EXPECT_EQ(lines[0].kind, ui::GridPrinter::LineKind::Title);
+            EXPECT_EQ(lines[0].cells.value(0), QStringLiteral("Выставленные ЭСЧФ"));
+            first = 1;
+        }
+        EXPECT_EQ(lines[first].kind, ui::GridPrinter::LineKind::ColumnTitles);
+        EXPECT_EQ(lines[first].cells, (QStringList{" ", "Наименование", "Сумма", "Кол."}));
+        for (const auto& line : lines)
+            if (line.kind == ui::GridPrinter::LineKind::Data) {
+                ids.push_back(line.cells.value(1).section(u' ', 1).toInt());
+                EXPECT_EQ(line.checks.at(0), ids.back() % 2 == 0 ? 1 : 0);
+            }
+    }
+    std::vector<int> expected(120);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(ids, expected);
+    const auto& last = printer.pages().back().lines.back();
+    EXPECT_EQ(last.kind, ui::GridPrinter::LineKind::Footer);
+    EXPECT_EQ(last.cells, (QStringList{"", "Итого:", "150.00", "7260"}));
+
+    // Groups and their footers are printed too.
+    grid.setGrouping({"grp"});
+    printer.layout(page, 96);
+    QStringList groupLines;
+    for (const auto& pg : printer.pages())
+        for (const auto& line : pg.lines)
+            if (line.kind == ui::GridPrinter::LineKind::GroupHeader)
+                groupLines << "H:" + line.cells.value(0);
+            else if (line.kind == ui::GridPrinter::LineKind::GroupFooter)
+                groupLines << "F:" + line.cells.value(2);
+    EXPECT_EQ(groupLines, (QStringList{"H:A", "F:87.50", "H:B", "F:62.50"}));
+
+    // To a PDF file: one page each.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("list.pdf");
+    QPrinter device(QPrinter::HighResolution);
+    device.setOutputFormat(QPrinter::PdfFormat);
+    device.setOutputFileName(pdf);
+    device.setPageMargins(QMarginsF(1, 1, 1, 1), QPageLayout::Millimeter);
+    printer.print(&device);
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    const qsizetype pageObjects = bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page ")
+        + bytes.count("/Type /Page/") + bytes.count("/Type /Page>");
+    EXPECT_EQ(pageObjects, qsizetype(printer.pages().size()));
+}
+
+// ---- combo box ----
+
+TEST(ComboBoxSemantics, TheIndexIsTheChosenItemAndOnlyTheUserChangesFireEvents)
+{
+    app();
+    ui::ComboBox cb;
+    cb.setAutoComplete(false);
+    std::vector<int> userChanges;
+    std::vector<int> released;
+    QObject::connect(&cb, &ui::ComboBox::userChanged, [&](int i) { userChanges.push_back(i); });
+    QObject::connect(&cb, &ui::ComboBox::keyReleased, [&](int k, Qt::KeyboardModifiers) { released.push_back(k); });
+    cb.clearItems();
+    cb.addItemWithObject("<все>");
+    cb.addItemWithObject("Один", 11);
+    cb.addItemWithObject("Два", 12);
+    cb.setItemIndex(0);
+    EXPECT_TRUE(userChanges.empty());
+    EXPECT_EQ(cb.itemIndex(), 0);
+    EXPECT_TRUE(cb.itemObject(0).isNull());
+    EXPECT_EQ(cb.itemObject(2).toInt(), 12);
+    EXPECT_TRUE(cb.itemObject(7).isNull());
+
+    cb.lineEdit()->selectAll();
+    key(&cb, Qt::Key_A, QStringLiteral("д"));
+    EXPECT_EQ(cb.text(), QStringLiteral("д"));
+    EXPECT_EQ(cb.itemIndex(), -1);
+    EXPECT_EQ(released, (std::vector<int>{Qt::Key_A}));
+
+    cb.setCurrentIndex(2);   // the user's pick
+    EXPECT_EQ(cb.itemIndex(), 2);
+    EXPECT_EQ(userChanges, (std::vector<int>{2}));
+    cb.setText("Два");
+    EXPECT_EQ(cb.itemIndex(), 2);
+    cb.setText("Дв");
+    EXPECT_EQ(cb.itemIndex(), -1);
+
+    // Dropped down: the edit keeps text, caret and typing; arrow keys choose.
+    cb.setText("Од");
+    cb.setCaretPosition(1);
+    cb.dropDown();
+    EXPECT_TRUE(cb.isDroppedDown());
+    EXPECT_EQ(cb.text(), QStringLiteral("Од"));
+    EXPECT_EQ(cb.caretPosition(), 1);
+    released.clear();
+    key(cb.view(), Qt::Key_A, QStringLiteral("x"));
+    EXPECT_EQ(cb.text(), QStringLiteral("Оxд"));
+    EXPECT_EQ(released, (std::vector<int>{Qt::Key_A}));
+    userChanges.clear();
+    cb.view()->setCurrentIndex(cb.model()->index(0, 0));
+    key(cb.view(), Qt::Key_Down);
+    EXPECT_EQ(cb.itemIndex(), 1);
+    EXPECT_EQ(cb.text(), QStringLiteral("Один"));
+    EXPECT_EQ(userChanges, (std::vector<int>{1}));
+    EXPECT_EQ(released.back(), int(Qt::Key_Down));
+    cb.hidePopup();
+    EXPECT_FALSE(cb.isDroppedDown());
+
+    // Enter never adds the typed text as an item.
+    cb.lineEdit()->selectAll();
+    key(&cb, Qt::Key_A, QStringLiteral("z"));
+    key(&cb, Qt::Key_Return);
+    EXPECT_EQ(cb.count(), 3);
+}
+
+// ---- disabled-control holds ----
+
+TEST(EnableHolds, AControlStaysDisabledWhileAnyHolderKeepsIt)
+{
+    app();
+    QTabWidget tabs;
+    auto* page = new QWidget;
+    tabs.addTab(new QWidget, "a");
+    tabs.addTab(page, "b");
+    QPushButton button;
+    for (QWidget* w : {static_cast<QWidget*>(&button), page}) {
+        ui::holdDisabled(w);
+        ui::holdDisabled(w);
+        EXPECT_FALSE(ui::isControlEnabled(w));
+        EXPECT_EQ(ui::disabledHolds(w), 2);
+        ui::releaseDisabled(w);
+        EXPECT_FALSE(ui::isControlEnabled(w));
+        ui::releaseDisabled(w);
+        EXPECT_TRUE(ui::isControlEnabled(w));
+        EXPECT_EQ(ui::disabledHolds(w), 0);
+    }
+    ui::holdDisabled(page);
+    EXPECT_FALSE(tabs.isTabEnabled(1));
+    EXPECT_TRUE(tabs.isTabEnabled(0));
+    ui::releaseDisabled(page);
+    EXPECT_TRUE(tabs.isTabEnabled(1));
+    ui::releaseDisabled(&button);   // no hold: enables
+    EXPECT_TRUE(button.isEnabled());
+}
+
+// ---- worker thread ----
+
+class Probe : public ui::WorkerThread {
+public:
+    std::function<void(Probe&)> body;
+    bool call(const std::function<void()>& f) { return sync(f); }
+    bool stopping() const { return stopRequested(); }
+protected:
+    void Execute() override { body(*this); }
+};
+
+TEST(WorkerThread, SynchronisedCallsRunInTheGuiThreadAndBringErrorsBack)
+{
+    app();
+    std::atomic<bool> ranInGui = false;
+    std::atomic<bool> errorCameBack = false;
+    std::atomic<bool> workerThread = false;
+    QPointer<Probe> probe = new Probe;
+    probe->body = [&](Probe& p) {
+        workerThread = QThread::currentThread() != app()->thread();
+        p.call([&] { ranInGui = QThread::currentThread() == app()->thread(); });
+        try {
+            p.call([] { throw db::DbError("нет связи"); });
+        } catch (const db::DbError& e) {
+            errorCameBack = e.message() == QStringLiteral("нет связи");
+        }
+    };
+    probe->setFreeOnTerminate(true);
+    probe->start();
+    EXPECT_EQ(ui::WorkerThread::runningCount(), 1);
+    ASSERT_TRUE(waitFor([&] { return probe.isNull(); })) << "frees itself";
+    EXPECT_TRUE(workerThread);
+    EXPECT_TRUE(ranInGui);
+    EXPECT_TRUE(errorCameBack);
+    EXPECT_EQ(ui::WorkerThread::runningCount(), 0);
+}
+
+TEST(WorkerThread, FinishAllServesTheCallsOfAWaitingWorkerAndStopsIt)
+{
+    app();
+    std::atomic<int> served = 0;
+    std::atomic<bool> refused = false;
+    QPointer<Probe> probe = new Probe;
+    probe->body = [&](Probe& p) {
+        // Keeps waiting in synchronised calls until it is asked to stop.
+        while (!p.stopping())
+            p.call([&] { ++served; });
+        refused = !p.call([&] { ++served; });
+    };
+    probe->setFreeOnTerminate(true);
+    probe->start();
+    ASSERT_TRUE(waitFor([&] { return served > 0; }));
+    // Only finishAll's own loop serves the worker's calls now; it must not hang.
+    ui::WorkerThread::finishAll();
+    EXPECT_EQ(ui::WorkerThread::runningCount(), 0);
+    EXPECT_TRUE(refused) << "no call runs once a stop was asked";
+    ASSERT_TRUE(waitFor([&] { return probe.isNull(); }));
+}
+
+// ---- small controls ----
+
+TEST(Controls, PageControlStatusBarAndProgressBar)
+{
+    app();
+    ui::PageControl pages;
+    for (const char* t : {"Товаровед", "Бухучёт", "Счета-фактуры"})
+        pages.addTab(new QWidget, QString::fromUtf8(t));
+    std::vector<std::pair<int, int>> events;   // leaving, entered
+    std::optional<int> leaving;
+    QObject::connect(&pages, &ui::PageControl::userChanging, [&](int i) { leaving = i; });
+    QObject::connect(&pages, &ui::PageControl::userChanged, [&](int i) { events.emplace_back(leaving.value_or(-9), i); });
+    pages.setActivePage(1);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(pages.highlightedPage(), 1);
+    pages.setCurrentIndex(2);   // as a click on the tab does
+    EXPECT_EQ(events, (std::vector<std::pair<int, int>>{{1, 2}}));
+    EXPECT_EQ(pages.highlightedPage(), 2);
+    EXPECT_EQ(pages.tabBar()->tabTextColor(2), QColor(0, 0, 160));
+    EXPECT_NE(pages.tabBar()->tabTextColor(1), QColor(0, 0, 160));
+
+    ui::PanelStatusBar bar({160, 120, 130});
+    EXPECT_EQ(bar.panelCount(), 3);
+    bar.setPanelText(1, QStringLiteral("Выставленных: 3"));
+    bar.setPanelText(5, QStringLiteral("мимо"));
+    EXPECT_EQ(bar.panelText(1), QStringLiteral("Выставленных: 3"));
+    EXPECT_EQ(bar.panelText(0), QString());
+    EXPECT_EQ(bar.panelText(5), QString());
+
+    ui::ProgressBar progress;
+    progress.setPosition(40);
+    progress.setMarquee(true);
+    EXPECT_EQ(progress.maximum(), 0);
+    progress.setPosition(55);
+    progress.setMarquee(false);
+    EXPECT_EQ(progress.maximum(), 100);
+    EXPECT_EQ(progress.value(), 55);
+}
+
+} // namespace
