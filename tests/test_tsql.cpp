@@ -304,6 +304,9 @@ TEST_F(TsqlOnSqlite, TemporaryDecimalColumnsKeepTheirScale)
                  {{"k", 1}, {"c", QVariant::fromValue(Money::fromScaled(12345))}, {"n", "a"}});
     conn.execute("InsertQ", QStringLiteral("INSERT INTO #tot VALUES(:k, :c, :n)"), {{"k", 2}, {"c", -0.005}, {"n", "b"}});
     EXPECT_EQ(rows(QStringLiteral("SELECT totalCost FROM #tot ORDER BY k")), (QStringList{"1.23", "-0.01"}));
+    conn.execute("CreateQ", QStringLiteral("CREATE TABLE tempdb..#tot2\n(\ntotalVat decimal(18,2)\n)"), {});
+    conn.execute("InsertQ", QStringLiteral("INSERT INTO tempdb..#tot2 VALUES(:c)"), {{"c", 2.345}});
+    EXPECT_EQ(rows(QStringLiteral("SELECT totalVat FROM #tot2")), QStringList{"2.35"});
 }
 
 } // namespace

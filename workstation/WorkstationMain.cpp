@@ -1,6 +1,6 @@
 #include "WorkstationMain.h"
 
-#include "DbError.h"
+#include "Guard.h"
 #include "uDM.h"
 #include "uMain.h"
 
@@ -16,29 +16,18 @@ QString ApplicationTitle()
 
 QString ErrorBoxText(const QString& message)
 {
-    QString text = message.trimmed();
-    if (!text.isEmpty() && text.back().isLetterOrNumber())
-        text += u'.';
-    return text;
+    return ui::defaultErrorText(message);
 }
 
 bool RunGuarded(const std::function<void()>& handler, const std::function<void(const QString&)>& show)
 {
-    QString message;
+    if (!show)
+        return ui::guarded(frmMain, handler);
     try {
         handler();
         return true;
-    } catch (const db::DbError& e) {
-        message = e.message(); // the driver's message only, never the connection string
     } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
-    }
-    if (show) {
-        show(ErrorBoxText(message));
-    } else {
-        QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorBoxText(message), QMessageBox::Ok,
-                        frmMain);
-        box.exec();
+        show(ErrorBoxText(ui::errorMessage(e)));
     }
     return false;
 }

@@ -795,13 +795,17 @@ private:
     static std::vector<std::pair<QString, QString>> decimalColumns(const Tokens& s)
     {
         std::vector<std::pair<QString, QString>> out;
-        if (s.size() < 4 || !s[0].isWord("CREATE") || !s[1].isWord("TABLE") || s[2].kind != TokenKind::TempName
-            || !s[3].isOp("("))
+        if (s.size() < 4 || !s[0].isWord("CREATE") || !s[1].isWord("TABLE"))
             return out;
-        out.emplace_back(u'"' + s[2].text + u'"', QString());
+        size_t name = 2; // "#x" or "tempdb..#x"
+        if (s[2].isWord("TEMPDB") && s.size() > 6 && s[3].isOp(".") && s[4].isOp("."))
+            name = 5;
+        if (s[name].kind != TokenKind::TempName || name + 1 >= s.size() || !s[name + 1].isOp("("))
+            return out;
+        out.emplace_back(u'"' + s[name].text + u'"', QString());
         int depth = 0;
         bool atColumnStart = true;
-        for (size_t k = 4; k + 6 < s.size(); ++k) {
+        for (size_t k = name + 2; k + 6 < s.size(); ++k) {
             if (s[k].isOp("(")) { ++depth; continue; }
             if (s[k].isOp(")")) { --depth; continue; }
             if (depth == 0 && s[k].isOp(",")) { atColumnStart = true; continue; }
