@@ -228,6 +228,8 @@ std::vector<Step> corpus()
         {W("InvDeleteQ"), "", {}, key, false},
         // classifier
         {QStringLiteral("classifier/SelGroup"), "", {}, {}, true},
+        {QStringLiteral("classifier/SelGroupKeys"), "", {}, {}, true},
+        {QStringLiteral("classifier/UpdateTarnum"), "", {}, {{"Tarnum", "0706100000"}, {"KodGr", 12}, {"KodPGr", 1}, {"KodVid", 3}}, false},
         {QStringLiteral("classifier/UpdateNull"), "", {}, {}, false},
     };
 }

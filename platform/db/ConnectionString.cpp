@@ -16,9 +16,10 @@ ConnectionString ConnectionString::parse(const QString& text)
         if (i >= n)
             break;
         const qsizetype eq = text.indexOf(u'=', i);
+        // The text itself is never quoted: it may hold a password.
         if (eq < 0)
-            throw DbError(QStringLiteral("Неверная строка подключения: нет знака \"=\" после \"%1\"")
-                              .arg(text.mid(i).section(u';', 0, 0).trimmed()));
+            throw DbError(QStringLiteral("Неверная строка подключения: в элементе %1 нет знака \"=\"")
+                              .arg(cs.pairs_.size() + 1));
         const QString key = text.mid(i, eq - i).trimmed();
         if (key.isEmpty())
             throw DbError(QStringLiteral("Неверная строка подключения: пустое имя ключа"));

@@ -1,0 +1,6 @@
+#include "ClassifierMain.h"
+
+int main(int argc, char** argv)
+{
+    return tarnum::ClassifierMain(argc, argv);
+}

@@ -1,0 +1,3 @@
+UPDATE SprVid
+SET Tarnum=:Tarnum
+WHERE (KodGr=:KodGr) and (KodPGr=:KodPGr) and (KodVid=:KodVid)
