@@ -2,3 +2,6 @@
 // The benchmarks of sarvik-bench. `smoke`: a quick run with small sizes (CTest runs it).
 
 void runFoundationBench(bool smoke);
+// Line prices and document totals (PriceBench.cpp): lines priced per second, DataQ and
+// DataQBuh with totals against the same loads without calculated fields.
+void runPriceBench(bool smoke);

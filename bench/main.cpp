@@ -16,5 +16,6 @@ int main(int argc, char** argv)
             smoke = true;
     std::printf("sarvik-bench%s\n", smoke ? " (smoke run)" : "");
     runFoundationBench(smoke);
+    runPriceBench(smoke);
     return 0;
 }

@@ -2,6 +2,9 @@
 
 #include "DemoData.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <stdexcept>
 
 namespace testing_support {
@@ -33,6 +36,34 @@ std::unique_ptr<db::Connection> openDemo(const DemoDb& demo)
     connection->setConnectionString(demo.connectionString());
     connection->open();
     return connection;
+}
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char arg0[] = "sarvik-test";
+    static char* argv[] = {arg0, nullptr};
+    if (!QCoreApplication::instance())
+        new QApplication(argc, argv);
+}
+
+bool waitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 120000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
 }
 
 } // namespace testing_support

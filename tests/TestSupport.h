@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace testing_support {
@@ -23,5 +24,15 @@ std::unique_ptr<DemoDb> makeDemoDb(int documents = 40, bool legacy = false);
 
 // Opens a connection on a demo database.
 std::unique_ptr<db::Connection> openDemo(const DemoDb& demo);
+
+// The test program's QApplication (offscreen), created on first use.
+void ensureApplication();
+
+// Serves the event loop until `done` holds; false after two minutes (a guard against
+// hanging, not a timing check).
+bool waitFor(const std::function<bool()>& done);
+
+// Writes a file (throws on failure).
+void writeFile(const QString& path, const QByteArray& bytes);
 
 } // namespace testing_support

@@ -188,10 +188,16 @@ protected:
         w->SecondPicker->setDate(QDate(demo::kDemoYear, demo::kDemoMonth, lastDay));
     }
 
+    // The boxes shown since the last call, without the price rules' zero-quantity warnings
+    // (the demo month has such lines; their warning is the price rules' own matter).
     std::vector<Box> takeBoxes()
     {
         std::lock_guard lock(boxMutex);
-        return std::exchange(boxes, {});
+        std::vector<Box> shown;
+        for (Box& b : std::exchange(boxes, {}))
+            if (!b.text.startsWith(QStringLiteral("Товар с нулевым количеством в накладной №")))
+                shown.push_back(std::move(b));
+        return shown;
     }
 
     QPushButton* refreshButton(bool buh) const { return buh ? w->RefreshBuhBtn : w->RefreshTovBtn; }

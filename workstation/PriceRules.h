@@ -1,7 +1,8 @@
 #pragma once
 // The line price rules of trade documents (Part 1.107) and accounting documents (Part 1.108)
 // as pure functions on plain values: one line's inputs (with the header flags of its
-// document row) in, its cost and price out. No database, no Qt widgets, no allocation.
+// document row) in, its cost and price out. No database, no Qt widgets; pricing a line
+// allocates nothing (bench/PriceBench.cpp counts it).
 //
 // Numeric model (Part 1.107, "Numeric model"): amounts are Money (scaled by 10,000). A chain
 // of factors is multiplied left to right in long double (80-bit extended on x86-64) on the
@@ -13,11 +14,18 @@
 // which must be the default (round to nearest): nothing in the programs changes it.
 //
 // Thread safety: every function here is reentrant; the only state is the PriceContext that
-// the caller passes, one per document run (see below). Nothing throws.
+// the caller passes, one per document run (see below). The rules throw nothing; only the
+// dataset adapters near the end throw (db::DbError, for a value that cannot be read).
 
 #include "db/Money.h"
 
+#include <QString>
+#include <QVariant>
 #include <QtGlobal>
+
+namespace db {
+class Dataset;
+}
 
 namespace prices {
 
@@ -48,24 +56,24 @@ struct LineInput {
     int idColor = 0;             // accounting only: 1 cuts PX and PS to 0.01
     bool priznSyria = false;     // PriznSyria is not the empty text
     bool perPortion = false;     // PrRazl is exactly "*" (trade only)
-    Money cenPriobr;
-    Money cenO;
-    Money cenRoz;
-    Money kolF;
-    Money nds;                   // VAT rate in percent
-    Money sumNDS;                // VAT sum chosen by the query
-    Money sumNDS2;               // the line's own VAT sum
-    Money nacRozn;
-    Money nalTr;
-    Money nacObpit;
-    Money nacOpt;
-    Money nacPosr;
-    Money skidPokup;
-    Money skidOv;                // only whether it is 0 matters
-    Money kolOv;
-    Money usl;
-    Money nalProd;
-    Money kolPor;                // trade only (per-portion rules)
+    Money cenPriobr{};
+    Money cenO{};
+    Money cenRoz{};
+    Money kolF{};
+    Money nds{};                   // VAT rate in percent
+    Money sumNDS{};                // VAT sum chosen by the query
+    Money sumNDS2{};               // the line's own VAT sum
+    Money nacRozn{};
+    Money nalTr{};
+    Money nacObpit{};
+    Money nacOpt{};
+    Money nacPosr{};
+    Money skidPokup{};
+    Money skidOv{};                // only whether it is 0 matters
+    Money kolOv{};
+    Money usl{};
+    Money nalProd{};
+    Money kolPor{};                // trade only (per-portion rules)
 };
 
 // Which rule of the Parts priced the line. Trade rules are those of Part 1.107, accounting
@@ -117,9 +125,9 @@ inline constexpr int kBranchCount = 13;
 const char* branchName(Branch branch);
 
 struct LineResult {
-    Money cost;                    // meaningful when costSet; a Null cost reads as 0
+    Money cost{};                    // meaningful when costSet; a Null cost reads as 0
     bool costSet = false;
-    Money price;                   // always set (four decimals)
+    Money price{};                   // always set (four decimals)
     // Part B with KolF 0: the caller shows the zero-quantity warning (Part 1.107, Failure
     // handling) and waits for it before it stores cost and price.
     bool warnZeroQuantity = false;
@@ -138,6 +146,53 @@ LineResult priceTradeLine(const LineInput& in, PriceContext& ctx);
 // perPortion and kolPor are ignored (the accounting query yields "" and 0). KolF 0 gives
 // price 0 in both parts.
 LineResult priceBuhLine(const LineInput& in, PriceContext& ctx);
+
+// The totals of one document (Part 1.107, "Document totals"): the lines' cost (a Null cost
+// as 0), SumNDS and SumExcise summed as they stand; at the end totalCostVat := totalCost +
+// totalVat, and totalCost := totalCostVat when PriceIncludesVat is set at that moment.
+struct DocumentTotals {
+    Money totalCost{};
+    Money totalVat{};
+    Money totalExcise{};
+    Money totalCostVat{};
+    void addLine(Money cost, Money sumNDS, Money sumExcise)
+    {
+        totalCost += cost;
+        totalVat += sumNDS;
+        totalExcise += sumExcise;
+    }
+    void finish(const PriceContext& ctx)
+    {
+        totalCostVat = totalCost + totalVat;
+        if (ctx.PriceIncludesVat)
+            totalCost = totalCostVat;
+    }
+};
+
+// The zero-quantity warning (Part 1.107, Failure handling): a box without icon, one OK
+// button, owned by the main window.
+inline QString zeroQuantityCaption() { return QStringLiteral("Ошибка"); }
+inline QString zeroQuantityText(const QString& numDoc)
+{
+    return QStringLiteral("Товар с нулевым количеством в накладной №") + numDoc;
+}
+
+// ---- Reading the inputs from the data module's datasets (defined in uDM_Prices.cpp) ----
+// Values convert as the fields' types do: Null reads as 0 / false / the empty text; a value
+// that cannot be read (junk text in a money column) throws db::DbError, as Field does.
+
+// The header values of the current row of DataQ or DataQBuh.
+struct DocumentHeader {
+    LineInput header;   // only the header values are filled in
+    qint64 idDoc = 0;
+    QVariant numDoc;    // NumDoc as it stands (trade: an integer; accounting: a text)
+    // NumDoc as decimal text, for the warning (made only when it is shown).
+    QString numDocText() const;
+};
+DocumentHeader readDocumentHeader(const db::Dataset& doc);
+// The rules' inputs of the current line of SpecQ or SpecQBuh, with the header values of
+// `header`.
+LineInput readLineInput(const db::Dataset& lines, const LineInput& header);
 
 // ---- The numeric model, exposed for the tests ----
 namespace num {

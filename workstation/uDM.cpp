@@ -74,6 +74,7 @@ TDM::TDM(const QString& exeDir)
     NastrPredprQ.defineField(QStringLiteral("PrCountryCode"), db::FieldType::Text, 100, true);
     SetupInvoiceList();
     SetupDocumentLists();
+    SetupLinePrices();
 }
 
 void TDM::DataModuleCreate()

@@ -104,6 +104,37 @@ public:
     db::Query SpecQ;
     // Accounting document lines and their prices
     db::Query SpecQBuh;
+    // Line prices and document totals (Parts 1.107, 1.108; uDM_Prices.cpp, rules in
+    // PriceRules.h) ------------------------------------------------------------------------
+    // Run once by the constructor: field definitions of SpecQ and SpecQBuh with their
+    // calculated fields cost and price, the calculated totals of DataQ and DataQBuh
+    // (totalCost, totalVat, totalExcise, totalCostVat), and the four handlers below.
+    void SetupLinePrices();
+    // OnCalcFields of SpecQ / SpecQBuh: the price rules of the current line, with the header
+    // values of the current row of DataQ / DataQBuh (preparation positions it first). May
+    // show the zero-quantity warning and wait for it. Main thread (their owner) only.
+    void SpecQCalcFields(db::Dataset& DataSet);
+    void SpecQBuhCalcFields(db::Dataset& DataSet);
+    // OnCalcFields of DataQ / DataQBuh: the totals of the row being loaded, in whichever
+    // thread loads the document query. Each call runs its own line query (a db::Query built
+    // from the SpecQ / SpecQBuh text, never the shared SpecQ / SpecQBuh) with its own
+    // PriceIncludesVat, so a worker shares no query object and no flag with the main thread.
+    // A database error of the line query passes out to whoever loads the document query.
+    void DataQCalcFields(db::Dataset& DataSet);
+    void DataQBuhCalcFields(db::Dataset& DataSet);
+    // PriceIncludesVat of the runs of SpecQ and SpecQBuh (invoice preparation, main thread):
+    // clear it before opening a document's lines, read it after. A line is computed once,
+    // when it loads; to read the lines a second time as the design's re-fetch did, open the
+    // query again without clearing the flag. Each line also carries the flag as its rules
+    // left it in the calculated Boolean field "PriceIncludesVat". The document lists' totals
+    // keep a flag of their own per document, so this one is never touched by a worker.
+    // SpecQBuh's parameter "Pr_ONds" is the caller's to set (the design left it to the
+    // totals handler, which now runs its own query).
+    bool PriceIncludesVat = false;
+    // Field definitions of a line query of either kind (also for copies of the texts).
+    static void DefineSpecQFields(db::Query& q);
+    static void DefineSpecQBuhFields(db::Query& q);
+    // -------------------------------------------------- end of line prices and document totals
     // Invoice numbering
     db::Query FreeInvNumber;
     db::Query FreeInvNumberBuh;

@@ -238,6 +238,7 @@ void TfrmMain::BuildDocumentTab(bool Buh)
         connect(selAllBtn, &QPushButton::clicked, this, [this] { BuhSelAllBtnClick(); });
         connect(selAll, &QCheckBox::toggled, this, [this] { ui::guarded(this, [this] { BuhSelAllCBClick(); }); });
         connect(print, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { PrintBuhBtnClick(); }); });
+        connect(prepare, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { PrepareBuhBtnClick(); }); });
         connect(grid, &ui::DataGrid::cellClicked, this, [this](const ui::CellClick& c) { BuhDBGridEhCellClick(c); });
         connect(grid, &ui::DataGrid::sortMarkingChanged, this,
                 [this] { ui::guarded(this, [this] { BuhDBGridEhSortMarkingChanged(); }); });
@@ -256,6 +257,7 @@ void TfrmMain::BuildDocumentTab(bool Buh)
         connect(selAllBtn, &QPushButton::clicked, this, [this] { TovSelAllBtnClick(); });
         connect(selAll, &QCheckBox::toggled, this, [this] { ui::guarded(this, [this] { TovSelAllCBClick(); }); });
         connect(print, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { PrintTovBtnClick(); }); });
+        connect(prepare, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { PrepareTovBtnClick(); }); });
         connect(grid, &ui::DataGrid::cellClicked, this, [this](const ui::CellClick& c) { TovDBGridEhCellClick(c); });
         connect(grid, &ui::DataGrid::sortMarkingChanged, this,
                 [this] { ui::guarded(this, [this] { TovDBGridEhSortMarkingChanged(); }); });

@@ -133,6 +133,8 @@ public:
     void BuhDBGridEhSortMarkingChanged();
     void PrintTovBtnClick();
     void PrintBuhBtnClick();
+    void PrepareTovBtnClick();
+    void PrepareBuhBtnClick();
 
     // Window state of the subdivision combo's type-ahead and of the tab change.
     bool PredprListIsBuh = false;
@@ -148,6 +150,7 @@ private:
     void FillCombo(db::Query& Query, const QString& NameField, const QString& FirstItem, ui::ComboBox* Combo);
     void SetAllPicks(QCheckBox* CheckBox, db::Query& Query, const QString& TempTable, ui::DataGrid* Grid);
     void RefreshDocuments(bool Buh);
+    void PrepareDocuments(bool Buh);
     void PrintDocuments(ui::DataGrid* Grid);
     void SortDocuments(db::Query& List, ui::DataGrid* Grid);
 

@@ -1,0 +1,265 @@
+// The line price rules and the document totals (Parts 1.107, 1.108): lines priced per
+// second by the pure rules, and the whole DataQ / DataQBuh load with the totals against the
+// same load without calculated fields (the ratio shows what the rules and their line queries
+// cost). Pricing a line must allocate nothing: the bench counts the allocations of the
+// pricing loop (malloc, calloc and realloc of the whole program, so operator new and Qt's
+// containers alike) and fails the run when there is one.
+
+#include "Benches.h"
+#include "DemoData.h"
+#include "DemoFacts.h"
+#include "PriceRules.h"
+#include "Query.h"
+#include "ui/MessageBoxes.h"
+#include "uDM.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+// ---- allocation counter
+// Every allocation of the program goes through malloc, calloc or realloc: operator new's and
+// Qt's containers' alike. glibc lets a program define these and reach its own through
+// __libc_malloc and friends; counting costs one relaxed atomic add per call.
+
+namespace {
+std::atomic<long long> gAllocations{0};
+}
+
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+
+void* malloc(std::size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t n, std::size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, size);
+}
+}
+
+namespace {
+
+struct PricedLine {
+    prices::LineInput in;
+    bool buh;
+};
+
+// Demo lines with the header values of their documents, read through the data module's own
+// reading code (as the handlers read them).
+std::vector<PricedLine> collectLines(TDM& dm, int maxLines)
+{
+    std::vector<PricedLine> lines;
+    for (bool buh : {false, true}) {
+        const size_t limit = size_t(buh ? maxLines : maxLines / 2);
+        db::Query docs = db::Query::fromSql(dm.MDBConnect, buh ? QStringLiteral("workstation/DataQBuh")
+                                                                : QStringLiteral("workstation/DataQ"));
+        docs.setParam("First", QStringLiteral("01.11.2026"));
+        docs.setParam("Second", QStringLiteral("30.11.2026"));
+        docs.setParam("idPlat", demo::kOwnPayerId);
+        db::Dataset& d = docs.open();
+        for (d.first(); !d.eof() && lines.size() < limit; d.next()) {
+            const prices::DocumentHeader h = prices::readDocumentHeader(d);
+            const QString component = buh ? QStringLiteral("SpecQBuh") : QStringLiteral("SpecQ");
+            db::Query q(dm.MDBConnect, component, db::SqlText::lines(QStringLiteral("workstation/") + component));
+            if (buh) {
+                TDM::DefineSpecQBuhFields(q);
+                q.setParam("Pr_ONds", h.header.prONds);
+            } else {
+                TDM::DefineSpecQFields(q);
+            }
+            q.setParam("Pr_SrCen", h.header.prSrCen);
+            q.setParam("IdDoc", h.idDoc);
+            db::Dataset& l = q.open();
+            for (l.first(); !l.eof(); l.next())
+                lines.push_back({prices::readLineInput(l, h.header), buh});
+        }
+    }
+    return lines;
+}
+
+void pureRulesBench(const std::vector<PricedLine>& lines, bool smoke)
+{
+    const double seconds = smoke ? 0.1 : 1.0;
+    long long priced = 0;
+    qint64 checksum = 0;
+    QElapsedTimer t;
+    const long long allocationsBefore = gAllocations.load();
+    t.start();
+    do {
+        prices::PriceContext ctx; // one run per pass, as one long document
+        for (const PricedLine& l : lines) {
+            const prices::LineResult r = l.buh ? prices::priceBuhLine(l.in, ctx) : prices::priceTradeLine(l.in, ctx);
+            checksum += r.cost.scaled() + r.price.scaled();
+        }
+        priced += qint64(lines.size());
+    } while (t.nsecsElapsed() < qint64(seconds * 1e9));
+    const qint64 ns = t.nsecsElapsed();
+    const long long allocations = gAllocations.load() - allocationsBefore;
+    std::printf("price rules: %zu demo lines, %lld priced in %.3f s: %.2f million lines/s (%.0f ns/line),"
+                " %lld allocations (checksum %lld)\n",
+                lines.size(), priced, ns / 1e9, priced / (ns / 1e3), double(ns) / double(priced), allocations,
+                static_cast<long long>(checksum));
+    if (allocations != 0) {
+        std::printf("FAIL: pricing a line allocated memory\n");
+        std::exit(1);
+    }
+}
+
+// Times a load of the document query; gives its row count and the number of lines of the
+// documents it lists (the lines whose prices the totals compute).
+double timeOpen(TDM& dm, db::Query& q, bool buh, int& rows, qint64& lines, long long& allocations)
+{
+    const long long allocationsBefore = gAllocations.load();
+    QElapsedTimer t;
+    t.start();
+    db::Dataset& d = q.open();
+    const double s = t.nsecsElapsed() / 1e9;
+    allocations = gAllocations.load() - allocationsBefore;
+    rows = d.rowCount();
+    const db::RawResult counts = dm.MDBConnect.execute(
+        QStringLiteral("bench"),
+        buh ? QStringLiteral("SELECT IdDoc, COUNT(*) FROM Buh..tbDocTovOt GROUP BY IdDoc")
+            : QStringLiteral("SELECT IdDoc, COUNT(*) FROM DocString GROUP BY IdDoc"),
+        {});
+    QHash<qint64, qint64> perDoc;
+    for (const auto& r : counts.rows)
+        perDoc.insert(r[0].toLongLong(), r[1].toLongLong());
+    lines = 0;
+    const int idCol = d.fieldIndex(QStringLiteral("IdDoc"));
+    for (int p = 0; p < rows; ++p)
+        lines += perDoc.value(d.valueAt(p, idCol).toLongLong());
+    return s;
+}
+
+void listBench(TDM& dm, bool buh)
+{
+    db::Query plain = db::Query::fromSql(dm.MDBConnect, buh ? QStringLiteral("workstation/DataQBuh")
+                                                             : QStringLiteral("workstation/DataQ"));
+    db::Query& withTotals = buh ? dm.DataQBuh : dm.DataQ;
+    for (db::Query* q : {&plain, &withTotals}) {
+        q->setParam("First", QStringLiteral("01.11.2026"));
+        q->setParam("Second", QStringLiteral("30.11.2026"));
+        q->setParam("idPlat", demo::kOwnPayerId);
+    }
+    int rowsPlain = 0, rowsTotals = 0;
+    qint64 lines = 0;
+    long long allocationsPlain = 0, allocationsTotals = 0;
+    const double sPlain = timeOpen(dm, plain, buh, rowsPlain, lines, allocationsPlain);
+    const double sTotals = timeOpen(dm, withTotals, buh, rowsTotals, lines, allocationsTotals);
+    const long long allocations = allocationsTotals - allocationsPlain;
+    const double extra = sTotals - sPlain;
+    std::printf("%s: %d documents, %lld lines: without calculated fields %.3f s, with totals %.3f s (x%.1f);"
+                " the totals take %.1f us per document, %.2f us per line (%.0f lines/s), %.0f allocations"
+                " per document (its line query and rows)\n",
+                buh ? "DataQBuh" : "DataQ", rowsTotals, static_cast<long long>(lines), sPlain, sTotals,
+                sTotals / (sPlain > 0 ? sPlain : 1e-9), extra * 1e6 / (rowsTotals ? rowsTotals : 1),
+                extra * 1e6 / double(lines ? lines : 1), double(lines) / (extra > 0 ? extra : 1e-9),
+                double(allocations) / (rowsTotals ? rowsTotals : 1));
+    plain.close();
+    if (rowsPlain != rowsTotals) {
+        std::printf("FAIL: %d rows without totals, %d with\n", rowsPlain, rowsTotals);
+        std::exit(1);
+    }
+}
+
+// The data-module side of one line: SpecQCalcFields computing lines of loaded documents
+// again (as a re-fetch would), with the header of the current DataQ row. Reading the fields
+// and writing cost, price and the flag allocate nothing either; the warning of a
+// zero-quantity line builds its text, so those lines are left out.
+void handlerBench(TDM& dm, int documents)
+{
+    db::Dataset& docs = dm.DataQ.data(); // left open by listBench
+    long long allocations = 0, lines = 0;
+    qint64 ns = 0;
+    QElapsedTimer t;
+    int n = 0;
+    for (docs.first(); !docs.eof() && n < documents; docs.next(), ++n) {
+        dm.SpecQ.close();
+        dm.SpecQ.setParam("Pr_SrCen", docs.field(QStringLiteral("Pr_SrCen")).asBool());
+        dm.SpecQ.setParam("IdDoc", docs.field(QStringLiteral("IdDoc")).asInt());
+        dm.PriceIncludesVat = false;
+        db::Dataset& l = dm.SpecQ.open();
+        const int kolFCol = l.fieldIndex(QStringLiteral("KolF"));
+        for (int p = 0; p < l.rowCount(); ++p) {
+            l.moveTo(p);
+            if (l.valueAt(p, kolFCol).value<Money>() == Money())
+                continue;
+            const long long before = gAllocations.load();
+            t.start();
+            dm.SpecQCalcFields(l);
+            ns += t.nsecsElapsed();
+            allocations += gAllocations.load() - before;
+            ++lines;
+        }
+    }
+    dm.SpecQ.close();
+    std::printf("SpecQCalcFields: %lld lines of %d documents computed again: %.2f us per line, %lld allocations\n",
+                lines, n, lines ? ns / 1e3 / double(lines) : 0.0, allocations);
+    if (allocations != 0) {
+        std::printf("FAIL: the line handler allocated memory\n");
+        std::exit(1);
+    }
+}
+
+} // namespace
+
+void runPriceBench(bool smoke)
+{
+    const int documents = smoke ? 500 : 50000;
+    QTemporaryDir dir;
+    const QString mainFile = dir.filePath(QStringLiteral("sarvik.db"));
+    const QString buhFile = dir.filePath(QStringLiteral("sarvik-buh.db"));
+    QElapsedTimer t;
+    t.start();
+    demo::Options o;
+    o.documents = documents;
+    o.linesPerDocument = 10;
+    demo::createDemoDatabases(mainFile, buhFile, o);
+    std::printf("price bench: demo of %d trade and %d accounting documents x 10 lines, generated in %.2f s\n",
+                documents, documents, t.nsecsElapsed() / 1e9);
+    {
+        QFile ini(dir.filePath(QStringLiteral("MdbConnect.ini")));
+        if (!ini.open(QIODevice::WriteOnly)) {
+            std::printf("FAIL: cannot write MdbConnect.ini\n");
+            std::exit(1);
+        }
+        ini.write("Provider=SQLite;Data Source=sarvik.db;Buh=sarvik-buh.db\r\n");
+    }
+    // No windows here: the zero-quantity warnings are counted, not shown.
+    std::atomic<int> warnings{0};
+    ui::setMessageHook([&](ui::BoxKind, const QString&, const QString&) {
+        ++warnings;
+        return QMessageBox::Ok;
+    });
+    TDM dm(dir.path());
+    dm.DataModuleCreate();
+
+    const std::vector<PricedLine> lines = collectLines(dm, smoke ? 2000 : 20000);
+    pureRulesBench(lines, smoke);
+
+    listBench(dm, false);
+    handlerBench(dm, smoke ? 100 : 2000);
+    dm.DataQ.close();
+    listBench(dm, true);
+    dm.DataQBuh.close();
+    std::printf("zero-quantity warnings counted: %d\n", warnings.load());
+    ui::setMessageHook({});
+}

@@ -1,0 +1,332 @@
+// Invoice preparation from the document tabs on the demo database: numbering, headers,
+// lines with their rate types and marks, parties, source documents with their codes, the
+// per-document failures that leave nothing behind, and the closing summary.
+
+#include "DemoFacts.h"
+#include "InvoicePreparation.h"
+#include "TestSupport.h"
+#include "uDM.h"
+#include "uMain.h"
+#include "ui/MessageBoxes.h"
+#include "ui/WorkerThread.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <mutex>
+#include <set>
+
+namespace {
+
+using testing_support::waitFor;
+using testing_support::writeFile;
+
+// ---- the rules on their own ----
+
+TEST(PreparationRules, ContractTextsFollowNumberBlankDate)
+{
+    struct Case {
+        const char* text;
+        bool accepted;
+        const char* number;
+        QDate date;
+    };
+    const Case cases[] = {
+        {"12/25 15.01.2026", true, "12/25", QDate(2026, 1, 15)},
+        {"Д-7 от 03.02.2025", true, "Д-7 от", QDate(2025, 2, 3)},
+        {"45-Т 7.11.2025", false, "", {}},         // a date of nine characters
+        {"45-Т 07.11.2025", true, "45-Т", QDate(2025, 11, 7)},
+        {"15.01.2026", true, "", QDate(2026, 1, 15)}, // no blank: the first ten characters
+        {" 15.01.2026", true, "", QDate(2026, 1, 15)},
+        {"б/н", false, "", {}},
+        {"", false, "", {}},
+        {"5 31.02.2026", false, "", {}},          // no such day
+        {"5 1.1.2026", true, "5", QDate(2026, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        const auto got = ParseContract(QString::fromUtf8(c.text));
+        EXPECT_EQ(got.has_value(), c.accepted) << c.text;
+        if (got && c.accepted) {
+            EXPECT_EQ(got->number, QString::fromUtf8(c.number)) << c.text;
+            EXPECT_EQ(got->date, c.date) << c.text;
+        }
+    }
+}
+
+TEST(PreparationRules, DocumentCodeAndInvoiceType)
+{
+    const std::pair<const char*, int> codes[] = {{"402860", 603}, {"402861", 603}, {"402862", 603}, {"402960", 603},
+                                                 {"402961", 603}, {"402962", 603}, {"401850", 602}, {"401950", 602},
+                                                 {"401951", 602}, {"123", 602}};
+    for (const auto& [text, code] : codes)
+        EXPECT_EQ(DocumentCodeOf(QString::fromLatin1(text)), code) << text;
+    EXPECT_THROW(DocumentCodeOf("40А850"), std::runtime_error);
+    EXPECT_THROW(DocumentCodeOf("  "), std::runtime_error);
+
+    struct T { bool dop; int vid; int type; };
+    for (const T& t : {T{true, 2, 4}, T{true, 1, 4}, T{false, 1, 2}, T{false, 9, 2}, T{false, 2, 1}, T{false, 10, 1},
+                       T{false, 6, 1}})
+        EXPECT_EQ(InvoiceTypeOf(t.dop, t.vid), t.type) << t.dop << " " << t.vid;
+}
+
+// ---- a run from the window ----
+
+const demo::TradeDocument& tradeDoc(int id)
+{
+    for (const demo::TradeDocument& d : demo::kTradeDocuments)
+        if (d.idDoc == id)
+            return d;
+    throw std::runtime_error("no such demo document");
+}
+
+// The lines an invoice of a trade document carries: all but the zero-VAT lines of goods
+// groups 99 and 93, with their rate types.
+std::vector<int> expectedRateTypes(int idDoc)
+{
+    std::vector<int> types;
+    for (const demo::DemoLine& l : tradeDoc(idDoc).lines) {
+        const int group = demo::findGoods(l.pnt)->kodGr;
+        const bool zero = l.nds == 0;
+        if (zero && (group == 99 || group == 93))
+            continue;
+        types.push_back(zero ? 3 : l.idPrizLog == 41 ? 4 : 1);
+    }
+    return types;
+}
+
+class Preparation : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing_support::ensureApplication(); }
+
+    void SetUp() override
+    {
+        demo = testing_support::makeDemoDb(0);
+        exeDir = demo->dir.path();
+        writeFile(QDir(exeDir).filePath("MdbConnect.ini"), demo->connectionString().toUtf8() + "\r\n");
+        writeFile(QDir(exeDir).filePath("Vorn.ini"), "[Path]\r\nPath=\r\n[Number]\r\nStartNumber=1000000100\r\n");
+        // Subdivision 12 writes its consignment notes on form 401850 (index 3).
+        writeFile(QDir(exeDir).filePath("blankCode.xml"),
+                  "<?xml version=\"1.0\"?>\n<blankCode><divisionList><division><kodSkl>12</kodSkl><item>3</item></division>"
+                  "</divisionList></blankCode>\n");
+        ui::setMessageHook([this](ui::BoxKind kind, const QString&, const QString& text) {
+            std::lock_guard lock(m);
+            boxes.emplace_back(kind, text);
+            return QMessageBox::Ok;
+        });
+        dm = std::make_unique<TDM>(exeDir);
+        dm->DataModuleCreate();
+        DM = dm.get();
+        w = std::make_unique<TfrmMain>();
+        w->FormCreate();
+        w->FirstPicker->setDate(QDate(demo::kDemoYear, demo::kDemoMonth, 1));
+        w->SecondPicker->setDate(QDate(demo::kDemoYear, demo::kDemoMonth, demo::kDemoDays));
+    }
+
+    void TearDown() override
+    {
+        ui::WorkerThread::finishAll();
+        w.reset();
+        DM = nullptr;
+        dm.reset();
+        ui::setMessageHook({});
+    }
+
+    void refreshTrade()
+    {
+        w->RefreshTovBtn->click();
+        ASSERT_TRUE(waitFor([&] { return ui::WorkerThread::runningCount() == 0 && w->RefreshTovBtn->isEnabled(); }));
+        std::lock_guard lock(m);
+        boxes.clear(); // the price rules' warnings of the list
+    }
+
+    // Picks exactly these documents in the list (client-side, as the operator would);
+    // `edit` changes a picked row further.
+    void pick(const std::set<int>& ids, const std::function<void(db::Dataset&, int)>& edit = {})
+    {
+        db::Dataset& rows = DM->SelectDocs.data();
+        for (int p = 0; p < rows.rowCount(); ++p) {
+            rows.moveTo(p);
+            const int id = int(rows.field("IdDoc").asInt());
+            rows.field("pick").setValue(ids.count(id) > 0);
+            if (ids.count(id) && edit)
+                edit(rows, id);
+        }
+    }
+
+    std::vector<std::pair<ui::BoxKind, QString>> takeBoxes()
+    {
+        std::lock_guard lock(m);
+        return std::exchange(boxes, {});
+    }
+
+    std::vector<QStringList> rows(const QString& sql)
+    {
+        std::vector<QStringList> out;
+        for (const auto& r : DM->MDBConnect.execute("test", sql, {}).rows) {
+            QStringList cells;
+            for (const QVariant& v : r)
+                cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+            out.push_back(cells);
+        }
+        return out;
+    }
+    qint64 count(const QString& sql) { return rows(sql).at(0).at(0).toLongLong(); }
+
+    // The invoice made from a trade document, found through its source document.
+    qint64 invoiceOf(int numDoc)
+    {
+        const auto r = rows(QStringLiteral("SELECT number FROM documents WHERE docNumber = '%1' AND VidDoc IN (1, 2)")
+                                .arg(numDoc, 7, 10, QChar(u'0')));
+        return r.empty() ? -1 : r.front().front().toLongLong();
+    }
+
+    std::unique_ptr<testing_support::DemoDb> demo;
+    QString exeDir;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TfrmMain> w;
+    std::mutex m;
+    std::vector<std::pair<ui::BoxKind, QString>> boxes;
+};
+
+TEST_F(Preparation, PickedTradeDocumentsBecomeCompleteInvoices)
+{
+    refreshTrade();
+    // 1: kind 1, blank 402861; 3: blank 401850; 4: kind 2, blank 402960, zero-rate and idPrizLog 41
+    // lines; 11: zero-VAT lines of groups 99/93 beside a regular line, no blank code, subdivision 12.
+    pick({1, 3, 4, 11});
+    w->PrepareTovBtn->click();
+
+    const auto shown = takeBoxes();
+    ASSERT_EQ(shown.size(), 1u) << shown.front().second.toStdString();
+    EXPECT_EQ(shown.back().first, ui::BoxKind::Information);
+    EXPECT_EQ(shown.back().second, QStringLiteral("Операция завершена успешно. ЭСЧФ подготовлено: 4"));
+
+    // Numbered from StartNumber, one after the other, in list order.
+    EXPECT_EQ(invoiceOf(501), 1000000100);
+    EXPECT_EQ(invoiceOf(503), 1000000101);
+    EXPECT_EQ(invoiceOf(504), 1000000102);
+    EXPECT_EQ(invoiceOf(511), 1000000103);
+    const int year = QDate::currentDate().year();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM invoices WHERE idSender = 1 AND compilingYear = %1 AND completed = 1").arg(year)), 4);
+
+    struct Expect {
+        int idDoc;
+        int type;
+        const char* code;
+        const char* blank;
+    };
+    for (const Expect& e : {Expect{1, 2, "603", "402861"}, Expect{3, 2, "602", "401850"}, Expect{4, 1, "603", "402960"},
+                            Expect{11, 1, "602", "401850"}}) {
+        SCOPED_TRACE(e.idDoc);
+        const demo::TradeDocument& d = tradeDoc(e.idDoc);
+        const qint64 number = invoiceOf(d.numDoc);
+        const QString key = QStringLiteral("idSender = 1 AND compilingYear = %1 AND number = %2").arg(year).arg(number);
+        EXPECT_EQ(rows("SELECT documentType, idProvider, providerStatus, recipientStatus, specialDealGoods FROM invoices WHERE " + key),
+                  (std::vector<QStringList>{{QString::number(e.type), "1", "1", "1", "0"}}));
+        EXPECT_EQ(rows("SELECT code, blankCode, VidDoc, KodSkl, idPredpr, refund FROM documents WHERE " + key),
+                  (std::vector<QStringList>{{e.code, e.blank, QString::number(d.vidDoc), QString::number(d.kodSkl),
+                                             QString::number(d.idPredpr), "1"}}));
+        EXPECT_EQ(rows("SELECT idPredpr FROM consignors WHERE " + key), (std::vector<QStringList>{{QString::number(d.kodSkl)}}));
+        EXPECT_EQ(rows("SELECT idPredpr FROM consignees WHERE " + key), (std::vector<QStringList>{{QString::number(d.idPredpr)}}));
+        std::vector<int> types;
+        for (const QStringList& r : rows("SELECT idRateType FROM roster WHERE " + key + " ORDER BY itemNumber"))
+            types.push_back(r.at(0).toInt());
+        EXPECT_EQ(types, expectedRateTypes(e.idDoc));
+        // One mark with idDesc 2 for every zero-rate line.
+        EXPECT_EQ(count("SELECT count(*) FROM descriptions d JOIN roster r ON r.idStr = d.idStr AND d.idDesc = 2 WHERE r." +
+                        key.split(" AND ").join(" AND r.")),
+                  std::count(types.begin(), types.end(), 3));
+    }
+    // The list is closed with its commands, and the documents leave the offered list.
+    EXPECT_FALSE(DM->SelectDocs.isActive());
+    EXPECT_FALSE(w->PrepareTovBtn->isEnabled());
+    EXPECT_EQ(DM->SpecQ.lineFromEnd(1), QStringLiteral("--НЕ СТИРАТЬ"));
+    refreshTrade();
+    std::set<int> listed;
+    db::Dataset& after = DM->SelectDocs.data();
+    for (int p = 0; p < after.rowCount(); ++p)
+        listed.insert(after.valueAt(p, after.fieldIndex("IdDoc")).toInt());
+    for (int id : {1, 3, 4, 11})
+        EXPECT_EQ(listed.count(id), 0u) << id;
+}
+
+TEST_F(Preparation, AFailingDocumentLeavesNothingAndTheOthersComplete)
+{
+    refreshTrade();
+    // 2: a typed blank code that is no integer fails after the lines were written;
+    // 14: a contract without a date is refused before anything is written.
+    pick({1, 2, 14, 4}, [](db::Dataset& row, int id) {
+        if (id == 2)
+            row.field("blankCode").setValue(QStringLiteral("АБВ"));
+    });
+    w->PrepareTovBtn->click();
+    const auto shown = takeBoxes();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].first, ui::BoxKind::Error);
+    EXPECT_TRUE(shown[0].second.startsWith(QStringLiteral("Ошибка создания ЭСЧФ с текстом: "))) << shown[0].second.toStdString();
+    EXPECT_EQ(shown[1].second, QStringLiteral("ООО «Сладкий мир». Поле \"Договор\" не соответствуют шаблону \"номер дд.мм.гггг\"."
+                                              "Данная счет-фактура не сформирована!"));
+    EXPECT_EQ(shown[2].second, QStringLiteral("Операция завершена успешно. ЭСЧФ подготовлено: 2"));
+
+    // Nothing of document 2's attempt stays, in any table.
+    EXPECT_EQ(invoiceOf(502), -1);
+    for (const char* table : {"invoices", "roster", "consignors", "consignees", "documents"})
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE idSender = 1").arg(table)),
+                  count(QStringLiteral("SELECT count(*) FROM %1 WHERE idSender = 1 AND number IN (%2, %3)")
+                            .arg(table).arg(invoiceOf(501)).arg(invoiceOf(504))))
+            << table;
+    EXPECT_EQ(count("SELECT count(*) FROM invoices WHERE completed IS NULL"), 0);
+    // The failed attempt took no number: the two invoices are consecutive.
+    EXPECT_EQ(invoiceOf(504), invoiceOf(501) + 1);
+}
+
+TEST_F(Preparation, ARebuiltDocumentKeepsItsNumberUntilItsInvoiceIsAnnulled)
+{
+    refreshTrade();
+    pick({1});
+    w->PrepareTovBtn->click();
+    const qint64 first = invoiceOf(501);
+    ASSERT_GT(first, 0);
+    const int year = QDate::currentDate().year();
+    const QString key = QStringLiteral("idSender = 1 AND compilingYear = %1 AND number = %2").arg(year).arg(first);
+    const qint64 lines = count("SELECT count(*) FROM roster WHERE " + key);
+
+    // Deleted invoice, its document row still there: the same number again, the document
+    // row updated, and only the new lines.
+    DM->DeleteInvoice(1, year, first);
+    refreshTrade();
+    pick({1});
+    w->PrepareTovBtn->click();
+    EXPECT_EQ(invoiceOf(501), first);
+    EXPECT_EQ(count("SELECT count(*) FROM documents WHERE " + key), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM roster WHERE " + key), lines);
+
+    // Annulled: offered again and numbered anew.
+    DM->MDBConnect.execute("test", "UPDATE history SET invStatus = 6 WHERE " + key, {});
+    refreshTrade();
+    pick({1});
+    w->PrepareTovBtn->click();
+    const auto numbers = rows("SELECT number FROM documents WHERE docNumber = '0000501' ORDER BY number");
+    ASSERT_EQ(numbers.size(), 2u);
+    EXPECT_EQ(numbers[1][0].toLongLong(), first + 1);
+    takeBoxes();
+}
+
+TEST_F(Preparation, WithoutBlankCodeXmlNothingIsDone)
+{
+    refreshTrade();
+    QFile::remove(QDir(exeDir).filePath("blankCode.xml"));
+    pick({1});
+    w->PrepareTovBtn->click();
+    const auto shown = takeBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].second, QStringLiteral("Нет файла blankCode.xml."));
+    EXPECT_EQ(count("SELECT count(*) FROM invoices WHERE idSender = 1"), 0);
+    EXPECT_TRUE(DM->SelectDocs.isActive());
+}
+
+} // namespace

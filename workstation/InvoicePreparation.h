@@ -1,0 +1,43 @@
+#pragma once
+// Invoice preparation: each picked document of a document list becomes an e-invoice in the
+// invoice tables. Main thread only; reports everything itself through message boxes owned
+// by `owner`.
+
+#include "Dataset.h"
+#include "Query.h"
+
+#include <QDate>
+#include <functional>
+#include <optional>
+
+class QWidget;
+class TDM;
+
+struct PreparationRun {
+    db::Dataset& docs;     // the list with the operator's picks and edits (SelectDocs / SelectDocsBuh)
+    db::Query& spec;       // the line query (SpecQ / SpecQBuh)
+    db::Query& source;     // the document query (DataQ / DataQBuh)
+    db::Query& numberQ;    // FreeInvNumber / FreeInvNumberBuh
+    qint32 idPlat = 0;     // the own enterprise's payer id
+    bool trade = true;     // the trade tab is active (decides the document number)
+};
+
+// Runs the preparation; returns the number of invoices completed, or nullopt when nothing
+// was done (blankCode.xml missing or unreadable). `progress` gets 0..100 per row.
+std::optional<int> PrepareInvoices(TDM& dm, const PreparationRun& run, QWidget* owner,
+                                   const std::function<void(int)>& progress = {});
+
+// The contract of a counterparty's contract text "number dd.mm.yyyy": nullopt when the
+// text does not follow that pattern.
+struct Contract {
+    QString number;
+    QDate date;
+};
+std::optional<Contract> ParseContract(const QString& dogovor);
+
+// Document code of a blank code: 603 for the TTN-1 forms, 602 for any other integer;
+// throws std::runtime_error when the text is no integer.
+int DocumentCodeOf(const QString& blankCode);
+
+// Invoice type: 4 with the "Доп." mark, 2 for incoming kinds (1, 9), else 1.
+int InvoiceTypeOf(bool dopPick, int vidDoc);

@@ -1,0 +1,465 @@
+// The data-module side of the line price rules and the document totals (Parts 1.107 and
+// 1.108): field definitions of SpecQ and SpecQBuh, their calculated-field handlers and the
+// calculated totals of DataQ and DataQBuh. The rules themselves are in PriceRules.cpp.
+//
+// Threads. DataQ and DataQBuh are loaded by the document-list worker (Part 1.109) or, in
+// tests and tools, by any thread; their totals handlers run in that thread. A db::Query is
+// not thread-safe, so each totals call builds its own line query from the built-in text
+// (the placeholder line standing, as the totals want it) instead of using the shared
+// SpecQ / SpecQBuh, which belong to the main thread (invoice preparation). The price flag
+// likewise: one PriceContext per document, local to the call. What the worker shares with
+// the main thread is only the connection (which serialises statements) and the main
+// window handle for the warning box, which ui::showMessage hands to the main thread with a
+// blocking call.
+
+#include "PriceRules.h"
+#include "db/DbError.h"
+#include "db/Query.h"
+#include "ui/MessageBoxes.h"
+#include "uDM.h"
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+using db::FieldType;
+
+// ---------------------------------------------------------------- field definitions
+
+struct FieldSpec {
+    const char* name;
+    FieldType type;
+    int size;
+    bool readOnly;
+};
+
+// SpecQ, Part 1.107 (in the order of the component). BCD fields are money amounts; KolF
+// (BCD 15,5) and KolOv (13,5) lose a fifth decimal in the data-access layer's conversion
+// (nearest ten-thousandth, ties away from zero: db::convertToFieldType).
+constexpr FieldSpec kSpecQFields[] = {
+    {"idPrizLog", FieldType::Int, 0, false},
+    {"PNT", FieldType::Int, 0, false},
+    {"NameVidTov", FieldType::Text, 150, false},
+    {"CenPriobr", FieldType::Money, 0, false},
+    {"CenO", FieldType::Money, 0, false},
+    {"CenRoz", FieldType::Money, 0, false},
+    {"KolF", FieldType::Money, 0, false},
+    {"NDS", FieldType::Money, 0, true},
+    {"SumNDS", FieldType::Money, 0, true},
+    {"NacRozn", FieldType::Money, 0, false},
+    {"NalTr", FieldType::Money, 0, false},
+    {"NacObpit", FieldType::Money, 0, false},
+    {"NacOpt", FieldType::Money, 0, false},
+    {"SkidPokup", FieldType::Money, 0, false},
+    {"SkidOv", FieldType::Money, 0, false},
+    {"KolOv", FieldType::Money, 0, false},
+    {"BarKod", FieldType::Text, 13, false},
+    {"Tarnum", FieldType::Text, 10, false},
+    {"usl", FieldType::Money, 0, false},
+    {"KodGr", FieldType::Int, 0, false},
+    {"PriznSyria", FieldType::Text, 50, false},
+    {"PrRazl", FieldType::Text, 1, false},
+    {"NalProd", FieldType::Money, 0, false},
+    {"KolPor", FieldType::Money, 0, false},
+    {"PrLogBKS", FieldType::Int, 0, false},
+    {"SumNDS2", FieldType::Money, 0, false},
+    {"SumExcise", FieldType::Money, 0, true},
+    {"NacPosr", FieldType::Money, 0, false},
+};
+
+// SpecQBuh, Part 1.108: the fields of SpecQ with their accounting types, and idColor.
+constexpr FieldSpec kSpecQBuhFields[] = {
+    {"idPrizLog", FieldType::Int, 0, false},
+    {"PNT", FieldType::Int, 0, false},
+    {"NameVidTov", FieldType::Text, 150, false},
+    {"CenPriobr", FieldType::Money, 0, false},
+    {"CenO", FieldType::Money, 0, false},
+    {"CenRoz", FieldType::Money, 0, false},
+    {"KolF", FieldType::Money, 0, false},
+    {"NDS", FieldType::Money, 0, true},
+    {"SumNDS", FieldType::Money, 0, true},
+    {"NacRozn", FieldType::Money, 0, false},
+    {"NalTr", FieldType::Money, 0, false},
+    {"NacObpit", FieldType::Money, 0, false},
+    {"NacOpt", FieldType::Money, 0, false},
+    {"SkidPokup", FieldType::Money, 0, false},
+    {"SkidOv", FieldType::Money, 0, false},
+    {"KolOv", FieldType::Money, 0, true},
+    {"BarKod", FieldType::Text, 13, false},
+    {"Tarnum", FieldType::Text, 10, false},
+    {"usl", FieldType::Money, 0, false},
+    {"KodGr", FieldType::Int, 0, false},
+    {"PriznSyria", FieldType::Text, 50, false},
+    {"PrRazl", FieldType::Text, 0, true},
+    {"NalProd", FieldType::Money, 0, false},
+    {"KolPor", FieldType::Int, 0, true},
+    {"PrLogBKS", FieldType::Int, 0, false},
+    {"SumNDS2", FieldType::Money, 0, false},
+    {"SumExcise", FieldType::Money, 0, true},
+    {"NacPosr", FieldType::Money, 0, false},
+    {"idColor", FieldType::Int, 0, false},
+};
+
+// The names as QStrings, made once, so that defining the fields of a line query per
+// document copies them without allocating.
+template <size_t N>
+std::vector<db::FieldDef> makeDefs(const FieldSpec (&fields)[N])
+{
+    std::vector<db::FieldDef> v;
+    for (const FieldSpec& f : fields)
+        v.push_back({QString::fromLatin1(f.name), f.type, f.size, f.readOnly, false});
+    return v;
+}
+
+void defineFields(db::Query& q, const std::vector<db::FieldDef>& defs)
+{
+    for (const db::FieldDef& f : defs)
+        q.defineField(f.name, f.type, f.size, f.readOnly);
+    // Calculated: "Цена" (display width 10) and "Стоимость" in the design.
+    q.addCalcField(QStringLiteral("price"), FieldType::Money);
+    q.addCalcField(QStringLiteral("cost"), FieldType::Money);
+    // Ours, not the design's: PriceIncludesVat as the rules left it after this line. The
+    // design's data set recomputed a line at each fetch, so preparation read the flag "as
+    // the rules of the current line have just left it" while walking the lines; our lines
+    // are computed once, as they load, and keep that value here.
+    q.addCalcField(QStringLiteral("PriceIncludesVat"), FieldType::Bool);
+}
+
+// ---------------------------------------------------------------- reading values
+
+bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+[[noreturn]] void unreadable(const db::Dataset& ds, int column, const QVariant& v, const char* as)
+{
+    throw db::DbError(QStringLiteral("Значение «%1» поля %2 не читается как %3")
+                          .arg(v.toString(), ds.fieldDef(column).name, QLatin1String(as)),
+                      ds.component());
+}
+
+// The value of a column of the current row; a column that is absent (-1) reads as Null.
+QVariant valueOf(const db::Dataset& ds, int column)
+{
+    return column < 0 || ds.recNo() < 0 ? QVariant() : ds.valueAt(ds.recNo(), column);
+}
+
+Money moneyAt(const db::Dataset& ds, int column)
+{
+    const QVariant v = valueOf(ds, column);
+    if (isNull(v))
+        return Money();
+    if (v.metaType() == QMetaType::fromType<Money>()) // the defined fields: no conversion
+        return v.value<Money>();
+    const QVariant m = db::convertToFieldType(v, FieldType::Money);
+    if (m.metaType() != QMetaType::fromType<Money>())
+        unreadable(ds, column, v, "сумму");
+    return m.value<Money>();
+}
+
+qint64 intAt(const db::Dataset& ds, int column)
+{
+    const QVariant v = valueOf(ds, column);
+    if (isNull(v))
+        return 0;
+    if (v.typeId() == QMetaType::LongLong)
+        return v.toLongLong();
+    const QVariant n = db::convertToFieldType(v, FieldType::Int);
+    if (n.typeId() == QMetaType::LongLong)
+        return n.toLongLong();
+    if (n.metaType() == QMetaType::fromType<Money>()) { // a whole amount ("5.00")
+        const qint64 s = n.value<Money>().scaled();
+        if (s % Money::Scale == 0)
+            return s / Money::Scale;
+    }
+    unreadable(ds, column, v, "целое число");
+}
+
+bool boolAt(const db::Dataset& ds, int column)
+{
+    const QVariant v = valueOf(ds, column);
+    if (isNull(v))
+        return false;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QVariant b = db::convertToFieldType(v, FieldType::Bool);
+    if (b.typeId() != QMetaType::Bool)
+        unreadable(ds, column, v, "логическое значение");
+    return b.toBool();
+}
+
+// Text tests without copying the text: a Null text is the empty text.
+bool textIsEmpty(const db::Dataset& ds, int column)
+{
+    const QVariant v = valueOf(ds, column);
+    if (isNull(v))
+        return true;
+    if (v.typeId() == QMetaType::QString)
+        return static_cast<const QString*>(v.constData())->isEmpty();
+    return v.toString().isEmpty();
+}
+
+bool textIsStar(const db::Dataset& ds, int column)
+{
+    const QVariant v = valueOf(ds, column);
+    if (isNull(v))
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        return s.size() == 1 && s.front() == u'*';
+    }
+    return v.toString() == QLatin1String("*");
+}
+
+// ---------------------------------------------------------------- columns of a line query
+
+// Column numbers of the fields the rules read and write, resolved once per load of a line
+// query (absent fields: -1, read as Null).
+struct LineColumns {
+    int idPrizLog, kodGr, prLogBKS, idColor, priznSyria, prRazl;
+    int cenPriobr, cenO, cenRoz, kolF, nds, sumNDS, sumNDS2, nacRozn, nalTr, nacObpit, nacOpt,
+        nacPosr, skidPokup, skidOv, kolOv, usl, nalProd, kolPor, sumExcise;
+    int price, cost, flag;
+
+    explicit LineColumns(const db::Dataset& ds)
+    {
+        // QStringLiteral: the names are static data, looked up without allocating.
+        auto c = [&](const QString& name) { return ds.fieldIndex(name); };
+        idPrizLog = c(QStringLiteral("idPrizLog"));
+        kodGr = c(QStringLiteral("KodGr"));
+        prLogBKS = c(QStringLiteral("PrLogBKS"));
+        idColor = c(QStringLiteral("idColor"));
+        priznSyria = c(QStringLiteral("PriznSyria"));
+        prRazl = c(QStringLiteral("PrRazl"));
+        cenPriobr = c(QStringLiteral("CenPriobr"));
+        cenO = c(QStringLiteral("CenO"));
+        cenRoz = c(QStringLiteral("CenRoz"));
+        kolF = c(QStringLiteral("KolF"));
+        nds = c(QStringLiteral("NDS"));
+        sumNDS = c(QStringLiteral("SumNDS"));
+        sumNDS2 = c(QStringLiteral("SumNDS2"));
+        nacRozn = c(QStringLiteral("NacRozn"));
+        nalTr = c(QStringLiteral("NalTr"));
+        nacObpit = c(QStringLiteral("NacObpit"));
+        nacOpt = c(QStringLiteral("NacOpt"));
+        nacPosr = c(QStringLiteral("NacPosr"));
+        skidPokup = c(QStringLiteral("SkidPokup"));
+        skidOv = c(QStringLiteral("SkidOv"));
+        kolOv = c(QStringLiteral("KolOv"));
+        usl = c(QStringLiteral("usl"));
+        nalProd = c(QStringLiteral("NalProd"));
+        kolPor = c(QStringLiteral("KolPor"));
+        sumExcise = c(QStringLiteral("SumExcise"));
+        price = c(QStringLiteral("price"));
+        cost = c(QStringLiteral("cost"));
+        flag = c(QStringLiteral("PriceIncludesVat"));
+    }
+};
+
+prices::LineInput readLine(const db::Dataset& ds, const LineColumns& c, const prices::LineInput& header)
+{
+    prices::LineInput in = header;
+    in.idPrizLog = static_cast<int>(intAt(ds, c.idPrizLog));
+    in.kodGr = static_cast<int>(intAt(ds, c.kodGr));
+    in.prLogBKS = static_cast<int>(intAt(ds, c.prLogBKS));
+    in.idColor = static_cast<int>(intAt(ds, c.idColor));
+    in.priznSyria = !textIsEmpty(ds, c.priznSyria);
+    in.perPortion = textIsStar(ds, c.prRazl);
+    in.cenPriobr = moneyAt(ds, c.cenPriobr);
+    in.cenO = moneyAt(ds, c.cenO);
+    in.cenRoz = moneyAt(ds, c.cenRoz);
+    in.kolF = moneyAt(ds, c.kolF);
+    in.nds = moneyAt(ds, c.nds);
+    in.sumNDS = moneyAt(ds, c.sumNDS);
+    in.sumNDS2 = moneyAt(ds, c.sumNDS2);
+    in.nacRozn = moneyAt(ds, c.nacRozn);
+    in.nalTr = moneyAt(ds, c.nalTr);
+    in.nacObpit = moneyAt(ds, c.nacObpit);
+    in.nacOpt = moneyAt(ds, c.nacOpt);
+    in.nacPosr = moneyAt(ds, c.nacPosr);
+    in.skidPokup = moneyAt(ds, c.skidPokup);
+    in.skidOv = moneyAt(ds, c.skidOv);
+    in.kolOv = moneyAt(ds, c.kolOv);
+    in.usl = moneyAt(ds, c.usl);
+    in.nalProd = moneyAt(ds, c.nalProd);
+    in.kolPor = moneyAt(ds, c.kolPor);
+    return in;
+}
+
+enum class Side { Trade, Buh };
+
+// One line: the rules, the warning (shown and waited for before anything is stored), then
+// cost (left Null when no rule sets it) and price.
+void priceLine(db::Dataset& ds, const LineColumns& c, const prices::DocumentHeader& h,
+               prices::PriceContext& run, Side side, QWidget* owner)
+{
+    const prices::LineInput in = readLine(ds, c, h.header);
+    const prices::LineResult r =
+        side == Side::Trade ? prices::priceTradeLine(in, run) : prices::priceBuhLine(in, run);
+    if (r.warnZeroQuantity)
+        ui::showMessage(owner, ui::BoxKind::Plain, prices::zeroQuantityCaption(),
+                        prices::zeroQuantityText(h.numDocText()));
+    const int row = ds.recNo();
+    if (c.cost >= 0 && r.costSet)
+        ds.setValueAt(row, c.cost, QVariant::fromValue(r.cost));
+    if (c.price >= 0)
+        ds.setValueAt(row, c.price, QVariant::fromValue(r.price));
+    if (c.flag >= 0)
+        ds.setValueAt(row, c.flag, QVariant(run.PriceIncludesVat));
+}
+
+// Steps 1 to 7 of "Document totals" for the document row being loaded.
+void computeTotals(TDM& dm, db::Dataset& doc, Side side)
+{
+    const prices::DocumentHeader h = prices::readDocumentHeader(doc);
+    prices::PriceContext run; // 1. PriceIncludesVat := false, for this document's run
+    const bool buh = side == Side::Buh;
+
+    // 2. A line query of this call's own, the placeholder standing: every line counts.
+    const QString component = buh ? QStringLiteral("SpecQBuh") : QStringLiteral("SpecQ");
+    db::Query lines(dm.MDBConnect, component, db::SqlText::lines(QStringLiteral("workstation/") + component));
+    if (buh)
+        TDM::DefineSpecQBuhFields(lines);
+    else
+        TDM::DefineSpecQFields(lines);
+    lines.setParam(QStringLiteral("Pr_SrCen"), h.header.prSrCen);
+    if (buh)
+        lines.setParam(QStringLiteral("Pr_ONds"), h.header.prONds);
+    lines.setParam(QStringLiteral("IdDoc"), h.idDoc);
+    QWidget* const owner = dm.MainFormHWND.data();
+    std::optional<LineColumns> columns;
+    lines.setOnCalcFields([&](db::Dataset& ds) {
+        if (!columns)
+            columns.emplace(ds);
+        priceLine(ds, *columns, h, run, side, owner);
+    });
+    db::Dataset& d = lines.open();
+
+    // 3.-6.
+    prices::DocumentTotals t;
+    if (!d.isEmpty()) {
+        if (!columns)
+            columns.emplace(d);
+        const LineColumns& c = *columns;
+        for (d.first(); !d.eof(); d.next())
+            t.addLine(moneyAt(d, c.cost), moneyAt(d, c.sumNDS), moneyAt(d, c.sumExcise));
+    }
+    t.finish(run);
+    // 7. The line query goes with this call.
+
+    const int row = doc.recNo();
+    auto put = [&](const QString& name, Money m) {
+        const int col = doc.fieldIndex(name);
+        if (col >= 0)
+            doc.setValueAt(row, col, QVariant::fromValue(m));
+    };
+    put(QStringLiteral("totalCost"), t.totalCost);
+    put(QStringLiteral("totalVat"), t.totalVat);
+    put(QStringLiteral("totalExcise"), t.totalExcise);
+    put(QStringLiteral("totalCostVat"), t.totalCostVat);
+}
+
+// SpecQ / SpecQBuh opened by the main thread: the header is the current row of the
+// document query, the flag the data module's own.
+// The columns and the header are looked up when a load begins (its first line) or when the
+// line query or the document row changed, not for every line.
+struct SpecLineCache {
+    const db::Dataset* lines = nullptr;
+    int lineFieldCount = -1;
+    const db::Dataset* doc = nullptr;
+    int docRow = -1;
+    std::optional<LineColumns> columns;
+    prices::DocumentHeader header;
+};
+
+void priceSpecLine(TDM& dm, db::Dataset& ds, const db::Query& docQuery, Side side)
+{
+    thread_local SpecLineCache cache; // the handlers run in the main thread; one per thread anyway
+    const db::Dataset* doc = docQuery.isActive() && !docQuery.data().isEmpty() ? &docQuery.data() : nullptr;
+    const int docRow = doc ? doc->recNo() : -1;
+    if (ds.recNo() == 0 || cache.lines != &ds || cache.lineFieldCount != ds.fieldCount() || cache.doc != doc
+        || cache.docRow != docRow) {
+        cache.lines = &ds;
+        cache.lineFieldCount = ds.fieldCount();
+        cache.doc = doc;
+        cache.docRow = docRow;
+        cache.columns.emplace(ds);
+        cache.header = doc ? prices::readDocumentHeader(*doc) : prices::DocumentHeader();
+    }
+    prices::PriceContext run{dm.PriceIncludesVat};
+    priceLine(ds, *cache.columns, cache.header, run, side, dm.MainFormHWND.data());
+    dm.PriceIncludesVat = run.PriceIncludesVat;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- PriceRules.h adapters
+
+namespace prices {
+
+DocumentHeader readDocumentHeader(const db::Dataset& doc)
+{
+    auto col = [&](const QString& name) { return doc.fieldIndex(name); };
+    DocumentHeader h;
+    h.header.vidDoc = static_cast<int>(intAt(doc, col(QStringLiteral("VidDoc"))));
+    h.header.prSchCenPriobr = boolAt(doc, col(QStringLiteral("Pr_SchCenPriobr")));
+    h.header.prONds = boolAt(doc, col(QStringLiteral("Pr_ONds")));
+    h.header.prSrCen = boolAt(doc, col(QStringLiteral("Pr_SrCen")));
+    h.header.prSkidOv = boolAt(doc, col(QStringLiteral("Pr_SkidOv")));
+    h.header.socRound = boolAt(doc, col(QStringLiteral("socRound")));
+    h.idDoc = intAt(doc, col(QStringLiteral("IdDoc")));
+    h.numDoc = valueOf(doc, col(QStringLiteral("NumDoc")));
+    return h;
+}
+
+QString DocumentHeader::numDocText() const
+{
+    if (isNull(numDoc))
+        return QString();
+    switch (numDoc.typeId()) {
+    case QMetaType::LongLong: case QMetaType::Int: case QMetaType::UInt: case QMetaType::ULongLong:
+        return QString::number(numDoc.toLongLong());
+    case QMetaType::Double:
+        return QString::number(numDoc.toDouble(), 'f', 0);
+    default:
+        return numDoc.toString();
+    }
+}
+
+LineInput readLineInput(const db::Dataset& lines, const LineInput& header)
+{
+    return readLine(lines, LineColumns(lines), header);
+}
+
+} // namespace prices
+
+// ---------------------------------------------------------------- TDM
+
+void TDM::DefineSpecQFields(db::Query& q)
+{
+    static const std::vector<db::FieldDef> defs = makeDefs(kSpecQFields); // thread-safe init
+    defineFields(q, defs);
+}
+
+void TDM::DefineSpecQBuhFields(db::Query& q)
+{
+    static const std::vector<db::FieldDef> defs = makeDefs(kSpecQBuhFields);
+    defineFields(q, defs);
+}
+
+void TDM::SetupLinePrices()
+{
+    DefineSpecQFields(SpecQ);
+    DefineSpecQBuhFields(SpecQBuh);
+    SpecQ.setOnCalcFields([this](db::Dataset& ds) { SpecQCalcFields(ds); });
+    SpecQBuh.setOnCalcFields([this](db::Dataset& ds) { SpecQBuhCalcFields(ds); });
+    for (db::Query* q : {&DataQ, &DataQBuh})
+        for (const char* name : {"totalCost", "totalVat", "totalExcise", "totalCostVat"})
+            q->addCalcField(QLatin1String(name), FieldType::Money);
+    DataQ.setOnCalcFields([this](db::Dataset& ds) { DataQCalcFields(ds); });
+    DataQBuh.setOnCalcFields([this](db::Dataset& ds) { DataQBuhCalcFields(ds); });
+}
+
+void TDM::SpecQCalcFields(db::Dataset& DataSet) { priceSpecLine(*this, DataSet, DataQ, Side::Trade); }
+void TDM::SpecQBuhCalcFields(db::Dataset& DataSet) { priceSpecLine(*this, DataSet, DataQBuh, Side::Buh); }
+void TDM::DataQCalcFields(db::Dataset& DataSet) { computeTotals(*this, DataSet, Side::Trade); }
+void TDM::DataQBuhCalcFields(db::Dataset& DataSet) { computeTotals(*this, DataSet, Side::Buh); }
