@@ -1,4 +1,4 @@
-// The line price rules and the document totals (Parts 1.107, 1.108): lines priced per
+// The line price rules and the document totals: lines priced per
 // second by the pure rules, and the whole DataQ / DataQBuh load with the totals against the
 // same load without calculated fields (the ratio shows what the rules and their line queries
 // cost). Pricing a line must allocate nothing: the bench counts the allocations of the

@@ -1,9 +1,9 @@
-// The line price rules and the document totals (Parts 1.107, 1.108).
+// The line price rules and the document totals.
 //
 // Expected values come from outside the code under test: the rule tables below were computed
 // by an independent exact-arithmetic script (Python fractions, every long double operation
 // rounded to a 64-bit significand with ties to even, storing with ties to even, RoundMoney /
-// TruncMoney on the scaled integers), written from the Parts, and pasted here; the demo
+// TruncMoney on the scaled integers), written from the rules, and pasted here; the demo
 // totals likewise from the values of DemoFacts.h. Where a naive double computation gives
 // another result, the table says so and a test checks that it does.
 
@@ -739,7 +739,7 @@ TEST_F(DemoPrices, ListTotalsAreTheSumsOfTheLinesAndTheDemoReachesEveryRule)
     }
 }
 
-// Preparation (Part 1.111) reads a document's lines through SpecQ with the filter line, in
+// Preparation reads a document's lines through SpecQ with the filter line, in
 // two passes: the second load prices every line with the flag that the first left.
 TEST_F(DemoPrices, PreparationReadsTheLinesTwiceWithTheFlagOfTheFirstPass)
 {

@@ -60,7 +60,7 @@ Money mul(Money a, Money b) { return chain(a, ld(b)); }
 Money unitPrice(Money cost, Money kolF)
 {
     if (kolF.scaled() == 0)
-        return Money(); // mended: the design divided by zero here
+        return Money(); // never divide by a zero quantity
     // The scaled cost divided by the scaled KolF, times 10,000 (in this order).
     return Money::fromScaled(storeScaled(ld(cost) / ld(kolF) * 10000.0L));
 }
@@ -211,7 +211,7 @@ Priced blockB4withVat(const LineInput& in, const Rule (&rules)[4], Rule& rule)
     return {Money(), false};
 }
 
-// The per-portion table of Part 1.107 (rules B2.6 and B4.6).
+// The per-portion table (rules B2.6 and B4.6).
 Priced perPortion(const LineInput& in, Money x, quint32& branches)
 {
     const bool g99 = in.kodGr == 99;
@@ -277,7 +277,7 @@ void assignFlag(const LineInput& in, PriceContext& ctx, quint32& branches)
 
 } // namespace
 
-// ---------------------------------------------------------------- Part 1.107
+// ---------------------------------------------------------------- trade documents
 
 LineResult priceTradeLine(const LineInput& in, PriceContext& ctx)
 {
@@ -384,7 +384,7 @@ LineResult priceTradeLine(const LineInput& in, PriceContext& ctx)
     return r;
 }
 
-// ---------------------------------------------------------------- Part 1.108
+// ---------------------------------------------------------------- accounting documents
 
 LineResult priceBuhLine(const LineInput& in, PriceContext& ctx)
 {

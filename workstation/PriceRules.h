@@ -1,10 +1,10 @@
 #pragma once
-// The line price rules of trade documents (Part 1.107) and accounting documents (Part 1.108)
+// The line price rules of trade documents and accounting documents
 // as pure functions on plain values: one line's inputs (with the header flags of its
 // document row) in, its cost and price out. No database, no Qt widgets; pricing a line
 // allocates nothing (bench/PriceBench.cpp counts it).
 //
-// Numeric model (Part 1.107, "Numeric model"): amounts are Money (scaled by 10,000). A chain
+// Numeric model: amounts are Money (scaled by 10,000). A chain
 // of factors is multiplied left to right in long double (80-bit extended on x86-64) on the
 // scaled integers; a percentage p enters as 10,000 + 100·p for (1 + p/100) and as
 // 10,000 − 100·p for (1 − p/100); the scale is taken out once at the end (one division by
@@ -29,10 +29,9 @@ class Dataset;
 
 namespace prices {
 
-// What the rules share between the lines of one document run: `PriceIncludesVat` (Part
-// 1.107). The design kept it as one unguarded global shared by the document-list worker and
-// invoice preparation; here each run owns one (the totals handler a local one per document,
-// preparation the data module's own for its line queries), so two threads never share it.
+// What the rules share between the lines of one document run: `PriceIncludesVat`. Each run
+// owns one (the totals handler a local one per document, preparation the data module's own
+// for its line queries), so two threads never share it.
 // Observable behaviour is unchanged: cleared before a document's lines are computed, set
 // (trade B2.4) or assigned (accounting B2.3, B2.4, B2.7, B2.11, B4.7) by the rules, read by
 // every later price of part B of the same run, and by the totals at the end of the document.
@@ -76,11 +75,11 @@ struct LineInput {
     Money kolPor{};                // trade only (per-portion rules)
 };
 
-// Which rule of the Parts priced the line. Trade rules are those of Part 1.107, accounting
-// rules those of Part 1.108 (the same label means different rules on the two sides).
+// Which rule priced the line. Trade and accounting rules carry the same labels with
+// different meanings on the two sides.
 enum class Rule : quint8 {
     None,
-    // Part 1.107
+    // trade documents
     TradeA1, TradeA2, TradeA3, TradeA4,
     TradeB1_1, TradeB1_2, TradeB1_3, TradeB1_4, TradeB1_5, TradeB1_6,
     TradeB2_1, TradeB2_2, TradeB2_3, TradeB2_4, TradeB2_5, TradeB2_6, TradeB2_7, TradeB2_8,
@@ -88,7 +87,7 @@ enum class Rule : quint8 {
     TradeB3_1, TradeB3_2, TradeB3_3, TradeB3_4,
     TradeB4_1, TradeB4_2, TradeB4_3, TradeB4_4, TradeB4_5, TradeB4_6, TradeB4_7, TradeB4_8,
     TradeB4_9,
-    // Part 1.108
+    // accounting documents
     BuhA1, BuhA2, BuhA3, BuhA4, BuhA5, BuhA6,
     BuhB1_1, BuhB1_2, BuhB1_3, BuhB1_4, BuhB1_5, BuhB1_6,
     BuhB2_1, BuhB2_2, BuhB2_3, BuhB2_4, BuhB2_5, BuhB2_6, BuhB2_7, BuhB2_8, BuhB2_9,
@@ -128,26 +127,25 @@ struct LineResult {
     Money cost{};                    // meaningful when costSet; a Null cost reads as 0
     bool costSet = false;
     Money price{};                   // always set (four decimals)
-    // Part B with KolF 0: the caller shows the zero-quantity warning (Part 1.107, Failure
-    // handling) and waits for it before it stores cost and price.
+    // Part B with KolF 0: the caller shows the zero-quantity warning and waits for it before it stores cost and price.
     bool warnZeroQuantity = false;
     Rule rule = Rule::None;
     quint32 branches = 0;
 };
 
-// Part 1.107: a line of SpecQ. Reads and may set ctx.PriceIncludesVat (part B only).
-// Mended against the design: KolF 0 gives price 0 in both parts (the design divided by it);
+// A line of SpecQ. Reads and may set ctx.PriceIncludesVat (part B only).
+// KolF 0 gives price 0 in both parts, never a division by zero;
 // in the per-portion rules a KolPor of 0 does not divide: the line is priced as if it had no
 // portions (R(KolF × R(F5(X))), or R(KolF × R(F2(X))) − SumNDS2), which is what
 // KolPor × (F / KolPor) is without the rounding of the portion price.
 LineResult priceTradeLine(const LineInput& in, PriceContext& ctx);
 
-// Part 1.108: a line of SpecQBuh. Reads, sets and clears ctx.PriceIncludesVat (part B only).
+// A line of SpecQBuh. Reads, sets and clears ctx.PriceIncludesVat (part B only).
 // perPortion and kolPor are ignored (the accounting query yields "" and 0). KolF 0 gives
 // price 0 in both parts.
 LineResult priceBuhLine(const LineInput& in, PriceContext& ctx);
 
-// The totals of one document (Part 1.107, "Document totals"): the lines' cost (a Null cost
+// The totals of one document: the lines' cost (a Null cost
 // as 0), SumNDS and SumExcise summed as they stand; at the end totalCostVat := totalCost +
 // totalVat, and totalCost := totalCostVat when PriceIncludesVat is set at that moment.
 struct DocumentTotals {
@@ -169,7 +167,7 @@ struct DocumentTotals {
     }
 };
 
-// The zero-quantity warning (Part 1.107, Failure handling): a box without icon, one OK
+// The zero-quantity warning: a box without icon, one OK
 // button, owned by the main window.
 inline QString zeroQuantityCaption() { return QStringLiteral("Ошибка"); }
 inline QString zeroQuantityText(const QString& numDoc)

@@ -104,7 +104,7 @@ public:
     db::Query SpecQ;
     // Accounting document lines and their prices
     db::Query SpecQBuh;
-    // Line prices and document totals (Parts 1.107, 1.108; uDM_Prices.cpp, rules in
+    // Line prices and document totals (uDM_Prices.cpp, rules in
     // PriceRules.h) ------------------------------------------------------------------------
     // Run once by the constructor: field definitions of SpecQ and SpecQBuh with their
     // calculated fields cost and price, the calculated totals of DataQ and DataQBuh
@@ -124,12 +124,12 @@ public:
     void DataQBuhCalcFields(db::Dataset& DataSet);
     // PriceIncludesVat of the runs of SpecQ and SpecQBuh (invoice preparation, main thread):
     // clear it before opening a document's lines, read it after. A line is computed once,
-    // when it loads; to read the lines a second time as the design's re-fetch did, open the
+    // when it loads; to read the lines a second time with the flag the first reading left, open the
     // query again without clearing the flag. Each line also carries the flag as its rules
     // left it in the calculated Boolean field "PriceIncludesVat". The document lists' totals
     // keep a flag of their own per document, so this one is never touched by a worker.
-    // SpecQBuh's parameter "Pr_ONds" is the caller's to set (the design left it to the
-    // totals handler, which now runs its own query).
+    // SpecQBuh's parameter "Pr_ONds" is the caller's to set (the totals handler runs a
+    // query of its own).
     bool PriceIncludesVat = false;
     // Field definitions of a line query of either kind (also for copies of the texts).
     static void DefineSpecQFields(db::Query& q);

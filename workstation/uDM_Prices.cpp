@@ -1,8 +1,8 @@
-// The data-module side of the line price rules and the document totals (Parts 1.107 and
-// 1.108): field definitions of SpecQ and SpecQBuh, their calculated-field handlers and the
+// The data-module side of the line price rules and the document totals: field
+// definitions of SpecQ and SpecQBuh, their calculated-field handlers and the
 // calculated totals of DataQ and DataQBuh. The rules themselves are in PriceRules.cpp.
 //
-// Threads. DataQ and DataQBuh are loaded by the document-list worker (Part 1.109) or, in
+// Threads. DataQ and DataQBuh are loaded by the document-list worker or, in
 // tests and tools, by any thread; their totals handlers run in that thread. A db::Query is
 // not thread-safe, so each totals call builds its own line query from the built-in text
 // (the placeholder line standing, as the totals want it) instead of using the shared
@@ -34,7 +34,7 @@ struct FieldSpec {
     bool readOnly;
 };
 
-// SpecQ, Part 1.107 (in the order of the component). BCD fields are money amounts; KolF
+// SpecQ (in the order of the component). BCD fields are money amounts; KolF
 // (BCD 15,5) and KolOv (13,5) lose a fifth decimal in the data-access layer's conversion
 // (nearest ten-thousandth, ties away from zero: db::convertToFieldType).
 constexpr FieldSpec kSpecQFields[] = {
@@ -68,7 +68,7 @@ constexpr FieldSpec kSpecQFields[] = {
     {"NacPosr", FieldType::Money, 0, false},
 };
 
-// SpecQBuh, Part 1.108: the fields of SpecQ with their accounting types, and idColor.
+// SpecQBuh: the fields of SpecQ with their accounting types, and idColor.
 constexpr FieldSpec kSpecQBuhFields[] = {
     {"idPrizLog", FieldType::Int, 0, false},
     {"PNT", FieldType::Int, 0, false},
@@ -116,13 +116,10 @@ void defineFields(db::Query& q, const std::vector<db::FieldDef>& defs)
 {
     for (const db::FieldDef& f : defs)
         q.defineField(f.name, f.type, f.size, f.readOnly);
-    // Calculated: "Цена" (display width 10) and "Стоимость" in the design.
     q.addCalcField(QStringLiteral("price"), FieldType::Money);
     q.addCalcField(QStringLiteral("cost"), FieldType::Money);
-    // Ours, not the design's: PriceIncludesVat as the rules left it after this line. The
-    // design's data set recomputed a line at each fetch, so preparation read the flag "as
-    // the rules of the current line have just left it" while walking the lines; our lines
-    // are computed once, as they load, and keep that value here.
+    // PriceIncludesVat as the rules left it after this line: lines are computed once, as
+    // they load, and preparation reads the flag of each line here.
     q.addCalcField(QStringLiteral("PriceIncludesVat"), FieldType::Bool);
 }
 
