@@ -5,3 +5,5 @@ void runFoundationBench(bool smoke);
 // Line prices and document totals (PriceBench.cpp): lines priced per second, DataQ and
 // DataQBuh with totals against the same loads without calculated fields.
 void runPriceBench(bool smoke);
+// Invoice preparation (PreparationBench.cpp): invoices per second and the layer's share.
+void runPreparationBench(bool smoke);

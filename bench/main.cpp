@@ -17,5 +17,6 @@ int main(int argc, char** argv)
     std::printf("sarvik-bench%s\n", smoke ? " (smoke run)" : "");
     runFoundationBench(smoke);
     runPriceBench(smoke);
+    runPreparationBench(smoke);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "uMain.h"
 #include "ui/MessageBoxes.h"
 #include "ui/WorkerThread.h"
+#include "ui/Widgets.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -19,6 +20,11 @@
 #include <QFile>
 #include <mutex>
 #include <set>
+
+// Readable QStrings in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 namespace {
 
@@ -314,6 +320,37 @@ TEST_F(Preparation, ARebuiltDocumentKeepsItsNumberUntilItsInvoiceIsAnnulled)
     ASSERT_EQ(numbers.size(), 2u);
     EXPECT_EQ(numbers[1][0].toLongLong(), first + 1);
     takeBoxes();
+}
+
+TEST_F(Preparation, AccountingDocumentsKeepTheirNumberTextAndTheMarkMakesTypeFour)
+{
+    w->RefreshBuhBtn->click();
+    ASSERT_TRUE(waitFor([&] { return ui::WorkerThread::runningCount() == 0 && w->RefreshBuhBtn->isEnabled(); }));
+    takeBoxes();
+    // 1: kind 9 with "Доп." ticked; 5: kind 10; 12: a number that is not numeric; 13: "42".
+    db::Dataset& list = DM->SelectDocsBuh.data();
+    for (int p = 0; p < list.rowCount(); ++p) {
+        list.moveTo(p);
+        const int id = int(list.field("IdDoc").asInt());
+        list.field("pick").setValue(id == 1 || id == 5 || id == 12 || id == 13);
+        if (id == 1)
+            list.field("doppick").setValue(true);
+    }
+    w->MainPageControl->setCurrentIndex(1);
+    w->PrepareBuhBtn->click();
+    const auto shown = takeBoxes();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().second, QStringLiteral("Операция завершена успешно. ЭСЧФ подготовлено: 4"));
+    EXPECT_EQ(rows("SELECT d.docNumber, d.VidDoc, i.documentType, d.code FROM documents d JOIN invoices i ON "
+                   "i.idSender = d.idSender AND i.compilingYear = d.compilingYear AND i.number = d.number ORDER BY i.number"),
+              // Blank codes: reports without one take blankCode.xml (subdivision 12: 401850, others:
+              // 402861); report 163 carries 402960. Numbered in the list's text order of NumDoc.
+              (std::vector<QStringList>{{"0003001", "9", "4", "602"},
+                                        {"0003005", "10", "1", "603"},
+                                        {"0000042", "10", "1", "603"},
+                                        {"С-117", "10", "1", "603"}}));
+    EXPECT_FALSE(DM->SelectDocsBuh.isActive());
+    EXPECT_FALSE(DM->SelectDocs.isActive());
 }
 
 TEST_F(Preparation, WithoutBlankCodeXmlNothingIsDone)

@@ -7,14 +7,20 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <sqlite3.h>
+
+#include <atomic>
 
 namespace db {
 
 using tsql::Node;
 
 namespace {
+
+std::atomic<bool> profiling{false};
+std::atomic<qint64> profBatches{0}, profStatements{0}, profBatchNs{0}, profStepNs{0}, profTransactionNs{0};
 
 QVariant columnValue(sqlite3_stmt* st, int i)
 {
@@ -141,6 +147,9 @@ SqliteBackend::SqliteBackend(const QString& mainFile, const QString& buhFile)
     }
     sqlite3_extended_result_codes(h_, 1);
     sqlite3_busy_timeout(h_, 30000);
+    // Write-ahead log: a committed invoice costs no full sync of the file, and the
+    // classifier may read while the workstation writes.
+    sqlite3_exec(h_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     try {
         sqlite::registerTsqlExtensions(h_, &session_);
         if (!buhFile.isEmpty()) {
@@ -177,6 +186,17 @@ SqliteBackend::~SqliteBackend()
 
 void SqliteBackend::simple(const char* sql)
 {
+    QElapsedTimer timer;
+    if (profiling)
+        timer.start();
+    struct Account {
+        QElapsedTimer& t;
+        ~Account()
+        {
+            if (profiling)
+                profTransactionNs += t.nsecsElapsed();
+        }
+    } account{timer};
     char* err = nullptr;
     if (sqlite3_exec(h_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(h_));
@@ -263,8 +283,23 @@ void SqliteBackend::bind(sqlite3_stmt* st, Frame& f)
     }
 }
 
+void SqliteBackend::setProfiling(bool on)
+{
+    profiling = on;
+    profBatches = profStatements = profBatchNs = profStepNs = profTransactionNs = 0;
+}
+
+SqliteBackend::Profile SqliteBackend::profile()
+{
+    return Profile{profBatches.load(), profStatements.load(), profBatchNs.load(), profStepNs.load(),
+                   profTransactionNs.load()};
+}
+
 RawResult SqliteBackend::stepAll(sqlite3_stmt* st, Frame& f, const QString& sql)
 {
+    QElapsedTimer timer;
+    if (profiling)
+        timer.start();
     struct Reset {
         sqlite3_stmt* st;
         ~Reset() { sqlite3_reset(st); sqlite3_clear_bindings(st); }
@@ -302,6 +337,10 @@ RawResult SqliteBackend::stepAll(sqlite3_stmt* st, Frame& f, const QString& sql)
     }
     if (cols == 0)
         r.rowsAffected = sqlite3_changes64(h_);
+    if (profiling) {
+        profStatements += 1;
+        profStepNs += timer.nsecsElapsed();
+    }
     return r;
 }
 
@@ -331,10 +370,17 @@ RawResult SqliteBackend::execute(const QString& component, const QString& text, 
     } catch (const tsql::Error& e) {
         throw DbError(e.message(), component, QStringLiteral("translate"));
     }
+    QElapsedTimer timer;
+    if (profiling)
+        timer.start();
     Frame f;
     f.params = &params;
     f.component = component;
     run(program->nodes, f);
+    if (profiling) {
+        profBatches += 1;
+        profBatchNs += timer.nsecsElapsed();
+    }
     return std::move(f.result);
 }
 

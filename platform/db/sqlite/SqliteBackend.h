@@ -28,6 +28,18 @@ public:
 
     sqlite3* handle() const { return h_; }
 
+    // Time spent, over all connections, in whole batches and in SQLite's own stepping of
+    // their statements (for benchmarks: the difference is the layer's per-statement cost).
+    struct Profile {
+        qint64 batches = 0;
+        qint64 statements = 0;
+        qint64 batchNs = 0;
+        qint64 stepNs = 0;
+        qint64 transactionNs = 0; // BEGIN, COMMIT, ROLLBACK
+    };
+    static void setProfiling(bool on);
+    static Profile profile();
+
 private:
     struct Var {
         QString type;
