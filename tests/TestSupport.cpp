@@ -38,13 +38,14 @@ std::unique_ptr<db::Connection> openDemo(const DemoDb& demo)
     return connection;
 }
 
-void ensureApplication()
+QApplication* ensureApplication()
 {
     static int argc = 1;
     static char arg0[] = "sarvik-test";
     static char* argv[] = {arg0, nullptr};
     if (!QCoreApplication::instance())
         new QApplication(argc, argv);
+    return qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
 bool waitFor(const std::function<bool()>& done)

@@ -5,6 +5,8 @@
 #include "Connection.h"
 
 #include <QString>
+
+class QApplication;
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -26,7 +28,7 @@ std::unique_ptr<DemoDb> makeDemoDb(int documents = 40, bool legacy = false);
 std::unique_ptr<db::Connection> openDemo(const DemoDb& demo);
 
 // The test program's QApplication (offscreen), created on first use.
-void ensureApplication();
+QApplication* ensureApplication();
 
 // Serves the event loop until `done` holds; false after two minutes (a guard against
 // hanging, not a timing check).

@@ -34,23 +34,11 @@ QT_END_NAMESPACE
 
 namespace {
 
-int argc = 1;
-char arg0[] = "test_classifier";
-char* argv[] = {arg0, nullptr};
-QApplication* app()
-{
-    static QApplication* a = new QApplication(argc, argv);
-    return a;
-}
+QApplication* app() { return testing_support::ensureApplication(); }
+using testing_support::writeFile;
 
 const QString kTitle = QStringLiteral("Классификатор");
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 void key(QWidget* w, int code, const QString& text = {})
 {

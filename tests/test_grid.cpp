@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -41,26 +43,9 @@ QT_END_NAMESPACE
 
 namespace {
 
-int argc = 1;
-char arg0[] = "test_grid";
-char* argv[] = {arg0, nullptr};
-QApplication* app()
-{
-    static QApplication* a = new QApplication(argc, argv);
-    return a;
-}
+QApplication* app() { return testing_support::ensureApplication(); }
+using testing_support::waitFor;
 
-bool waitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 void clickAt(QWidget* w, const QPoint& p, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {

@@ -47,36 +47,14 @@ QT_END_NAMESPACE
 
 namespace {
 
-int argc = 1;
-char arg0[] = "test_main_window";
-char* argv[] = {arg0, nullptr};
-QApplication* app()
-{
-    static QApplication* a = new QApplication(argc, argv);
-    return a;
-}
+QApplication* app() { return testing_support::ensureApplication(); }
+using testing_support::waitFor;
+using testing_support::writeFile;
 
 bool isGuiThread() { return QThread::currentThread() == app()->thread(); }
 
 // Serves the event loop until `done` holds (a guard against hanging, not a timing check).
-bool waitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 120000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 void clickAt(QWidget* w, const QPoint& p, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {

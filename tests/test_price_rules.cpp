@@ -38,27 +38,7 @@ using prices::Rule;
 namespace {
 
 // Exact decimal literal as Money: 1.005_m is 10050 ten-thousandths.
-consteval Money operator""_m(const char* text)
-{
-    qint64 value = 0;
-    int decimals = -1;
-    for (const char* p = text; *p; ++p) {
-        if (*p == '.') {
-            decimals = 0;
-            continue;
-        }
-        if (*p < '0' || *p > '9')
-            throw "not a plain decimal literal";
-        value = value * 10 + (*p - '0');
-        if (decimals >= 0)
-            ++decimals;
-    }
-    if (decimals > 4)
-        throw "more than four decimals";
-    for (int d = decimals < 0 ? 0 : decimals; d < 4; ++d)
-        value *= 10;
-    return Money::fromScaled(value);
-}
+consteval Money operator""_m(const char* text) { return Money::fromScaled(demo::literals::operator""_m(text)); }
 
 enum class Side { Trade, Buh };
 

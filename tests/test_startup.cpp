@@ -15,21 +15,9 @@
 
 namespace {
 
-int argc = 1;
-char arg0[] = "test_startup";
-char* argv[] = {arg0, nullptr};
-QApplication* app()
-{
-    static QApplication* a = new QApplication(argc, argv);
-    return a;
-}
+QApplication* app() { return testing_support::ensureApplication(); }
+using testing_support::writeFile;
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 qint64 scalar(db::Connection& c, const QString& sql)
 {

@@ -204,21 +204,8 @@ std::optional<int> parseInt32(QStringView s)
 IniDocument IniDocument::fromBytes(const QByteArray& bytes)
 {
     IniDocument doc;
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < bytes.size()) {
-        const char c = bytes[i];
-        if (c != '\r' && c != '\n') {
-            ++i;
-            continue;
-        }
-        const qsizetype eolLen = (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
-        doc.lines_.push_back({bytes.mid(start, i - start), bytes.mid(i, eolLen)});
-        i += eolLen;
-        start = i;
-    }
-    if (start < bytes.size())
-        doc.lines_.push_back({bytes.mid(start), QByteArray()});
+    for (text::RawLine& l : text::splitLines(bytes))
+        doc.lines_.push_back({std::move(l.text), std::move(l.eol)});
     return doc;
 }
 

@@ -115,10 +115,9 @@ QString readFirstLineCp1251(const QString& path)
     return fromCp1251(bytes.left(end));
 }
 
-QStringList readLinesCp1251(const QString& path)
+std::vector<RawLine> splitLines(const QByteArray& bytes)
 {
-    const QByteArray bytes = readAll(path);
-    QStringList lines;
+    std::vector<RawLine> lines;
     qsizetype start = 0;
     qsizetype i = 0;
     while (i < bytes.size()) {
@@ -127,12 +126,21 @@ QStringList readLinesCp1251(const QString& path)
             ++i;
             continue;
         }
-        lines << fromCp1251(bytes.mid(start, i - start));
-        i += (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
+        const qsizetype eolLen = (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
+        lines.push_back({bytes.mid(start, i - start), bytes.mid(i, eolLen)});
+        i += eolLen;
         start = i;
     }
     if (start < bytes.size())
-        lines << fromCp1251(bytes.mid(start));
+        lines.push_back({bytes.mid(start), QByteArray()});
+    return lines;
+}
+
+QStringList readLinesCp1251(const QString& path)
+{
+    QStringList lines;
+    for (const RawLine& l : splitLines(readAll(path)))
+        lines << fromCp1251(l.text);
     return lines;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
+#include <vector>
 
 namespace text {
 
@@ -26,6 +27,14 @@ QByteArray toCp1251(const QString& text);
 // has none; empty for an empty file). A byte-order mark is not recognised: it becomes
 // part of the text. Throws FileError when the file is missing or unreadable.
 QString readFirstLineCp1251(const QString& path);
+
+// One line of a text and the line break that ended it (empty for a last line without one).
+struct RawLine {
+    QByteArray text;
+    QByteArray eol;
+};
+// Splits bytes at CR LF, LF or a lone CR; a break at the very end opens no further line.
+std::vector<RawLine> splitLines(const QByteArray& bytes);
 
 // All lines of a cp1251 text file, split at CR LF, LF or a lone CR; a line break at the
 // very end opens no further line, so an empty file has no lines. Throws FileError.
