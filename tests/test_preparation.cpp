@@ -353,6 +353,28 @@ TEST_F(Preparation, AccountingDocumentsKeepTheirNumberTextAndTheMarkMakesTypeFou
     EXPECT_FALSE(DM->SelectDocs.isActive());
 }
 
+TEST_F(Preparation, ANumberTakenElsewhereFailsThatDocumentAndTheRunGoesOn)
+{
+    refreshTrade();
+    // Another workstation's invoice holds the first number, its history row not there (yet).
+    const int year = QDate::currentDate().year();
+    DM->MDBConnect.execute("test", QStringLiteral(
+        "INSERT INTO invoices(idSender, compilingYear, number, documentType, idProvider, providerStatus, "
+        "specialDealGoods, idRecipient, recipientStatus, totalCostVat, totalExcise, totalVat, totalCost, completed) "
+        "VALUES (1, %1, 1000000100, 1, 1, 1, 0, 101, 1, 0, 0, 0, 0, 1)").arg(year), {});
+    DM->MDBConnect.execute("test", QStringLiteral("DELETE FROM history WHERE idSender = 1"), {});
+    pick({1, 4});
+    w->PrepareTovBtn->click();
+    const auto shown = takeBoxes();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_TRUE(shown[0].second.startsWith(QStringLiteral("Ошибка вставки записи в таблицу Invoices с текстом: ")))
+        << shown[0].second.toStdString();
+    EXPECT_TRUE(shown[1].second.startsWith(QStringLiteral("Ошибка вставки записи в таблицу Invoices с текстом: ")));
+    EXPECT_EQ(shown[2].second, QStringLiteral("Операция завершена успешно. ЭСЧФ подготовлено: 0"));
+    EXPECT_EQ(count("SELECT count(*) FROM roster"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM documents"), 0);
+}
+
 TEST_F(Preparation, WithoutBlankCodeXmlNothingIsDone)
 {
     refreshTrade();
