@@ -367,4 +367,25 @@ TEST_F(SqlCorpus, StoreWritersKeepTheirContracts)
     EXPECT_EQ(scalar(QStringLiteral("SELECT max(idStr) FROM roster")), second);
 }
 
+// A day-first date text is read as a date only for parameters that stand for dates, which
+// the layer tells by the names of the date columns they meet: every date column of the
+// embedded schema must therefore say "date" in its name.
+TEST_F(SqlCorpus, EveryDateColumnIsNamedAsOne)
+{
+    QStringList unnamed;
+    for (const char* schema : {"main", "Buh"}) {
+        const auto tables = conn->execute("test", QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table'")
+                                                      .arg(QLatin1String(schema)), {});
+        for (const auto& t : tables.rows) {
+            const auto cols = conn->execute("test", QStringLiteral("SELECT name, type FROM pragma_table_info('%1', '%2')")
+                                                        .arg(t[0].toString(), QLatin1String(schema)), {});
+            for (const auto& c : cols.rows)
+                if (c[1].toString().contains(QLatin1String("date"), Qt::CaseInsensitive)
+                    && !c[0].toString().contains(QLatin1String("date"), Qt::CaseInsensitive))
+                    unnamed << t[0].toString() + u'.' + c[0].toString();
+        }
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u' ').toStdString();
+}
+
 } // namespace

@@ -37,7 +37,7 @@ protected:
         ASSERT_EQ(sqlite3_open(main.constData(), &h), SQLITE_OK);
         db::sqlite::registerTsqlExtensions(h);
         execRaw(h, R"(
-            CREATE TABLE t (id int PRIMARY KEY, n int, s varchar(20) COLLATE TSQL_CI, d datetime, m decimal(18,3));
+            CREATE TABLE t (id int PRIMARY KEY, n int, s varchar(20) COLLATE TSQL_CI, docDate datetime, m decimal(18,3));
             INSERT INTO t VALUES (1, 42, 'Приход товара', '2021-03-01 00:00:00', 1.5);
             INSERT INTO t VALUES (2, NULL, 'abc', '2021-03-31 00:00:00', NULL);
             INSERT INTO t VALUES (3, 7, 'Ёлка', '2021-04-01 00:00:00', 2.25);
@@ -116,7 +116,7 @@ TEST_F(TsqlOnSqlite, ExpressionsBehaveAsOnSqlServer)
         {"semicolon and dashes in strings", "SELECT 'a;b', '--c'", "a;b|--c"},
         {"Buh..table", "SELECT NumDocTov FROM Buh..tbTovOt", "12"},
         {"Buh.dbo.function", "SELECT Buh.dbo.qelGetPrUch(9), Buh.dbo.qelGetPrUch(10)", "1|0"},
-        {"YEAR and MONTH of a stored date", "SELECT YEAR(d), MONTH(d) FROM t WHERE id = 1", "2021|3"},
+        {"YEAR and MONTH of a stored date", "SELECT YEAR(docDate), MONTH(docDate) FROM t WHERE id = 1", "2021|3"},
         {"scalar subquery", "SELECT (SELECT n FROM t WHERE id = 1)", "42"},
         {"N strings", "SELECT N'абв'", "абв"},
     };
@@ -136,13 +136,13 @@ TEST_F(TsqlOnSqlite, DatesUnderDateformatDmy)
 {
     // A day-first period text: without the conversion, BETWEEN would compare texts and
     // match almost any date.
-    const QString batch = QStringLiteral("SET DATEFORMAT DMY\n\nSELECT id FROM t WHERE d BETWEEN :First AND :Second ORDER BY id");
+    const QString batch = QStringLiteral("SET DATEFORMAT DMY\n\nSELECT id FROM t WHERE docDate BETWEEN :First AND :Second ORDER BY id");
     EXPECT_EQ(rows(batch, {{"First", "01.03.2021"}, {"Second", "31.03.2021"}}).join(u';'), QStringLiteral("1;2"));
     EXPECT_EQ(rows(batch, {{"First", "1.4.2021"}, {"Second", "30.04.2021"}}).join(u';'), QStringLiteral("3"));
     // Date values bind in the stored form and compare with =.
-    EXPECT_EQ(rows(QStringLiteral("SELECT id FROM t WHERE d = :d"), {{"d", QDateTime(QDate(2021, 2, 28), QTime(0, 0))}}),
+    EXPECT_EQ(rows(QStringLiteral("SELECT id FROM t WHERE docDate = :d"), {{"d", QDateTime(QDate(2021, 2, 28), QTime(0, 0))}}),
               QStringList{"4"});
-    EXPECT_EQ(rows(QStringLiteral("SELECT id FROM t WHERE d = :d"), {{"d", QDate(2021, 3, 31)}}), QStringList{"2"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT id FROM t WHERE docDate = :d"), {{"d", QDate(2021, 3, 31)}}), QStringList{"2"});
     // CAST of a literal follows the session's DATEFORMAT.
     EXPECT_EQ(rows(QStringLiteral("SET dateformat dmy\nSELECT CAST('02.03.2021' as datetime)")),
               QStringList{"2021-03-02 00:00:00"});
@@ -307,6 +307,39 @@ TEST_F(TsqlOnSqlite, TemporaryDecimalColumnsKeepTheirScale)
     conn.execute("CreateQ", QStringLiteral("CREATE TABLE tempdb..#tot2\n(\ntotalVat decimal(18,2)\n)"), {});
     conn.execute("InsertQ", QStringLiteral("INSERT INTO tempdb..#tot2 VALUES(:c)"), {{"c", 2.345}});
     EXPECT_EQ(rows(QStringLiteral("SELECT totalVat FROM #tot2")), QStringList{"2.35"});
+}
+
+} // namespace
+
+namespace {
+
+TEST(TsqlTranslation, DateParametersAreThoseThatStandForDates)
+{
+    struct Case {
+        const char* tsql;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"SELECT 1 FROM t WHERE (DC.DateDoc BETWEEN :First AND :Second) AND x = :idPlat", {"first", "second"}},
+        {"UPDATE invoices SET vendorId=:id, vendorDate=:Date WHERE number=:number", {"date"}},
+        {"WHERE doc.DocDate=:Date and doc.docNumber=:docNumb", {"date"}},
+        {"INSERT INTO documents(docDate, docNumber) VALUES (:docDate, :docNumber)", {"docdate"}},
+        {"SET StatusDate=:invstatdate", {"invstatdate"}},
+        {"UPDATE invoices SET description=:description WHERE number=:number", {}},
+        {"-- docDate = :commented\nSELECT :x", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tsql::dateParameters(QString::fromUtf8(c.tsql)), c.expected) << c.tsql;
+}
+
+TEST_F(TsqlOnSqlite, OnlyDateParametersReadDayFirstTextsAsDates)
+{
+    // A text that merely looks like a date stays the text it is.
+    conn.execute("test", QStringLiteral("UPDATE t SET s = :description WHERE id = 2"), {{"description", "01.12.2026"}});
+    EXPECT_EQ(rows(QStringLiteral("SELECT s FROM t WHERE id = 2")), QStringList{"01.12.2026"});
+    // A date parameter given as a day-first text is stored as a date.
+    conn.execute("test", QStringLiteral("UPDATE t SET docDate = :newDate WHERE id = 2"), {{"newDate", "02.12.2026"}});
+    EXPECT_EQ(rows(QStringLiteral("SELECT docDate FROM t WHERE id = 2")), QStringList{"2026-12-02 00:00:00"});
 }
 
 } // namespace

@@ -94,7 +94,7 @@ bool isTrue(const QVariant& v) { return !v.isNull() && v.toLongLong() != 0; }
 
 } // namespace
 
-QVariant toSqliteValue(const QVariant& v)
+QVariant toSqliteValue(const QVariant& v, bool isDate)
 {
     if (!v.isValid() || v.isNull())
         return QVariant();
@@ -116,10 +116,11 @@ QVariant toSqliteValue(const QVariant& v)
     case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
     case QMetaType::QString: {
-        // A day-first date text is read as a date, as SQL Server reads it for a datetime.
+        // A day-first date text for a date is read as a date, as SQL Server reads it for a
+        // datetime; any other text (a description that looks like a date) stays text.
         static const QRegularExpression dotted(QStringLiteral("^\\s*\\d{1,2}\\.\\d{1,2}\\.(\\d{2}|\\d{4})(\\s+\\d{1,2}:\\d{2}(:\\d{2})?)?\\s*$"));
         const QString s = v.toString();
-        if (dotted.match(s).hasMatch()) {
+        if (isDate && dotted.match(s).hasMatch()) {
             const QString norm = sqlite::normaliseDateText(s);
             if (!norm.isEmpty())
                 return norm;
@@ -255,9 +256,10 @@ void SqliteBackend::bind(sqlite3_stmt* st, Frame& f)
         } else {
             const QString bare = name.mid(1);
             bool found = false;
+            const bool isDate = f.dateParams && f.dateParams->contains(bare.toLower());
             for (const auto& [k, v] : *f.params)
                 if (k.compare(bare, Qt::CaseInsensitive) == 0) {
-                    value = toSqliteValue(v);
+                    value = toSqliteValue(v, isDate);
                     found = true;
                     break;
                 }
@@ -375,6 +377,7 @@ RawResult SqliteBackend::execute(const QString& component, const QString& text, 
         timer.start();
     Frame f;
     f.params = &params;
+    f.dateParams = &program->dateParams;
     f.component = component;
     run(program->nodes, f);
     if (profiling) {

@@ -53,6 +53,7 @@ private:
     };
     struct Frame {
         const Params* params = nullptr;
+        const QStringList* dateParams = nullptr;
         QString component;
         QHash<QString, Var> vars;
         QHash<QString, Cursor> cursors;
@@ -76,7 +77,8 @@ private:
 };
 
 // Value of a bound parameter as SQLite stores it: bool as 0/1, dates as
-// "yyyy-mm-dd hh:mm:ss", day-first date texts likewise, Money as a number.
-QVariant toSqliteValue(const QVariant& v);
+// "yyyy-mm-dd hh:mm:ss", Money as a number; a day-first date text likewise when the
+// parameter stands for a date (`isDate`), else the text as it is.
+QVariant toSqliteValue(const QVariant& v, bool isDate = false);
 
 } // namespace db
