@@ -247,6 +247,16 @@ TEST_F(Preparation, PickedTradeDocumentsBecomeCompleteInvoices)
                         key.split(" AND ").join(" AND r.")),
                   std::count(types.begin(), types.end(), 3));
     }
+    // Amounts from the price rules: document 504's rules set the VAT-included flag, so its
+    // header's totalCost and every line's cost carry the VAT (totals worked out by an
+    // independent exact computation from the demo values: cost with VAT 346.20, VAT 61.90).
+    {
+        const QString key = QStringLiteral("idSender = 1 AND compilingYear = %1 AND number = %2").arg(year).arg(invoiceOf(504));
+        EXPECT_EQ(rows("SELECT totalCost, totalVat, totalExcise, totalCostVat FROM invoices WHERE " + key),
+                  (std::vector<QStringList>{{"346.2", "61.9", "0", "346.2"}}));
+        EXPECT_EQ(rows("SELECT round(sum(cost), 2), round(sum(summaVat), 2), round(sum(costVat), 2) FROM roster WHERE " + key),
+                  (std::vector<QStringList>{{"346.2", "61.9", "346.2"}}));
+    }
     // The list is closed with its commands, and the documents leave the offered list.
     EXPECT_FALSE(DM->SelectDocs.isActive());
     EXPECT_FALSE(w->PrepareTovBtn->isEnabled());
