@@ -1,10 +1,16 @@
 #include "TestSupport.h"
 
 #include "DemoData.h"
+#include "uDM.h"
+#include "uMain.h"
+#include "ui/WorkerThread.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <stdexcept>
 
 namespace testing_support {
@@ -65,6 +71,49 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+void clickAt(QWidget* w, const QPoint& p, Qt::KeyboardModifiers mods)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, mods);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, mods);
+    QApplication::sendEvent(w, &release);
+}
+
+void pressKey(QWidget* w, int code, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+}
+
+Workstation::~Workstation()
+{
+    stop();
+}
+
+void Workstation::stop()
+{
+    ui::WorkerThread::finishAll();
+    window.reset();
+    if (DM == dm.get())
+        DM = nullptr;
+    dm.reset();
+}
+
+std::unique_ptr<Workstation> startWorkstation(const DemoDb& demo)
+{
+    ensureApplication();
+    writeFile(QDir(demo.dir.path()).filePath(QStringLiteral("MdbConnect.ini")), demo.connectionString().toUtf8() + "\r\n");
+    auto ws = std::make_unique<Workstation>();
+    ws->dm = std::make_unique<TDM>(demo.dir.path());
+    ws->dm->DataModuleCreate();
+    DM = ws->dm.get();
+    ws->window = std::make_unique<TfrmMain>();
+    ws->window->FormCreate();
+    return ws;
 }
 
 } // namespace testing_support

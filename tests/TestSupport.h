@@ -5,8 +5,13 @@
 #include "Connection.h"
 
 #include <QString>
+#include <Qt>
 
 class QApplication;
+class QPoint;
+class QWidget;
+class TDM;
+class TfrmMain;
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -36,5 +41,20 @@ bool waitFor(const std::function<bool()>& done);
 
 // Writes a file (throws on failure).
 void writeFile(const QString& path, const QByteArray& bytes);
+
+// A mouse click (press and release) and a key stroke, sent straight to a widget.
+void clickAt(QWidget* w, const QPoint& p, Qt::KeyboardModifiers mods = Qt::NoModifier);
+void pressKey(QWidget* w, int code, const QString& text = {});
+
+// The workstation started on a demo database as the program starts it: MdbConnect.ini
+// beside it (the caller writes the other files first), the data module as DM and the main
+// window with its create handler run. stop() ends any running worker and takes both down.
+struct Workstation {
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TfrmMain> window;
+    ~Workstation();
+    void stop();
+};
+std::unique_ptr<Workstation> startWorkstation(const DemoDb& demo);
 
 } // namespace testing_support

@@ -35,18 +35,11 @@ QT_END_NAMESPACE
 namespace {
 
 QApplication* app() { return testing_support::ensureApplication(); }
+using testing_support::clickAt;
+using testing_support::pressKey;
 using testing_support::writeFile;
 
 const QString kTitle = QStringLiteral("Классификатор");
-
-
-void key(QWidget* w, int code, const QString& text = {})
-{
-    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
-    QApplication::sendEvent(w, &release);
-}
 
 struct Box {
     ui::BoxKind kind;
@@ -309,7 +302,7 @@ TEST_F(Classifier, AnEditedCodeReachesSprVidByTheKindsKey)
             const QList<QLineEdit*> editors = view->viewport()->findChildren<QLineEdit*>();
             ASSERT_EQ(editors.size(), 1);
             editors.front()->setText(code);
-            key(editors.front(), Qt::Key_Return);
+            pressKey(editors.front(), Qt::Key_Return);
             QCoreApplication::processEvents(); // the delegate commits through a queued call
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_TRUE(view->viewport()->findChildren<QLineEdit*>().isEmpty());

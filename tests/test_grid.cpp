@@ -44,24 +44,9 @@ QT_END_NAMESPACE
 namespace {
 
 QApplication* app() { return testing_support::ensureApplication(); }
+using testing_support::clickAt;
+using testing_support::pressKey;
 using testing_support::waitFor;
-
-
-void clickAt(QWidget* w, const QPoint& p, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, mods);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, mods);
-    QApplication::sendEvent(w, &release);
-}
-
-void key(QWidget* w, int code, const QString& text = {})
-{
-    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
-    QApplication::sendEvent(w, &release);
-}
 
 QVariant money(const char* text) { return QVariant::fromValue(*Money::parse(QString::fromLatin1(text))); }
 
@@ -305,7 +290,7 @@ TEST_F(Grid, ACellClickIsReportedBeforeTheCheckBoxToggles)
 
     // Space toggles the current check box; a click elsewhere toggles nothing.
     grid->view()->setCurrentIndex(grid->gridModel()->index(3, 0));
-    key(grid->view(), Qt::Key_Space, " ");
+    pressKey(grid->view(), Qt::Key_Space, " ");
     EXPECT_EQ(value(3, "flag"), QVariant(false));
     clickCell(3, 2);
     EXPECT_EQ(value(3, "flag"), QVariant(false));
@@ -627,7 +612,7 @@ TEST(ComboBoxSemantics, TheIndexIsTheChosenItemAndOnlyTheUserChangesFireEvents)
     EXPECT_TRUE(cb.itemObject(7).isNull());
 
     cb.lineEdit()->selectAll();
-    key(&cb, Qt::Key_A, QStringLiteral("д"));
+    pressKey(&cb, Qt::Key_A, QStringLiteral("д"));
     EXPECT_EQ(cb.text(), QStringLiteral("д"));
     EXPECT_EQ(cb.itemIndex(), -1);
     EXPECT_EQ(released, (std::vector<int>{Qt::Key_A}));
@@ -648,12 +633,12 @@ TEST(ComboBoxSemantics, TheIndexIsTheChosenItemAndOnlyTheUserChangesFireEvents)
     EXPECT_EQ(cb.text(), QStringLiteral("Од"));
     EXPECT_EQ(cb.caretPosition(), 1);
     released.clear();
-    key(cb.view(), Qt::Key_A, QStringLiteral("x"));
+    pressKey(cb.view(), Qt::Key_A, QStringLiteral("x"));
     EXPECT_EQ(cb.text(), QStringLiteral("Оxд"));
     EXPECT_EQ(released, (std::vector<int>{Qt::Key_A}));
     userChanges.clear();
     cb.view()->setCurrentIndex(cb.model()->index(0, 0));
-    key(cb.view(), Qt::Key_Down);
+    pressKey(cb.view(), Qt::Key_Down);
     EXPECT_EQ(cb.itemIndex(), 1);
     EXPECT_EQ(cb.text(), QStringLiteral("Один"));
     EXPECT_EQ(userChanges, (std::vector<int>{1}));
@@ -663,8 +648,8 @@ TEST(ComboBoxSemantics, TheIndexIsTheChosenItemAndOnlyTheUserChangesFireEvents)
 
     // Enter never adds the typed text as an item.
     cb.lineEdit()->selectAll();
-    key(&cb, Qt::Key_A, QStringLiteral("z"));
-    key(&cb, Qt::Key_Return);
+    pressKey(&cb, Qt::Key_A, QStringLiteral("z"));
+    pressKey(&cb, Qt::Key_Return);
     EXPECT_EQ(cb.count(), 3);
 }
 

@@ -48,34 +48,17 @@ QT_END_NAMESPACE
 namespace {
 
 QApplication* app() { return testing_support::ensureApplication(); }
+using testing_support::clickAt;
+using testing_support::pressKey;
 using testing_support::waitFor;
 using testing_support::writeFile;
 
 bool isGuiThread() { return QThread::currentThread() == app()->thread(); }
 
-// Serves the event loop until `done` holds (a guard against hanging, not a timing check).
-
-
-void clickAt(QWidget* w, const QPoint& p, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, mods);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, mods);
-    QApplication::sendEvent(w, &release);
-}
-
-void key(QWidget* w, int code, const QString& text = {})
-{
-    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
-    QApplication::sendEvent(w, &release);
-}
-
 void type(QWidget* w, const QString& text)
 {
     for (QChar c : text)
-        key(w, Qt::Key_A, QString(c));
+        pressKey(w, Qt::Key_A, QString(c));
 }
 
 struct Box {
@@ -136,27 +119,20 @@ protected:
     {
         demo = testing_support::makeDemoDb(0); // the fixed documents only
         exeDir = demo->dir.path();
-        writeFile(QDir(exeDir).filePath("MdbConnect.ini"), demo->connectionString().toUtf8() + "\r\n");
         writeFile(QDir(exeDir).filePath("Vorn.ini"), "[Path]\r\nPath=\r\n[Status]\r\nRemote=-1\r\n");
         ui::setMessageHook([this](ui::BoxKind kind, const QString& caption, const QString& text) {
             std::lock_guard lock(boxMutex);
             boxes.push_back({kind, caption, text, isGuiThread()});
             return QMessageBox::Ok;
         });
-        dm = std::make_unique<TDM>(exeDir);
-        dm->DataModuleCreate();
-        DM = dm.get();
-        w = std::make_unique<TfrmMain>();
-        w->FormCreate();
+        ws = testing_support::startWorkstation(*demo);
+        w = ws->window.get();
         setPeriod(1, demo::kDemoDays);
     }
 
     void TearDown() override
     {
-        ui::WorkerThread::finishAll();
-        w.reset();
-        DM = nullptr;
-        dm.reset();
+        ws.reset();
         ui::setMessageHook({});
     }
 
@@ -214,7 +190,7 @@ protected:
 
     qint64 scalar(const QString& sql)
     {
-        return dm->MDBConnect.execute("test", sql, {}).rows.at(0).at(0).toLongLong();
+        return DM->MDBConnect.execute("test", sql, {}).rows.at(0).at(0).toLongLong();
     }
 
     // Clicks the cell of `field` in the grid row of dataset position `position`.
@@ -240,8 +216,8 @@ protected:
 
     std::unique_ptr<testing_support::DemoDb> demo;
     QString exeDir;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TfrmMain> w;
+    std::unique_ptr<testing_support::Workstation> ws;
+    TfrmMain* w = nullptr;
     std::mutex boxMutex;
     std::vector<Box> boxes;
 };
@@ -274,7 +250,7 @@ TEST_F(MainWindow, StartsWithTheFilterListsTheFirstTabAndTheSettings)
     EXPECT_EQ(w->LastPredprIndex, -1);
     EXPECT_FALSE(w->PredprListIsBuh);
     EXPECT_TRUE(w->RemoteStatus);                       // Remote=-1 in Vorn.ini
-    EXPECT_EQ(DM->MainFormHWND.data(), w.get());
+    EXPECT_EQ(DM->MainFormHWND.data(), w);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Электронные счета-фактуры v2.2.5"));
     // Controls of the document tabs before the first refresh.
     for (bool buh : {false, true}) {
@@ -312,7 +288,7 @@ TEST_F(MainWindow, WithoutVornIniTheCreateHandlerStopsAfterTheLists)
     EXPECT_EQ(second.FirstPicker->date(), QDate::currentDate());
     EXPECT_FALSE(second.RemoteStatus);                   // the steps after it did not
     EXPECT_EQ(second.MainPageControl->currentIndex(), 1);
-    EXPECT_EQ(DM->MainFormHWND.data(), w.get());
+    EXPECT_EQ(DM->MainFormHWND.data(), w);
 }
 
 TEST_F(MainWindow, RefreshListsWhatTheDocumentQueryOffersUnderEachFilter)
@@ -436,13 +412,13 @@ TEST_F(MainWindow, AnEmptyPeriodListsNothingAndDisablesTheListCommands)
 TEST_F(MainWindow, TheWorkersEffectsRunInTheMainThreadWhileItsControlsAreHeld)
 {
     std::vector<std::pair<QString, bool>> effects;   // what, in the GUI thread
-    QObject::connect(w->MainStatusBar, &ui::PanelStatusBar::panelTextChanged, w.get(),
+    QObject::connect(w->MainStatusBar, &ui::PanelStatusBar::panelTextChanged, w,
                      [&](int, const QString& t) { effects.emplace_back("status " + t, isGuiThread()); },
                      Qt::DirectConnection);
-    QObject::connect(w->MainProgressBar, &ui::ProgressBar::styleChanged, w.get(),
+    QObject::connect(w->MainProgressBar, &ui::ProgressBar::styleChanged, w,
                      [&](bool marquee) { effects.emplace_back(marquee ? "marquee" : "normal", isGuiThread()); },
                      Qt::DirectConnection);
-    QObject::connect(w->TovDBGridEh->gridModel(), &QAbstractItemModel::modelReset, w.get(),
+    QObject::connect(w->TovDBGridEh->gridModel(), &QAbstractItemModel::modelReset, w,
                      [&] { effects.emplace_back("grid", isGuiThread()); }, Qt::DirectConnection);
 
     // Another run holds the invoice tab (as the status worker does): this run's end must
@@ -485,7 +461,7 @@ TEST_F(MainWindow, AFailingRowStopsTheCopyWithOneBoxAndKeepsTheRowsBeforeIt)
 {
     // The payer of the fifth row of the document query loses its country: its documents
     // cannot go into the table (ReCountryCode is NOT NULL there).
-    db::Query probe = db::Query::fromSql(dm->MDBConnect, "workstation/DataQ");
+    db::Query probe = db::Query::fromSql(DM->MDBConnect, "workstation/DataQ");
     probe.setParam("First", "01.11.2026");
     probe.setParam("Second", "30.11.2026");
     probe.setParam("idPlat", demo::kOwnPayerId);
@@ -501,7 +477,7 @@ TEST_F(MainWindow, AFailingRowStopsTheCopyWithOneBoxAndKeepsTheRowsBeforeIt)
         earlier.insert(payer);
     }
     ASSERT_NE(failing, 0);
-    dm->MDBConnect.execute("test", "UPDATE tbPredpr SET idCountry = NULL WHERE idPredpr = :p", {{"p", failing}});
+    DM->MDBConnect.execute("test", "UPDATE tbPredpr SET idCountry = NULL WHERE idPredpr = :p", {{"p", failing}});
     refresh(false);
 
     // What the document query gave, in its order, up to the first failing row.
@@ -534,7 +510,7 @@ TEST_F(MainWindow, AFailingRowStopsTheCopyWithOneBoxAndKeepsTheRowsBeforeIt)
 
 TEST_F(MainWindow, AnUnreadableDocumentQueryLeavesTheListClosed)
 {
-    dm->MDBConnect.execute("test", "DROP TABLE sprTovar", {});
+    DM->MDBConnect.execute("test", "DROP TABLE sprTovar", {});
     refresh(false);
     const std::vector<Box> shown = takeBoxes();
     ASSERT_EQ(shown.size(), 1u);
@@ -732,7 +708,7 @@ TEST_F(MainWindow, SubdivisionTypeAheadMatchesPlainTextAnywhereIgnoringCase)
     }
     // Erasing everything brings the whole list back.
     for (int i = 0; i < 12; ++i)
-        key(cb, Qt::Key_Backspace);
+        pressKey(cb, Qt::Key_Backspace);
     EXPECT_EQ(cb->text(), QString());
     EXPECT_EQ(names().size(), 7);
 
@@ -740,9 +716,9 @@ TEST_F(MainWindow, SubdivisionTypeAheadMatchesPlainTextAnywhereIgnoringCase)
     // chooses an item and does not filter.
     type(cb, QStringLiteral("склад"));
     ASSERT_EQ(names(), (QStringList{all, "Склад №1 (оптовый)"}));
-    key(cb, Qt::Key_Left);
+    pressKey(cb, Qt::Key_Left);
     EXPECT_EQ(names(), (QStringList{all, "Склад №1 (оптовый)"}));
-    key(cb->view(), Qt::Key_Down);
+    pressKey(cb->view(), Qt::Key_Down);
     EXPECT_EQ(names(), (QStringList{all, "Склад №1 (оптовый)"}));
     EXPECT_EQ(cb->itemIndex(), 1);
     EXPECT_EQ(cb->itemObject(cb->itemIndex()).toInt(), 13);
@@ -866,9 +842,8 @@ TEST_F(MainWindow, ClosingDuringARunEndsTheWorkerBeforeTheDataModuleGoes)
     ASSERT_EQ(ui::WorkerThread::runningCount(), 1);
     EXPECT_TRUE(w->close());
     EXPECT_EQ(ui::WorkerThread::runningCount(), 0);
-    w.reset();
-    DM = nullptr;
-    dm.reset();
+    ws->stop();
+    w = nullptr;
     QCoreApplication::processEvents();   // the worker's own deletion
     EXPECT_EQ(ui::WorkerThread::runningCount(), 0);
 }

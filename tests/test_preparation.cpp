@@ -112,7 +112,6 @@ protected:
     {
         demo = testing_support::makeDemoDb(0);
         exeDir = demo->dir.path();
-        writeFile(QDir(exeDir).filePath("MdbConnect.ini"), demo->connectionString().toUtf8() + "\r\n");
         writeFile(QDir(exeDir).filePath("Vorn.ini"), "[Path]\r\nPath=\r\n[Number]\r\nStartNumber=1000000100\r\n");
         // Subdivision 12 writes its consignment notes on form 401850 (index 3).
         writeFile(QDir(exeDir).filePath("blankCode.xml"),
@@ -123,21 +122,15 @@ protected:
             boxes.emplace_back(kind, text);
             return QMessageBox::Ok;
         });
-        dm = std::make_unique<TDM>(exeDir);
-        dm->DataModuleCreate();
-        DM = dm.get();
-        w = std::make_unique<TfrmMain>();
-        w->FormCreate();
+        ws = testing_support::startWorkstation(*demo);
+        w = ws->window.get();
         w->FirstPicker->setDate(QDate(demo::kDemoYear, demo::kDemoMonth, 1));
         w->SecondPicker->setDate(QDate(demo::kDemoYear, demo::kDemoMonth, demo::kDemoDays));
     }
 
     void TearDown() override
     {
-        ui::WorkerThread::finishAll();
-        w.reset();
-        DM = nullptr;
-        dm.reset();
+        ws.reset();
         ui::setMessageHook({});
     }
 
@@ -192,8 +185,8 @@ protected:
 
     std::unique_ptr<testing_support::DemoDb> demo;
     QString exeDir;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<TfrmMain> w;
+    std::unique_ptr<testing_support::Workstation> ws;
+    TfrmMain* w = nullptr;
     std::mutex m;
     std::vector<std::pair<ui::BoxKind, QString>> boxes;
 };

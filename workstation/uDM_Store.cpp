@@ -17,6 +17,17 @@ QString checkedTable(const QString& table, std::initializer_list<const char*> al
     throw db::DbError(QStringLiteral("Недопустимое имя таблицы: %1").arg(table), component);
 }
 
+// The invoice key's parameters: "idSender", "compilingYear", "number" in the writers' texts,
+// "sender", "year", "number" in the update texts that name a table.
+enum class KeyNames { Columns, Short };
+void bindKey(db::Query& q, const QVariant& idSender, const QVariant& compilingYear, const QVariant& number,
+             KeyNames names = KeyNames::Columns)
+{
+    q.setParam(names == KeyNames::Columns ? QStringLiteral("idSender") : QStringLiteral("sender"), idSender);
+    q.setParam(names == KeyNames::Columns ? QStringLiteral("compilingYear") : QStringLiteral("year"), compilingYear);
+    q.setParam(QStringLiteral("number"), number);
+}
+
 template <class E, class F>
 void wrapped(F&& f)
 {
@@ -33,9 +44,7 @@ void wrapped(F&& f)
 
 void TDM::DeleteInvoice(qint32 idSender, qint32 compilingYear, qint64 number)
 {
-    InvDeleteQ.setParam("idSender", idSender);
-    InvDeleteQ.setParam("compilingYear", compilingYear);
-    InvDeleteQ.setParam("number", number);
+    bindKey(InvDeleteQ, idSender, compilingYear, number);
     InvDeleteQ.exec();
 }
 
@@ -44,9 +53,7 @@ void TDM::UpdateHistoryNumber(const QString& table, qint32 idSender, qint32 comp
 {
     UpdateHistoryNumberQ.setLine(1, checkedTable(table, {"history", "#invoicesout"}, UpdateHistoryNumberQ.component()));
     UpdateHistoryNumberQ.setParam("newNumber", newNumber);
-    UpdateHistoryNumberQ.setParam("sender", idSender);
-    UpdateHistoryNumberQ.setParam("year", compilingYear);
-    UpdateHistoryNumberQ.setParam("number", oldNumber);
+    bindKey(UpdateHistoryNumberQ, idSender, compilingYear, oldNumber, KeyNames::Short);
     UpdateHistoryNumberQ.exec();
 }
 
@@ -107,9 +114,7 @@ namespace {
 void insertParty(db::Query& q, const QVariant& idSender, const QVariant& compilingYear, const QVariant& number,
                  const QVariant& idPredpr)
 {
-    q.setParam("idSender", idSender);
-    q.setParam("compilingYear", compilingYear);
-    q.setParam("number", number);
+    bindKey(q, idSender, compilingYear, number);
     q.setParam("idPredpr", idPredpr);
     q.exec();
 }
@@ -130,9 +135,7 @@ void TDM::InsertConsignee(const QVariant& idSender, const QVariant& compilingYea
 namespace {
 void bindDocument(db::Query& q, const TDM::DocumentRow& d, bool withRefund)
 {
-    q.setParam("idSender", d.idSender);
-    q.setParam("compilingYear", d.compilingYear);
-    q.setParam("number", d.number);
+    bindKey(q, d.idSender, d.compilingYear, d.number);
     q.setParam("code", d.code);
     q.setParam("docDate", d.docDate);
     q.setParam("blankCode", d.blankCode);
@@ -168,9 +171,7 @@ bool TDM::CheckDocumentExist(const QVariant& idSender, const QVariant& compiling
 {
     db::Query& q = CheckDocExistQ;
     q.close();
-    q.setParam("idSender", idSender);
-    q.setParam("compilingYear", compilingYear);
-    q.setParam("number", number);
+    bindKey(q, idSender, compilingYear, number);
     q.setParam("docNumber", docNumber);
     q.setParam("VidDoc", VidDoc);
     q.setParam("KodSkl", KodSkl);
@@ -184,9 +185,7 @@ void TDM::UpdateIvoiceDescription(const QString& table, qint32 idSender, qint32 
     UpdateInvDescQ.setLine(1, checkedTable(table, {"invoices", "#invoicesout"}, UpdateInvDescQ.component()));
     // An empty text is stored as an empty text, never as NULL.
     UpdateInvDescQ.setParam("description", desc.isNull() ? QStringLiteral("") : desc);
-    UpdateInvDescQ.setParam("sender", idSender);
-    UpdateInvDescQ.setParam("year", compilingYear);
-    UpdateInvDescQ.setParam("number", number);
+    bindKey(UpdateInvDescQ, idSender, compilingYear, number, KeyNames::Short);
     UpdateInvDescQ.exec();
 }
 
@@ -194,9 +193,7 @@ bool TDM::CheckRefund(const QVariant& idSender, const QVariant& compilingYear, c
 {
     db::Query& q = CheckRefundQ;
     q.close();
-    q.setParam("idSender", idSender);
-    q.setParam("compilingYear", compilingYear);
-    q.setParam("number", number);
+    bindKey(q, idSender, compilingYear, number);
     return !q.open().isEmpty();
 }
 
@@ -212,8 +209,6 @@ void TDM::UpdateInvForeignInfo(const QString& table, qint32 idSender, qint32 com
     q.setParam("pDeclaration", pDeclaration);
     q.setParam("dateRelease", dateRelease);
     q.setParam("dateActualExport", dateActualExport);
-    q.setParam("sender", idSender);
-    q.setParam("year", compilingYear);
-    q.setParam("number", number);
+    bindKey(q, idSender, compilingYear, number, KeyNames::Short);
     q.exec();
 }
