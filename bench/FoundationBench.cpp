@@ -7,6 +7,7 @@
 #include "Query.h"
 #include "tsql/Translator.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -48,8 +49,8 @@ void dataQBench(int documents)
     conn.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=%1;Buh=%2").arg(main, buh));
     conn.open();
     db::Query q = db::Query::fromSql(conn, QStringLiteral("workstation/DataQ"));
-    q.setParam("First", "01.11.2026");
-    q.setParam("Second", "30.11.2026");
+    q.setParam("First", QDate(2026, 11, 1));
+    q.setParam("Second", QDate(2026, 11, 30));
     q.setParam("idPlat", demo::kOwnPayerId);
     t.start();
     const int rows = q.open().rowCount();

@@ -9,6 +9,7 @@
 #include "sqlite/SqliteBackend.h"
 #include "uDM.h"
 
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,33 +46,26 @@ void runPreparationBench(bool smoke)
     DM = &dm;
 
     // The document list as the refresh builds it.
-    dm.CreateQ.exec();
-    dm.DataQ.setParam("First", "01.11.2026");
-    dm.DataQ.setParam("Second", "30.11.2026");
-    dm.DataQ.setParam("idPlat", demo::kOwnPayerId);
-    db::Dataset& source = dm.DataQ.open();
-    const QStringList params{"doppick", "IdDoc", "NumDoc", "NumDocWithZeros", "Seria", "blankCode", "VidDoc",
-                             "DateDoc", "Dogovor", "KodSkl", "nameSkl", "IdPredpr", "namePredpr", "nameGrPredpr",
-                             "idPlat", "UNN", "idGrOper", "nameGrOper", "Pr_SchCenPriobr", "Pr_ONds", "Pr_SrCen",
-                             "Pr_SkidOv", "ReCountryCode", "totalCost", "totalVat", "totalExcise", "totalCostVat"};
+    TDM::DocumentFilter filter;
+    filter.first = QDate(2026, 11, 1);
+    filter.second = QDate(2026, 11, 30);
+    filter.idPlat = demo::kOwnPayerId;
+    dm.SetDocumentFilter(DocSide::Trade, filter);
+    dm.RecreateDocumentTable(DocSide::Trade);
+    db::Dataset& source = dm.OpenDocumentSource(DocSide::Trade);
     for (source.first(); !source.eof(); source.next()) {
-        dm.InsertQ.setParam("pick", true);
-        for (const QString& p : params)
-            dm.InsertQ.setParam(p, source.field(p).value());
         try {
-            dm.InsertQ.exec();
+            dm.CopyDocumentRow(DocSide::Trade, source);
         } catch (const std::exception&) {
             // a row the list cannot hold is left out, as the refresh does
         }
     }
-    db::Dataset& docs = dm.SelectDocs.open();
-    const int picked = docs.rowCount();
+    const int picked = dm.OpenDocumentList(DocSide::Trade).rowCount();
 
     db::SqliteBackend::setProfiling(true);
     QElapsedTimer t;
     t.start();
-    const PreparationRun run{docs, dm.SpecQ, dm.DataQ, dm.FreeInvNumber, demo::kOwnPayerId, true};
-    const int done = PrepareInvoices(dm, run, nullptr).value_or(0);
+    const int done = PrepareInvoices(dm, DocSide::Trade, nullptr).value_or(0);
     const qint64 ns = t.nsecsElapsed();
     const auto p = db::SqliteBackend::profile();
     db::SqliteBackend::setProfiling(false);

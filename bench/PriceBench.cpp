@@ -13,6 +13,9 @@
 #include "ui/MessageBoxes.h"
 #include "uDM.h"
 
+#include <QDate>
+#include <functional>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -71,8 +74,8 @@ std::vector<PricedLine> collectLines(TDM& dm, int maxLines)
         const size_t limit = size_t(buh ? maxLines : maxLines / 2);
         db::Query docs = db::Query::fromSql(dm.MDBConnect, buh ? QStringLiteral("workstation/DataQBuh")
                                                                 : QStringLiteral("workstation/DataQ"));
-        docs.setParam("First", QStringLiteral("01.11.2026"));
-        docs.setParam("Second", QStringLiteral("30.11.2026"));
+        docs.setParam("First", QDate(2026, 11, 1));
+        docs.setParam("Second", QDate(2026, 11, 30));
         docs.setParam("idPlat", demo::kOwnPayerId);
         db::Dataset& d = docs.open();
         for (d.first(); !d.eof() && lines.size() < limit; d.next()) {
@@ -125,12 +128,13 @@ void pureRulesBench(const std::vector<PricedLine>& lines, bool smoke)
 
 // Times a load of the document query; gives its row count and the number of lines of the
 // documents it lists (the lines whose prices the totals compute).
-double timeOpen(TDM& dm, db::Query& q, bool buh, int& rows, qint64& lines, long long& allocations)
+double timeOpen(TDM& dm, const std::function<db::Dataset&()>& open, bool buh, int& rows, qint64& lines,
+                long long& allocations)
 {
     const long long allocationsBefore = gAllocations.load();
     QElapsedTimer t;
     t.start();
-    db::Dataset& d = q.open();
+    db::Dataset& d = open();
     const double s = t.nsecsElapsed() / 1e9;
     allocations = gAllocations.load() - allocationsBefore;
     rows = d.rowCount();
@@ -151,19 +155,24 @@ double timeOpen(TDM& dm, db::Query& q, bool buh, int& rows, qint64& lines, long 
 
 void listBench(TDM& dm, bool buh)
 {
+    const DocSide side = buh ? DocSide::Buh : DocSide::Trade;
     db::Query plain = db::Query::fromSql(dm.MDBConnect, buh ? QStringLiteral("workstation/DataQBuh")
                                                              : QStringLiteral("workstation/DataQ"));
-    db::Query& withTotals = buh ? dm.DataQBuh : dm.DataQ;
-    for (db::Query* q : {&plain, &withTotals}) {
-        q->setParam("First", QStringLiteral("01.11.2026"));
-        q->setParam("Second", QStringLiteral("30.11.2026"));
-        q->setParam("idPlat", demo::kOwnPayerId);
-    }
+    plain.setParam("First", QDate(2026, 11, 1));
+    plain.setParam("Second", QDate(2026, 11, 30));
+    plain.setParam("idPlat", demo::kOwnPayerId);
+    TDM::DocumentFilter filter;
+    filter.first = QDate(2026, 11, 1);
+    filter.second = QDate(2026, 11, 30);
+    filter.idPlat = demo::kOwnPayerId;
+    dm.SetDocumentFilter(side, filter);
     int rowsPlain = 0, rowsTotals = 0;
     qint64 lines = 0;
     long long allocationsPlain = 0, allocationsTotals = 0;
-    const double sPlain = timeOpen(dm, plain, buh, rowsPlain, lines, allocationsPlain);
-    const double sTotals = timeOpen(dm, withTotals, buh, rowsTotals, lines, allocationsTotals);
+    const double sPlain = timeOpen(dm, [&]() -> db::Dataset& { return plain.open(); }, buh, rowsPlain, lines,
+                                   allocationsPlain);
+    const double sTotals = timeOpen(dm, [&]() -> db::Dataset& { return dm.OpenDocumentSource(side); }, buh,
+                                    rowsTotals, lines, allocationsTotals);
     const long long allocations = allocationsTotals - allocationsPlain;
     const double extra = sTotals - sPlain;
     std::printf("%s: %d documents, %lld lines: without calculated fields %.3f s, with totals %.3f s (x%.1f);"
@@ -186,17 +195,15 @@ void listBench(TDM& dm, bool buh)
 // zero-quantity line builds its text, so those lines are left out.
 void handlerBench(TDM& dm, int documents)
 {
-    db::Dataset& docs = dm.DataQ.data(); // left open by listBench
+    db::Dataset& docs = dm.DocumentSource(DocSide::Trade); // left open by listBench
     long long allocations = 0, lines = 0;
     qint64 ns = 0;
     QElapsedTimer t;
     int n = 0;
     for (docs.first(); !docs.eof() && n < documents; docs.next(), ++n) {
-        dm.SpecQ.close();
-        dm.SpecQ.setParam("Pr_SrCen", docs.field(QStringLiteral("Pr_SrCen")).asBool());
-        dm.SpecQ.setParam("IdDoc", docs.field(QStringLiteral("IdDoc")).asInt());
         dm.PriceIncludesVat = false;
-        db::Dataset& l = dm.SpecQ.open();
+        db::Dataset& l = dm.OpenAllDocumentLines(DocSide::Trade, qint32(docs.field(QStringLiteral("IdDoc")).asInt()),
+                                                 docs.field(QStringLiteral("Pr_SrCen")).asBool());
         const int kolFCol = l.fieldIndex(QStringLiteral("KolF"));
         for (int p = 0; p < l.rowCount(); ++p) {
             l.moveTo(p);
@@ -210,7 +217,7 @@ void handlerBench(TDM& dm, int documents)
             ++lines;
         }
     }
-    dm.SpecQ.close();
+    dm.CloseDocumentLines(DocSide::Trade);
     std::printf("SpecQCalcFields: %lld lines of %d documents computed again: %.2f us per line, %lld allocations\n",
                 lines, n, lines ? ns / 1e3 / double(lines) : 0.0, allocations);
     if (allocations != 0) {
@@ -257,9 +264,7 @@ void runPriceBench(bool smoke)
 
     listBench(dm, false);
     handlerBench(dm, smoke ? 100 : 2000);
-    dm.DataQ.close();
     listBench(dm, true);
-    dm.DataQBuh.close();
     std::printf("zero-quantity warnings counted: %d\n", warnings.load());
     ui::setMessageHook({});
 }

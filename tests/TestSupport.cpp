@@ -111,7 +111,7 @@ std::unique_ptr<Workstation> startWorkstation(const DemoDb& demo)
     ws->dm = std::make_unique<TDM>(demo.dir.path());
     ws->dm->DataModuleCreate();
     DM = ws->dm.get();
-    ws->window = std::make_unique<TfrmMain>();
+    ws->window = std::make_unique<TfrmMain>(*ws->dm);
     ws->window->FormCreate();
     return ws;
 }

@@ -3,6 +3,8 @@
 // own schema and generator, and a connection opened on them.
 
 #include "Connection.h"
+#include "DemoFacts.h"
+#include "Money.h"
 
 #include <QString>
 #include <Qt>
@@ -58,3 +60,6 @@ struct Workstation {
 std::unique_ptr<Workstation> startWorkstation(const DemoDb& demo);
 
 } // namespace testing_support
+
+// Exact decimal literal as Money: 1.005_m is 10050 ten-thousandths.
+consteval Money operator""_m(const char* text) { return Money::fromScaled(demo::literals::operator""_m(text)); }

@@ -32,12 +32,12 @@ protected:
     }
     QVariant value(const QString& sql) { return dm->MDBConnect.execute("test", sql, {}).rows.at(0).at(0); }
 
+    static InvoiceKey key(qint64 number = kNumber) { return InvoiceKey{kSender, kYear, number}; }
+
     TDM::InvoiceHeader header(qint64 number = kNumber)
     {
         TDM::InvoiceHeader h;
-        h.idSender = kSender;
-        h.compilingYear = kYear;
-        h.number = number;
+        h.key = key(number);
         h.documentType = 1;
         h.dateTransaction = QDate(2026, 11, 5);
         h.idProvider = kSender;
@@ -47,35 +47,42 @@ protected:
         h.recipientStatus = 1;
         h.contractNumber = "12/25";
         h.contractDate = QDate(2026, 1, 15);
-        h.description = QString();
-        h.totalCostVat = 132.0;
-        h.totalExcise = 0;
-        h.totalVat = 12.0;
-        h.totalCost = 120.0;
+        h.totalCostVat = 132_m;
+        h.totalExcise = 0_m;
+        h.totalVat = 12_m;
+        h.totalCost = 120_m;
         return h;
     }
     TDM::RosterLine line(qint64 number = kNumber)
     {
         TDM::RosterLine l;
-        l.idSender = kSender;
-        l.compilingYear = kYear;
-        l.number = number;
+        l.key = key(number);
         l.pnt = 1001;
         l.itemNumber = 1;
         l.nameTov = "Молоко";
-        l.countTov = 10;
-        l.price = 1.2;
-        l.cost = 12.0;
-        l.rate = 20;
+        l.countTov = 10_m;
+        l.price = 1.2_m;
+        l.cost = 12_m;
+        l.rate = 20_m;
         l.idRateType = 1;
-        l.summaVat = 2.4;
-        l.costVat = 14.4;
+        l.summaVat = 2.4_m;
+        l.costVat = 14.4_m;
         return l;
     }
-    TDM::DocumentRow document(const QVariant& kodSkl = 11, const QVariant& idPredpr = 101)
+    TDM::DocumentRow document(std::optional<qint32> kodSkl = 11, std::optional<qint32> idPredpr = 101)
     {
-        return TDM::DocumentRow{kSender, kYear, kNumber, 602, QDate(2026, 11, 5), "402861", "АА",
-                                "0000501", 1, kodSkl, idPredpr, true};
+        TDM::DocumentRow d;
+        d.key = key();
+        d.code = 602;
+        d.docDate = QDate(2026, 11, 5);
+        d.blankCode = "402861";
+        d.seria = "АА";
+        d.docNumber = "0000501";
+        d.VidDoc = 1;
+        d.KodSkl = kodSkl;
+        d.idPredpr = idPredpr;
+        d.refund = true;
+        return d;
     }
 
     std::unique_ptr<testing_support::DemoDb> demo;
@@ -93,16 +100,16 @@ TEST_F(InvoiceStore, WritesAnInvoiceWithItsRowsAndAHistoryRow)
     EXPECT_GT(b, a);
     dm->InsertDescription(b, 2);
     EXPECT_EQ(scalar(QStringLiteral("SELECT idStr FROM descriptions WHERE idDesc=2")), b);
-    dm->InsertConsignor(kSender, kYear, kNumber, 11);
-    dm->InsertConsignor(kSender, kYear, kNumber, 11);
-    dm->InsertConsignee(kSender, kYear, kNumber, 101);
+    dm->InsertConsignor(key(), 11);
+    dm->InsertConsignor(key(), 11);
+    dm->InsertConsignee(key(), 101);
     EXPECT_EQ(scalar("SELECT count(*) FROM consignors"), 1);
     EXPECT_EQ(scalar("SELECT count(*) FROM consignees"), 1);
     dm->InsertDocument(document());
-    EXPECT_TRUE(dm->CheckRefund(kSender, kYear, kNumber));
-    EXPECT_FALSE(dm->CheckRefund(kSender, kYear, kNumber + 1));
+    EXPECT_TRUE(dm->CheckRefund(key()));
+    EXPECT_FALSE(dm->CheckRefund(key(kNumber + 1)));
     // An empty description is stored as an empty text, not NULL.
-    dm->UpdateIvoiceDescription("invoices", kSender, kYear, kNumber, QString());
+    dm->UpdateIvoiceDescription(InvTable::Permanent, key(), QString());
     EXPECT_EQ(value("SELECT description FROM invoices WHERE idSender = 1").toString(), QString(""));
     EXPECT_FALSE(value("SELECT description FROM invoices WHERE idSender = 1").isNull());
 }
@@ -110,57 +117,54 @@ TEST_F(InvoiceStore, WritesAnInvoiceWithItsRowsAndAHistoryRow)
 TEST_F(InvoiceStore, DocumentMatchingTreatsNullsAsTheirMethodsSay)
 {
     dm->InsertInvoice(header());
-    dm->InsertDocument(document(QVariant(), 101)); // a stored NULL subdivision
+    dm->InsertDocument(document(std::nullopt, 101)); // a stored NULL subdivision
     // Plain equality never matches NULL, so the builder would insert a second row ...
-    EXPECT_FALSE(dm->CheckDocumentExist(kSender, kYear, kNumber, "0000501", 1, QVariant(), 101));
-    EXPECT_FALSE(dm->CheckDocumentExist(kSender, kYear, kNumber, "0000501", 1, 0, 101));
+    EXPECT_FALSE(dm->CheckDocumentExist(key(), "0000501", 1, std::nullopt, 101));
+    EXPECT_FALSE(dm->CheckDocumentExist(key(), "0000501", 1, 0, 101));
     // ... while the update reads NULL as 0 on both sides and finds it.
-    TDM::DocumentRow upd = document(QVariant(), 101);
+    TDM::DocumentRow upd = document(std::nullopt, 101);
     upd.blankCode = "401850";
     upd.code = 602;
     dm->UpdateDocument(upd);
     EXPECT_EQ(value("SELECT blankCode FROM documents").toString(), QString("401850"));
     EXPECT_EQ(scalar("SELECT refund FROM documents"), 1); // refund keeps its value
     dm->InsertDocument(document());
-    EXPECT_TRUE(dm->CheckDocumentExist(kSender, kYear, kNumber, "0000501", 1, 11, 101));
+    EXPECT_TRUE(dm->CheckDocumentExist(key(), "0000501", 1, 11, 101));
 }
 
 TEST_F(InvoiceStore, RenumberingIsCarriedToEveryTableAndRefusesATakenNumber)
 {
     dm->InsertInvoice(header());
     dm->InsertRoster(line());
-    dm->InsertConsignor(kSender, kYear, kNumber, 11);
-    dm->InsertConsignee(kSender, kYear, kNumber, 101);
+    dm->InsertConsignor(key(), 11);
+    dm->InsertConsignee(key(), 101);
     dm->InsertDocument(document());
     dm->InsertInvoice(header(kNumber + 1));
 
-    EXPECT_THROW(dm->UpdateHistoryNumber("history", kSender, kYear, kNumber, kNumber + 1), db::DbError);
+    EXPECT_THROW(dm->UpdateHistoryNumber(InvTable::Permanent, key(), kNumber + 1), db::DbError);
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM history WHERE number=%1").arg(kNumber)), 1);
     try {
-        dm->UpdateHistoryNumber("history", kSender, kYear, kNumber, kNumber + 1);
+        dm->UpdateHistoryNumber(InvTable::Permanent, key(), kNumber + 1);
     } catch (const db::DbError& e) {
         EXPECT_TRUE(e.isDuplicateKey());
     }
 
-    dm->UpdateHistoryNumber("history", kSender, kYear, kNumber, 1000000500);
+    dm->UpdateHistoryNumber(InvTable::Permanent, key(), 1000000500);
     for (const char* table : {"invoices", "roster", "consignors", "consignees", "documents"})
         EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE number=1000000500").arg(table)), 1) << table;
-    // Only the two names the callers use reach the text.
-    EXPECT_THROW(dm->UpdateHistoryNumber("history; DROP TABLE roster", kSender, kYear, 1000000500, 7), db::DbError);
-    EXPECT_EQ(scalar("SELECT count(*) FROM roster"), 1);
 }
 
 TEST_F(InvoiceStore, ExportDataIsWrittenAndClearedAndDeletionIsQuiet)
 {
     dm->InsertInvoice(header());
-    dm->UpdateInvForeignInfo("invoices", kSender, kYear, kNumber, "N-1", QDate(2026, 11, 6), "D-1",
-                             QDate(2026, 11, 7), QDate(2026, 11, 8));
+    dm->UpdateInvForeignInfo(InvTable::Permanent, key(),
+                             {"N-1", QDate(2026, 11, 6), "D-1", QDate(2026, 11, 7), QDate(2026, 11, 8)});
     EXPECT_EQ(value("SELECT pTaxesDate FROM invoices WHERE idSender = 1").toString(), QString("2026-11-06 00:00:00"));
-    dm->UpdateInvForeignInfo("invoices", kSender, kYear, kNumber, {}, {}, {}, {}, {});
+    dm->UpdateInvForeignInfo(InvTable::Permanent, key(), {});
     EXPECT_EQ(scalar("SELECT count(*) FROM invoices WHERE idSender = 1 AND pTaxesNumber IS NULL AND pTaxesDate IS NULL AND "
                      "pDeclaration IS NULL AND dateRelease IS NULL AND dateActualExport IS NULL"), 1);
-    EXPECT_NO_THROW(dm->DeleteInvoice(kSender, kYear, kNumber + 99));
-    dm->DeleteInvoice(kSender, kYear, kNumber);
+    EXPECT_NO_THROW(dm->DeleteInvoice(key(kNumber + 99)));
+    dm->DeleteInvoice(key());
     EXPECT_EQ(scalar("SELECT count(*) FROM invoices WHERE idSender = 1"), 0);
 }
 
@@ -173,16 +177,16 @@ TEST_F(InvoiceStore, WriterErrorsCarryTheirPrefixAndTheDatabaseMessage)
         QString prefix;
     };
     TDM::RosterLine noName = line();
-    noName.nameTov = QVariant(); // name is NOT NULL
+    noName.nameTov = QString(513, u'x'); // wider than varchar(512)
     TDM::DocumentRow longNumber = document();
     longNumber.docNumber = QString(51, u'9'); // wider than varchar(50)
     const Case cases[] = {
         {"duplicate invoice", [&] { dm->InsertInvoice(header()); }, EInsertInvoiceException::prefix()},
-        {"line without name", [&] { dm->InsertRoster(noName); }, EInsertRosterException::prefix()},
+        {"line with a too long name", [&] { dm->InsertRoster(noName); }, EInsertRosterException::prefix()},
         {"description key out of range", [&] { dm->InsertDescription(1, 300); }, EInsertDescriptionException::prefix()},
-        {"consignor without enterprise", [&] { dm->InsertConsignor(kSender, kYear, kNumber, QVariant()); },
+        {"consignor without enterprise", [&] { dm->InsertConsignor(key(), std::nullopt); },
          EInsertConsignorException::prefix()},
-        {"consignee with a year out of range", [&] { dm->InsertConsignee(kSender, 70000, kNumber, 1); },
+        {"consignee without enterprise", [&] { dm->InsertConsignee(key(), std::nullopt); },
          EInsertConsigneeException::prefix()},
         {"document number too long", [&] { dm->InsertDocument(longNumber); }, EInsertDocumentException::prefix()},
         {"update to a too long number", [&] {
@@ -212,13 +216,13 @@ TEST_F(InvoiceStore, AmountsAreStoredAtTheScaleOfTheirColumns)
 {
     // decimal(18,3) and decimal(18,4) columns round half away from zero, on the exact decimal.
     TDM::InvoiceHeader h = header();
-    h.totalCost = QVariant::fromValue(Money::fromScaled(12345));    // 1.2345 -> 1.235
-    h.totalVat = QVariant::fromValue(Money::fromScaled(-12345));    // -1.2345 -> -1.235
+    h.totalCost = Money::fromScaled(12345);    // 1.2345 -> 1.235
+    h.totalVat = Money::fromScaled(-12345);    // -1.2345 -> -1.235
     dm->InsertInvoice(h);
     TDM::RosterLine l = line();
-    l.price = QVariant::fromValue(Money::fromScaled(33333));        // 3.3333 -> 3.333
-    l.countTov = QVariant::fromValue(Money::fromScaled(12345));     // 1.2345 stays
-    l.cost = QVariant::fromValue(Money::fromScaled(100005));        // 10.0005 -> 10.001
+    l.price = Money::fromScaled(33333);        // 3.3333 -> 3.333
+    l.countTov = Money::fromScaled(12345);     // 1.2345 stays
+    l.cost = Money::fromScaled(100005);        // 10.0005 -> 10.001
     dm->InsertRoster(l);
     EXPECT_EQ(value("SELECT totalCost FROM invoices WHERE idSender = 1").toDouble(), 1.235);
     EXPECT_EQ(value("SELECT totalVat FROM invoices WHERE idSender = 1").toDouble(), -1.235);
@@ -236,10 +240,10 @@ TEST_F(InvoiceStore, DeletingAnInvoiceTakesItsLinesAndKeepsItsDocument)
     dm->InsertInvoice(header());
     const qint32 id = dm->InsertRoster(line());
     dm->InsertDescription(id, 2);
-    dm->InsertConsignor(kSender, kYear, kNumber, 11);
-    dm->InsertConsignee(kSender, kYear, kNumber, 101);
+    dm->InsertConsignor(key(), 11);
+    dm->InsertConsignee(key(), 101);
     dm->InsertDocument(document());
-    dm->DeleteInvoice(kSender, kYear, kNumber);
+    dm->DeleteInvoice(key());
     EXPECT_EQ(scalar("SELECT count(*) FROM roster"), 0);
     EXPECT_EQ(scalar("SELECT count(*) FROM descriptions"), 0);
     for (const char* table : {"consignors", "consignees", "documents"})

@@ -221,7 +221,7 @@ protected:
     // Exports the given invoices of November 2026 with 1 December 2026 as the issue date.
     int exportNumbers(const std::vector<qint64>& numbers)
     {
-        std::vector<ExportInvoiceKey> keys;
+        std::vector<InvoiceKey> keys;
         for (qint64 n : numbers)
             keys.push_back({1, 2026, n});
         return ExportInvoicesByKey(*dm, keys, day("2026-11-01"), day("2026-11-30"), nullptr, day("2026-12-01"));
@@ -592,7 +592,7 @@ TEST_F(InvoiceXmlTest, ListFieldsOfTheInvoiceList)
         {1000000004, "", "Исходный", "Нет данных", "Заполнена"},
         {1000000005, "", "Исходный", "Нет данных", "Не заполнена"},
     };
-    db::Dataset& list = dm->invoicesSelQ.data();
+    db::Dataset& list = dm->InvoiceList();
     for (const Expect& e : expected) {
         SCOPED_TRACE(e.number);
         ASSERT_TRUE(gotoNumber(list, e.number));
@@ -713,7 +713,7 @@ TEST_F(InvoiceXmlTest, MissingReferenceOfAnAdditionalInvoiceStopsTheRun)
     EXPECT_EQ(boxTexts(), QStringList({fullNumber(1000000092) + u8("\n\rСсылка на исходную ЭСЧФ не заполнена"),
                                        summary(1)}));
     EXPECT_EQ(written(), QStringList({fullNumber(1000000091) + u8(".xml")}));
-    EXPECT_EQ(dm->invoicesSelQ.data().field(u8("number")).asInt(), 1000000092);
+    EXPECT_EQ(dm->InvoiceList().field(u8("number")).asInt(), 1000000092);
 }
 
 TEST_F(InvoiceXmlTest, MissingDatesFailTheInvoiceByName)
@@ -788,7 +788,7 @@ TEST_F(InvoiceXmlTest, ProgressCoversEveryRowOfTheList)
     twoDocs.docs.push_back({603, "2026-11-18", u8("402861"), u8("АА"), "0000102", 2, false});
     insert(twoDocs);
     exportNumbers({});   // builds the list: four rows, none picked
-    db::Dataset& list = dm->invoicesSelQ.data();
+    db::Dataset& list = dm->InvoiceList();
     ASSERT_EQ(list.rowCount(), 4);
     for (list.first(); !list.eof(); list.next())
         list.field(u8("pick")).setValue(list.field(u8("number")).asInt() != 1000000121);

@@ -155,7 +155,8 @@ protected:
     }
 
     QPushButton* refreshButton(bool buh) const { return buh ? w->RefreshBuhBtn : w->RefreshTovBtn; }
-    db::Query& list(bool buh) const { return buh ? DM->SelectDocsBuh : DM->SelectDocs; }
+    static DocSide sideOf(bool buh) { return buh ? DocSide::Buh : DocSide::Trade; }
+    db::Dataset& list(bool buh) const { return DM->DocumentList(sideOf(buh)); }
     ui::DataGrid* grid(bool buh) const { return buh ? w->BuhDBGridEh : w->TovDBGridEh; }
 
     // Clicks "Обновить" and serves the event loop until the run has ended.
@@ -182,7 +183,7 @@ protected:
     std::vector<int> listedIds(bool buh) const
     {
         std::vector<int> ids;
-        db::Dataset& rows = list(buh).data();
+        db::Dataset& rows = list(buh);
         for (int p = 0; p < rows.rowCount(); ++p)
             ids.push_back(rows.valueAt(p, rows.fieldIndex("IdDoc")).toInt());
         return ids;
@@ -207,7 +208,7 @@ protected:
 
     int positionOf(bool buh, int idDoc) const
     {
-        db::Dataset& rows = list(buh).data();
+        db::Dataset& rows = list(buh);
         for (int p = 0; p < rows.rowCount(); ++p)
             if (rows.valueAt(p, rows.fieldIndex("IdDoc")).toInt() == idDoc)
                 return p;
@@ -276,7 +277,7 @@ TEST_F(MainWindow, WithoutVornIniTheCreateHandlerStopsAfterTheLists)
 {
     // The second window of this test is made on the same data module.
     QFile::remove(QDir(exeDir).filePath("Vorn.ini"));
-    TfrmMain second;
+    TfrmMain second(*DM);
     bool failed = false;
     try {
         second.FormCreate();
@@ -339,32 +340,12 @@ TEST_F(MainWindow, RefreshListsWhatTheDocumentQueryOffersUnderEachFilter)
         EXPECT_EQ(w->MainStatusBar->panelText(0), QStringLiteral("Накладных: %1").arg(ids.size()));
 
         // Every copied row is picked.
-        db::Dataset& rows = list(c.buh).data();
+        db::Dataset& rows = list(c.buh);
         for (int p = 0; p < rows.rowCount(); ++p)
             EXPECT_EQ(rows.valueAt(p, rows.fieldIndex("pick")), QVariant(true));
 
-        // The filter lines: ids only, or the placeholders back.
-        db::Query& q = c.buh ? DM->DataQBuh : DM->DataQ;
-        const QString subdivisionLine = c.filter.subdivision
-            ? (c.buh ? "AND Ot.IdPredprOb = " : "AND DC.KodSkl = ") + QString::number(c.filter.subdivision)
-            : QStringLiteral("--НЕ СТИРАТЬ1");
-        const QString counterpartyLine = c.filter.counterparty
-            ? QStringLiteral("AND tbPlat.IdPredpr = ") + QString::number(c.filter.counterparty)
-            : QStringLiteral("--НЕ СТИРАТЬ2");
-        EXPECT_EQ(q.lineFromEnd(c.buh ? 2 : 3), subdivisionLine);
-        EXPECT_EQ(q.lineFromEnd(c.buh ? 1 : 2), counterpartyLine);
-        if (!c.buh) {
-            EXPECT_EQ(q.lineFromEnd(1), c.filter.onlyReport ? QStringLiteral("AND DC.NumOtch IS NOT NULL ")
-                                                            : QStringLiteral("--НЕ СТИРАТЬ3"));
-        }
-        EXPECT_EQ(q.param("First").toString(),
-                  QDate(demo::kDemoYear, demo::kDemoMonth, c.filter.firstDay).toString("dd.MM.yyyy"));
-        EXPECT_EQ(q.param("Second").toString(),
-                  QDate(demo::kDemoYear, demo::kDemoMonth, c.filter.lastDay).toString("dd.MM.yyyy"));
-        EXPECT_EQ(q.param("idPlat").toInt(), demo::kOwnPayerId);
-
         // The list's totals are the document query's (the price rules'), stored to the cent.
-        db::Dataset& source = q.data();
+        db::Dataset& source = DM->DocumentSource(sideOf(c.buh));
         if (source.fieldIndex("totalCost") >= 0) {
             for (int p = 0; p < rows.rowCount(); ++p) {
                 const QVariant id = rows.valueAt(p, rows.fieldIndex("IdDoc"));
@@ -399,8 +380,8 @@ TEST_F(MainWindow, AnEmptyPeriodListsNothingAndDisablesTheListCommands)
     w->FirstPicker->setDate(QDate(demo::kDemoYear, demo::kDemoMonth + 1, 1));
     w->SecondPicker->setDate(QDate(demo::kDemoYear, demo::kDemoMonth + 1, 28));
     refresh(false);
-    EXPECT_EQ(list(false).data().rowCount(), 0);
-    EXPECT_TRUE(list(false).isActive());
+    EXPECT_EQ(list(false).rowCount(), 0);
+    EXPECT_TRUE(DM->DocumentListOpen(sideOf(false)));
     EXPECT_EQ(w->MainStatusBar->panelText(0), QStringLiteral("Накладных: 0"));
     for (QWidget* c : std::initializer_list<QWidget*>{w->TovSelAllCB, w->TovSelAllBtn, w->PrepareTovBtn, w->PrintTovBtn})
         EXPECT_FALSE(c->isEnabled());
@@ -432,7 +413,7 @@ TEST_F(MainWindow, TheWorkersEffectsRunInTheMainThreadWhileItsControlsAreHeld)
     EXPECT_FALSE(ui::isControlEnabled(w->InvoicesSheet));
     EXPECT_TRUE(ui::isControlEnabled(w->TovSheet));
     EXPECT_EQ(w->MainStatusBar->panelText(0), QStringLiteral("Получение данных...."));
-    EXPECT_FALSE(list(false).isActive());
+    EXPECT_FALSE(DM->DocumentListOpen(sideOf(false)));
     EXPECT_EQ(ui::WorkerThread::runningCount(), 1);
 
     ASSERT_TRUE(waitFor([&] { return ui::WorkerThread::runningCount() == 0; }));
@@ -481,7 +462,7 @@ TEST_F(MainWindow, AFailingRowStopsTheCopyWithOneBoxAndKeepsTheRowsBeforeIt)
     refresh(false);
 
     // What the document query gave, in its order, up to the first failing row.
-    db::Dataset& source = DM->DataQ.data();
+    db::Dataset& source = DM->DocumentSource(DocSide::Trade);
     std::vector<int> before;
     bool failed = false;
     for (source.first(); !source.eof(); source.next()) {
@@ -517,7 +498,7 @@ TEST_F(MainWindow, AnUnreadableDocumentQueryLeavesTheListClosed)
     EXPECT_EQ(shown[0].kind, ui::BoxKind::Error);
     EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Тип ошибки: DbError, сообщение: "))) << shown[0].text.toStdString();
     EXPECT_TRUE(shown[0].text.contains("sprTovar", Qt::CaseInsensitive)) << shown[0].text.toStdString();
-    EXPECT_FALSE(list(false).isActive());
+    EXPECT_FALSE(DM->DocumentListOpen(sideOf(false)));
     EXPECT_EQ(w->TovDBGridEh->rowCount(), 0);
     EXPECT_EQ(w->MainStatusBar->panelText(0), QStringLiteral("Получение данных...."));
     EXPECT_TRUE(w->RefreshTovBtn->isEnabled());
@@ -536,7 +517,7 @@ TEST_F(MainWindow, SelectAllSetsAndClearsEveryPickAndDropsTheClientEdits)
     w->TovSelAllBtn->setEnabled(false);
 
     refresh(false);
-    db::Dataset& rows = list(false).data();
+    db::Dataset& rows = list(false);
     const int n = rows.rowCount();
     ASSERT_GT(n, 3);
     // The operator unticks a row, marks "Доп." on an incoming document and types a blank
@@ -578,7 +559,7 @@ TEST_F(MainWindow, DopMarkFollowsTheClickRuleByColumnPosition)
 {
     // Trade: a "Доп." click is refused exactly on the second column of a kind-2 row.
     refresh(false);
-    db::Dataset& trade = list(false).data();
+    db::Dataset& trade = list(false);
     const int doppick = trade.fieldIndex("doppick");
     const int incoming = positionOf(false, 1);    // kind 1: doppick 0
     const int outgoing = positionOf(false, 4);    // kind 2: doppick NULL
@@ -592,7 +573,7 @@ TEST_F(MainWindow, DopMarkFollowsTheClickRuleByColumnPosition)
     // Accounting: only a kind-9 row on the second column can change it.
     w->MainPageControl->setCurrentIndex(1);
     refresh(true);
-    db::Dataset& buh = list(true).data();
+    db::Dataset& buh = list(true);
     const int bdop = buh.fieldIndex("doppick");
     const int in9 = positionOf(true, 1);          // kind 9
     const int out10 = positionOf(true, 5);        // kind 10
@@ -620,7 +601,7 @@ TEST_F(MainWindow, RowsOfIncomingDocumentsAreViolet)
             refresh(true);
         }
         ui::DataGrid* g = grid(buh);
-        db::Dataset& rows = list(buh).data();
+        db::Dataset& rows = list(buh);
         const int vid = rows.fieldIndex("VidDoc");
         ASSERT_GT(rows.rowCount(), 0);
         for (int p = 0; p < rows.rowCount(); ++p) {
@@ -657,7 +638,7 @@ TEST_F(MainWindow, SortMarkersOrderTheListAndKeepTheCurrentRow)
     for (const auto& k : keys)
         expected.push_back(idOf[k]);
     EXPECT_EQ(listedIds(false), expected);
-    db::Dataset& rows = list(false).data();
+    db::Dataset& rows = list(false);
     EXPECT_EQ(rows.valueAt(rows.recNo(), rows.fieldIndex("IdDoc")).toInt(), 5);
     EXPECT_EQ(g->currentPosition(), rows.recNo());
 
@@ -780,7 +761,7 @@ TEST_F(MainWindow, PrintPreviewShowsTheListWithoutThePickColumns)
     refresh(false);
     ui::DataGrid* g = w->TovDBGridEh;
     std::vector<QString> numbers;   // as the list shows them, in its order
-    db::Dataset& rows = list(false).data();
+    db::Dataset& rows = list(false);
     for (int p = 0; p < rows.rowCount(); ++p)
         numbers.push_back(rows.valueAt(p, rows.fieldIndex("NumDocWithZeros")).toString());
 

@@ -146,7 +146,7 @@ protected:
     // `edit` changes a picked row further.
     void pick(const std::set<int>& ids, const std::function<void(db::Dataset&, int)>& edit = {})
     {
-        db::Dataset& rows = DM->SelectDocs.data();
+        db::Dataset& rows = DM->DocumentList(DocSide::Trade);
         for (int p = 0; p < rows.rowCount(); ++p) {
             rows.moveTo(p);
             const int id = int(rows.field("IdDoc").asInt());
@@ -251,12 +251,11 @@ TEST_F(Preparation, PickedTradeDocumentsBecomeCompleteInvoices)
                   (std::vector<QStringList>{{"346.2", "61.9", "346.2"}}));
     }
     // The list is closed with its commands, and the documents leave the offered list.
-    EXPECT_FALSE(DM->SelectDocs.isActive());
+    EXPECT_FALSE(DM->DocumentListOpen(DocSide::Trade));
     EXPECT_FALSE(w->PrepareTovBtn->isEnabled());
-    EXPECT_EQ(DM->SpecQ.lineFromEnd(1), QStringLiteral("--НЕ СТИРАТЬ"));
     refreshTrade();
     std::set<int> listed;
-    db::Dataset& after = DM->SelectDocs.data();
+    db::Dataset& after = DM->DocumentList(DocSide::Trade);
     for (int p = 0; p < after.rowCount(); ++p)
         listed.insert(after.valueAt(p, after.fieldIndex("IdDoc")).toInt());
     for (int id : {1, 3, 4, 11})
@@ -306,7 +305,7 @@ TEST_F(Preparation, ARebuiltDocumentKeepsItsNumberUntilItsInvoiceIsAnnulled)
 
     // Deleted invoice, its document row still there: the same number again, the document
     // row updated, and only the new lines.
-    DM->DeleteInvoice(1, year, first);
+    DM->DeleteInvoice(InvoiceKey{1, qint16(year), first});
     refreshTrade();
     pick({1});
     w->PrepareTovBtn->click();
@@ -331,7 +330,7 @@ TEST_F(Preparation, AccountingDocumentsKeepTheirNumberTextAndTheMarkMakesTypeFou
     ASSERT_TRUE(waitFor([&] { return ui::WorkerThread::runningCount() == 0 && w->RefreshBuhBtn->isEnabled(); }));
     takeBoxes();
     // 1: kind 9 with "Доп." ticked; 5: kind 10; 12: a number that is not numeric; 13: "42".
-    db::Dataset& list = DM->SelectDocsBuh.data();
+    db::Dataset& list = DM->DocumentList(DocSide::Buh);
     for (int p = 0; p < list.rowCount(); ++p) {
         list.moveTo(p);
         const int id = int(list.field("IdDoc").asInt());
@@ -352,8 +351,8 @@ TEST_F(Preparation, AccountingDocumentsKeepTheirNumberTextAndTheMarkMakesTypeFou
                                         {"0003005", "10", "1", "603"},
                                         {"0000042", "10", "1", "603"},
                                         {"С-117", "10", "1", "603"}}));
-    EXPECT_FALSE(DM->SelectDocsBuh.isActive());
-    EXPECT_FALSE(DM->SelectDocs.isActive());
+    EXPECT_FALSE(DM->DocumentListOpen(DocSide::Buh));
+    EXPECT_FALSE(DM->DocumentListOpen(DocSide::Trade));
 }
 
 TEST_F(Preparation, ANumberTakenElsewhereFailsThatDocumentAndTheRunGoesOn)
@@ -388,7 +387,7 @@ TEST_F(Preparation, WithoutBlankCodeXmlNothingIsDone)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].second, QStringLiteral("Нет файла blankCode.xml."));
     EXPECT_EQ(count("SELECT count(*) FROM invoices WHERE idSender = 1"), 0);
-    EXPECT_TRUE(DM->SelectDocs.isActive());
+    EXPECT_TRUE(DM->DocumentListOpen(DocSide::Trade));
 }
 
 } // namespace

@@ -37,9 +37,6 @@ using prices::Rule;
 
 namespace {
 
-// Exact decimal literal as Money: 1.005_m is 10050 ten-thousandths.
-consteval Money operator""_m(const char* text) { return Money::fromScaled(demo::literals::operator""_m(text)); }
-
 enum class Side { Trade, Buh };
 
 prices::LineResult price(Side side, const prices::LineInput& in, prices::PriceContext& ctx)
@@ -572,11 +569,12 @@ protected:
         dm = std::make_unique<TDM>(demo->dir.path());
         dm->DataModuleCreate();
         DM = dm.get();
-        for (db::Query* q : {&dm->DataQ, &dm->DataQBuh}) {
-            q->setParam(QStringLiteral("First"), QStringLiteral("01.11.2026"));
-            q->setParam(QStringLiteral("Second"), QStringLiteral("30.11.2026"));
-            q->setParam(QStringLiteral("idPlat"), demo::kOwnPayerId);
-        }
+        TDM::DocumentFilter filter;
+        filter.first = QDate(2026, 11, 1);
+        filter.second = QDate(2026, 11, 30);
+        filter.idPlat = demo::kOwnPayerId;
+        for (DocSide side : {DocSide::Trade, DocSide::Buh})
+            dm->SetDocumentFilter(side, filter);
     }
 
     void TearDown() override
@@ -601,8 +599,9 @@ protected:
         return std::exchange(boxes, {});
     }
 
-    db::Query& docQuery(bool buh) { return buh ? dm->DataQBuh : dm->DataQ; }
-    db::Query& lineQuery(bool buh) { return buh ? dm->SpecQBuh : dm->SpecQ; }
+    static DocSide sideOf(bool buh) { return buh ? DocSide::Buh : DocSide::Trade; }
+    db::Dataset& openDocs(bool buh) { return dm->OpenDocumentSource(sideOf(buh)); }
+    db::Dataset& docs(bool buh) { return dm->DocumentSource(sideOf(buh)); }
 
     static bool locateDoc(db::Dataset& d, int idDoc)
     {
@@ -611,18 +610,16 @@ protected:
 
     // Opens the line query of the document query's current row as preparation does (the
     // header values come from that row; the flag is the data module's).
-    db::Dataset& openLines(bool buh, bool clearFlag = true)
+    db::Dataset& openLines(bool buh, bool clearFlag = true, bool forPreparation = false)
     {
-        db::Dataset& doc = docQuery(buh).data();
-        db::Query& q = lineQuery(buh);
-        q.close();
+        db::Dataset& doc = docs(buh);
         if (clearFlag)
             dm->PriceIncludesVat = false;
-        q.setParam(QStringLiteral("Pr_SrCen"), doc.field(QStringLiteral("Pr_SrCen")).asBool());
-        q.setParam(QStringLiteral("IdDoc"), doc.field(QStringLiteral("IdDoc")).asInt());
-        if (buh)
-            q.setParam(QStringLiteral("Pr_ONds"), doc.field(QStringLiteral("Pr_ONds")).asBool());
-        return q.open();
+        const qint32 idDoc = qint32(doc.field(QStringLiteral("IdDoc")).asInt());
+        const bool prSrCen = doc.field(QStringLiteral("Pr_SrCen")).asBool();
+        const QVariant prONds = buh ? QVariant(doc.field(QStringLiteral("Pr_ONds")).asBool()) : QVariant();
+        return forPreparation ? dm->OpenDocumentLines(sideOf(buh), idDoc, prSrCen, prONds)
+                              : dm->OpenAllDocumentLines(sideOf(buh), idDoc, prSrCen, prONds);
     }
 
     std::unique_ptr<testing_support::DemoDb> demo;
@@ -636,7 +633,7 @@ Money moneyField(db::Dataset& d, const char* name) { return d.field(QLatin1Strin
 TEST_F(DemoPrices, TotalsOfFixedDocumentsAreTheIndependentSums)
 {
     for (bool buh : {false, true}) {
-        db::Dataset& d = docQuery(buh).open();
+        db::Dataset& d = openDocs(buh);
         ASSERT_GT(d.rowCount(), 0);
         for (const ExpectedTotals& e : kDemoTotals) {
             if (e.buh != buh)
@@ -671,7 +668,7 @@ TEST_F(DemoPrices, ListTotalsAreTheSumsOfTheLinesAndTheDemoReachesEveryRule)
     quint32 branches[2] = {0, 0};
     std::map<std::string, std::string> firstDocOfRule;
     for (bool buh : {false, true}) {
-        db::Dataset& doc = docQuery(buh).open();
+        db::Dataset& doc = openDocs(buh);
         ASSERT_GT(doc.rowCount(), 10);
         for (doc.first(); !doc.eof(); doc.next()) {
             const qint64 idDoc = doc.field(QStringLiteral("IdDoc")).asInt();
@@ -723,11 +720,10 @@ TEST_F(DemoPrices, ListTotalsAreTheSumsOfTheLinesAndTheDemoReachesEveryRule)
 // two passes: the second load prices every line with the flag that the first left.
 TEST_F(DemoPrices, PreparationReadsTheLinesTwiceWithTheFlagOfTheFirstPass)
 {
-    db::Dataset& doc = dm->DataQ.open();
+    db::Dataset& doc = openDocs(false);
     takeBoxes();
     ASSERT_TRUE(locateDoc(doc, 4)); // 504: its last line (B2.4) sets the flag
-    dm->SpecQ.setLineFromEnd(1, db::SqlText::line(QStringLiteral("workstation/SpecQ"), QStringLiteral("filterPrepare")));
-    db::Dataset& first = openLines(false);
+    db::Dataset& first = openLines(false, true, /*forPreparation*/ true);
     ASSERT_EQ(first.rowCount(), 10);
     EXPECT_TRUE(dm->PriceIncludesVat);
     ASSERT_TRUE(first.moveTo(2)); // B2.1: 100 x 0.10, computed before the flag was set
@@ -737,7 +733,7 @@ TEST_F(DemoPrices, PreparationReadsTheLinesTwiceWithTheFlagOfTheFirstPass)
     EXPECT_TRUE(first.field(QStringLiteral("cost")).isNull());
     EXPECT_EQ(moneyField(first, "price"), 0_m);
 
-    db::Dataset& second = openLines(false, /*clearFlag*/ false);
+    db::Dataset& second = openLines(false, /*clearFlag*/ false, /*forPreparation*/ true);
     ASSERT_TRUE(second.moveTo(2)); // now (cost + SumNDS) / KolF: (10.00 + 2.00) / 100
     EXPECT_EQ(moneyField(second, "price"), 0.12_m);
     ASSERT_TRUE(second.moveTo(8)); // SumNDS / KolF: 5.00 / 1
@@ -745,22 +741,21 @@ TEST_F(DemoPrices, PreparationReadsTheLinesTwiceWithTheFlagOfTheFirstPass)
 
     // 511: the zero-VAT lines of groups 99 and 93 are left out of the invoice.
     ASSERT_TRUE(locateDoc(doc, 11));
-    EXPECT_EQ(openLines(false).rowCount(), 1);
-    dm->SpecQ.setLineFromEnd(1, QStringLiteral("--НЕ СТИРАТЬ"));
+    EXPECT_EQ(openLines(false, true, /*forPreparation*/ true).rowCount(), 1);
     EXPECT_EQ(openLines(false).rowCount(), 3);
     EXPECT_TRUE(takeBoxes().empty());
 }
 
 TEST_F(DemoPrices, TheZeroQuantityWarningOfSpecQWaitsBeforeThePrice)
 {
-    db::Dataset& doc = dm->DataQ.open();
+    db::Dataset& doc = openDocs(false);
     takeBoxes();
     ASSERT_TRUE(locateDoc(doc, 8)); // 508: a line with KolF 0
     // The line's values are not yet stored while the box is open.
     ui::setMessageHook([&](ui::BoxKind, const QString&, const QString& text) {
         std::lock_guard lock(boxMutex);
         boxes.push_back({ui::BoxKind::Plain, QString(), text, true});
-        const db::Dataset& lines = dm->SpecQ.data();
+        const db::Dataset& lines = dm->DocumentLines(DocSide::Trade);
         EXPECT_TRUE(lines.valueAt(lines.recNo(), lines.fieldIndex(QStringLiteral("price"))).isNull());
         return QMessageBox::Ok;
     });
@@ -794,7 +789,7 @@ TEST_F(DemoPrices, TheWorkerWaitsForTheWarning)
         return QMessageBox::Ok;
     });
     QThread* worker = QThread::create([&] {
-        dm->DataQ.open();
+        openDocs(false);
         loaded = true;
     });
     worker->start();
@@ -809,7 +804,7 @@ TEST_F(DemoPrices, TheWorkerWaitsForTheWarning)
     EXPECT_TRUE(inWorker.load());
     EXPECT_FALSE(loadedWhileOpen.load());
     EXPECT_EQ(text, QStringLiteral("Товар с нулевым количеством в накладной №508"));
-    db::Dataset& d = dm->DataQ.data();
+    db::Dataset& d = docs(false);
     ASSERT_TRUE(locateDoc(d, 4));
     EXPECT_EQ(moneyField(d, "totalCost"), 346.20_m);
 }
@@ -823,7 +818,7 @@ TEST_F(DemoPrices, TheWorkersWarningIsAMainThreadBoxOwnedByTheMainWindow)
     dm->MainFormHWND = &mainWindow;
     std::atomic<bool> loaded{false};
     QThread* worker = QThread::create([&] {
-        dm->DataQBuh.open();
+        openDocs(true);
         loaded = true;
     });
     struct Seen {
@@ -877,13 +872,12 @@ TEST_F(DemoPrices, TotalsDoNotDependOnTheLoadingThread)
         return m;
     };
     for (bool buh : {false, true}) {
-        const auto inMain = snapshot(docQuery(buh).open());
-        docQuery(buh).close();
-        QThread* worker = QThread::create([&] { docQuery(buh).open(); });
+        const auto inMain = snapshot(openDocs(buh));
+        QThread* worker = QThread::create([&] { openDocs(buh); });
         worker->start();
         ASSERT_TRUE(worker->wait(60000));
         delete worker;
-        EXPECT_EQ(snapshot(docQuery(buh).data()), inMain);
+        EXPECT_EQ(snapshot(docs(buh)), inMain);
     }
 }
 

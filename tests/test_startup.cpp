@@ -59,15 +59,15 @@ TEST_F(StartUp, LoadsTheOwnEnterpriseAndDropsUnfinishedInvoices)
     Start s(exeDir);
     QDir::setCurrent(cwd);
     ASSERT_TRUE(s.ok) << s.boxes.join(u'\n').toStdString();
-    db::Dataset& own = s.dm.NastrPredprQ.data();
+    db::Dataset& own = s.dm.OwnEnterprise();
     ASSERT_EQ(own.rowCount(), 1);
     EXPECT_EQ(own.field("idPlat").asInt(), demo::kOwnPayerId);
     EXPECT_EQ(own.field("UNN").asString(), QString::fromUtf8(demo::kOwnUnn));
     EXPECT_EQ(own.field("namePredpr").asString(), QString::fromUtf8(demo::kOwnName));
     EXPECT_EQ(own.field("address").asString(), QString::fromUtf8(demo::kOwnAddress));
     EXPECT_EQ(own.field("PrCountryCode").asString(), QString::fromUtf8(demo::kOwnCountryCode));
-    EXPECT_TRUE(s.dm.PredprQBuh.isActive());
-    EXPECT_GT(s.dm.PredprQBuh.data().rowCount(), 0);
+    EXPECT_TRUE(s.dm.SubdivisionsLoaded(DocSide::Buh));
+    EXPECT_GT(s.dm.Subdivisions(DocSide::Buh).rowCount(), 0);
     EXPECT_EQ(scalar(s.dm.MDBConnect, "SELECT count(*) FROM invoices WHERE completed IS NULL"), 0);
 }
 
@@ -116,8 +116,8 @@ TEST_F(StartUp, FailuresShowTheirMessageAndSkipTheRest)
         EXPECT_FALSE(s.ok);
         ASSERT_EQ(s.boxes.size(), 1);
         EXPECT_TRUE(s.boxes[0].contains(QString::fromUtf8(c.expected))) << s.boxes[0].toStdString();
-        EXPECT_FALSE(s.dm.NastrPredprQ.isActive());
-        EXPECT_FALSE(s.dm.PredprQBuh.isActive());
+        EXPECT_FALSE(s.dm.OwnEnterpriseLoaded());
+        EXPECT_FALSE(s.dm.SubdivisionsLoaded(DocSide::Buh));
     }
 }
 
@@ -138,7 +138,7 @@ TEST_F(StartUp, WithoutConnectionTheMainWindowShowsASecondErrorAndStillOpens)
     ASSERT_EQ(s.boxes.size(), 1);
     DM = &s.dm;
     QStringList boxes;
-    TfrmMain w;
+    TfrmMain w(s.dm);
     const bool ok = RunGuarded([&] { w.FormCreate(); }, [&](const QString& m) { boxes << m; });
     DM = nullptr;
     EXPECT_FALSE(ok);

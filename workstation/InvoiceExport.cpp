@@ -11,7 +11,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <set>
-#include <tuple>
+#include <algorithm>
 
 namespace {
 
@@ -64,23 +64,21 @@ int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgr
     const QDir dir(folder);
 
     int written = 0;
-    std::set<std::tuple<qint64, qint64, qint64>> taken; // an invoice listed on several rows
+    std::set<InvoiceKey> taken; // an invoice listed on several rows
     const int rows = list.rowCount();
     for (list.first(); !list.eof(); list.next()) {
         if (progress)
             progress(int((qint64(list.recNo()) + 1) * 100 / rows));
         if (!list.field(QStringLiteral("pick")).asBool())
             continue;
-        const qint64 idSender = list.field(QStringLiteral("idSender")).asInt();
-        const qint64 year = list.field(QStringLiteral("compilingYear")).asInt();
-        const qint64 number = list.field(QStringLiteral("number")).asInt();
-        if (!taken.insert({idSender, year, number}).second)
+        const InvoiceKey key = InvoiceListKey(list);
+        if (!taken.insert(key).second)
             continue;
         const QString fullNumber =
-            TDM::FullInvoiceNumber(list.field(QStringLiteral("senderUNP")).asString(), year, number);
+            TDM::FullInvoiceNumber(list.field(QStringLiteral("senderUNP")).asString(), key.compilingYear, key.number);
         const qint64 type = list.field(QStringLiteral("documentType")).asInt();
 
-        if ((type == 2 || type == 4) && !dm.CheckRefund(idSender, year, number)
+        if ((type == 2 || type == 4) && !dm.CheckRefund(key)
             && TrimBlanksAndControls(list.field(QStringLiteral("description")).asString()).isEmpty()) {
             ui::showMessage(owner, ui::BoxKind::Error, ErrorCaption,
                             fullNumber + QStringLiteral("\n\r")
@@ -115,36 +113,13 @@ int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgr
     return written;
 }
 
-int ExportInvoicesByKey(TDM& dm, const std::vector<ExportInvoiceKey>& keys, const QDate& first,
-                        const QDate& second, QWidget* owner, const QDate& issued)
+int ExportInvoicesByKey(TDM& dm, const std::vector<InvoiceKey>& keys, const QDate& first, const QDate& second,
+                        QWidget* owner, const QDate& issued)
 {
-    if (!dm.NastrPredprQ.isActive())
-        dm.NastrPredprQ.open();
-    const qint64 idPlat = dm.NastrPredprQ.field(QStringLiteral("idPlat")).asInt();
-
-    // The header and filter lines as the invoice tab's refresh writes them, without filters.
-    const QString path = QStringLiteral("workstation/Data2Q");
-    auto piece = [&path](const char* key) { return db::SqlText::line(path, QLatin1String(key)); };
-    const QString dateSuffix = piece("setDateSuffix");
-    db::Query& build = dm.Data2Q;
-    build.setLine(6, piece("setIdPlat") + QString::number(idPlat));
-    build.setLine(7, piece("setFirst") + first.toString(QStringLiteral("dd.MM.yyyy")) + dateSuffix);
-    build.setLine(8, piece("setSecond") + second.toString(QStringLiteral("dd.MM.yyyy")) + dateSuffix);
-    build.setLineFromEnd(3, piece("placeholder1"));
-    build.setLineFromEnd(2, piece("placeholder2"));
-    build.setLineFromEnd(1, piece("placeholder3"));
-    build.exec();
-
-    dm.invoicesSelQ.close();
-    db::Dataset& list = dm.invoicesSelQ.open();
+    db::Dataset& list = dm.BuildInvoiceList(dm.OwnPayerId(), first, second);
     for (list.first(); !list.eof(); list.next()) {
-        const qint64 idSender = list.field(QStringLiteral("idSender")).asInt();
-        const qint64 year = list.field(QStringLiteral("compilingYear")).asInt();
-        const qint64 number = list.field(QStringLiteral("number")).asInt();
-        bool wanted = false;
-        for (const ExportInvoiceKey& k : keys)
-            wanted = wanted || (k.idSender == idSender && k.compilingYear == year && k.number == number);
-        list.field(QStringLiteral("pick")).setValue(wanted);
+        const InvoiceKey key = InvoiceListKey(list);
+        list.field(QStringLiteral("pick")).setValue(std::find(keys.begin(), keys.end(), key) != keys.end());
     }
     return ExportInvoices(list, dm, owner ? owner : dm.MainFormHWND.data(), {}, issued);
 }

@@ -2,6 +2,8 @@
 // "Сформировать .xml": writes every picked invoice of the invoice list as one e-invoice XML
 // file, named by its full number, into the export folder of Vorn.ini. Main thread only.
 
+#include "InvoiceKey.h"
+
 #include <QDate>
 #include <QString>
 #include <QtGlobal>
@@ -31,16 +33,11 @@ using ExportProgress = std::function<void(int percent)>;
 int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgress& progress = {},
                    const QDate& issued = QDate());
 
-struct ExportInvoiceKey {
-    int idSender = 0;
-    int compilingYear = 0;
-    qint64 number = 0;
-};
 
 // Until the invoice tab drives it: builds the invoice list (#invoicesout, opened through
 // invoicesSelQ) for the period as the tab's refresh does, without subdivision, counterparty
 // or display-mode filter, picks exactly the rows of `keys` and runs ExportInvoices on it.
-// Needs an open connection; reads the own payer id from NastrPredprQ (opening it when
-// closed). Throws db::DbError when the list cannot be built.
-int ExportInvoicesByKey(TDM& dm, const std::vector<ExportInvoiceKey>& keys, const QDate& first, const QDate& second,
+// Needs an open connection and the own enterprise loaded. Throws db::DbError when the
+// list cannot be built.
+int ExportInvoicesByKey(TDM& dm, const std::vector<InvoiceKey>& keys, const QDate& first, const QDate& second,
                         QWidget* owner = nullptr, const QDate& issued = QDate());

@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "InvoiceExceptions.h"
 #include "MessageBoxes.h"
+#include "ui/Guard.h"
 #include "SettingsFiles.h"
 #include "UtilUnit.h"
 #include "uDM.h"
@@ -66,30 +67,30 @@ int InvoiceTypeOf(bool dopPick, int vidDoc)
 
 namespace {
 
+template <class T>
+std::optional<T> optionalInt(const db::Field& f)
+{
+    return f.isNull() ? std::nullopt : std::optional<T>(T(f.asInt()));
+}
+std::optional<QString> optionalText(const db::Field& f)
+{
+    return f.isNull() ? std::nullopt : std::optional<QString>(f.asString());
+}
+std::optional<Money> optionalMoney(const db::Field& f)
+{
+    return f.isNull() ? std::nullopt : std::optional<Money>(f.asMoney());
+}
 QVariant nullable(const db::Field& f) { return f.isNull() ? QVariant() : f.value(); }
 
 // One picked document: numbering, header, lines, parties, source document, completion.
 // Returns normally when the invoice is complete; throws otherwise.
-void prepareOne(TDM& dm, const PreparationRun& run, const BlankCodes& blankCodes, const QString& startNumber)
+void prepareOne(TDM& dm, DocSide side, qint16 idPlat, const BlankCodes& blankCodes, qint64 startNumber)
 {
-    db::Dataset& row = run.docs;
+    db::Dataset& row = dm.DocumentList(side);
     const QString namePredpr = row.field("namePredpr").asString();
+    const qint32 idDoc = qint32(row.field("IdDoc").asInt());
 
-    // Numbering
-    bool ok = false;
-    const qint64 start = startNumber.trimmed().toLongLong(&ok);
-    if (!ok)
-        throw std::runtime_error(QStringLiteral("Начальный номер \"%1\" не является целым числом").arg(startNumber).toStdString());
-    run.numberQ.close();
-    run.numberQ.setParam("startNum", start);
-    run.numberQ.setParam("idPlat", run.idPlat);
-    run.numberQ.setParam("idDoc", row.field("IdDoc").value());
-    db::Dataset& num = run.numberQ.open();
-    if (num.isEmpty())
-        throw std::runtime_error("Документ не найден для нумерации");
-    const qint64 number = num.field("number").asInt();
-    const qint64 year = num.field("compilingYear").asInt();
-
+    const InvoiceKey key = dm.TakeInvoiceNumber(side, idPlat, idDoc, startNumber);
     const int vidDoc = int(row.field("VidDoc").asInt());
     const int type = InvoiceTypeOf(row.field("doppick").asBool(), vidDoc);
 
@@ -100,18 +101,15 @@ void prepareOne(TDM& dm, const PreparationRun& run, const BlankCodes& blankCodes
 
     // The document query's row is the one the price rules read the header from; found by
     // the document's own id, so that two documents of one number keep their own values.
-    if (!run.source.data().locate({QStringLiteral("IdDoc")}, {row.field("IdDoc").value()}))
+    if (!dm.LocateSourceDocument(side, idDoc))
         throw std::runtime_error("Документ не найден в списке документов");
 
-    run.spec.close();
     dm.PriceIncludesVat = false;
-    run.spec.setParam("Pr_SrCen", nullable(row.field("Pr_SrCen")));
-    run.spec.setParam("IdDoc", row.field("IdDoc").value());
-    if (!run.trade)
-        run.spec.setParam("Pr_ONDS", nullable(run.source.data().field("Pr_ONds")));
+    const QVariant prONds = side == DocSide::Buh ? nullable(dm.DocumentSource(side).field("Pr_ONds")) : QVariant();
+    const QVariant prSrCen = nullable(row.field("Pr_SrCen"));
 
     // Sums over the lines, as the rules left the flag after the last of them.
-    db::Dataset& lines = run.spec.open();
+    db::Dataset& lines = dm.OpenDocumentLines(side, idDoc, prSrCen, prONds);
     Money costTotal, vatTotal, exciseTotal;
     for (lines.first(); !lines.eof(); lines.next()) {
         costTotal += lines.field("cost").asMoney();
@@ -119,31 +117,28 @@ void prepareOne(TDM& dm, const PreparationRun& run, const BlankCodes& blankCodes
         exciseTotal += lines.field("SumExcise").asMoney();
     }
     const bool includesVat = dm.PriceIncludesVat;
-    const Money totalCost = includesVat ? costTotal + vatTotal : costTotal;
 
     TDM::InvoiceHeader h;
-    h.idSender = run.idPlat;
-    h.compilingYear = year;
-    h.number = number;
-    h.documentType = type;
-    h.dateTransaction = row.field("DateDoc").value();
-    h.idProvider = run.idPlat;
+    h.key = key;
+    h.documentType = quint8(type);
+    h.dateTransaction = row.field("DateDoc").asDateTime().date();
+    h.idProvider = idPlat;
     h.providerStatus = 1;
     h.specialDealGoods = false;
-    h.idRecipient = row.field("idPlat").value();
+    h.idRecipient = qint32(row.field("idPlat").asInt());
     h.recipientStatus = 1;
     h.contractNumber = contract->number;
     h.contractDate = contract->date;
-    h.totalCostVat = QVariant::fromValue(costTotal + vatTotal);
-    h.totalExcise = QVariant::fromValue(exciseTotal);
-    h.totalVat = QVariant::fromValue(vatTotal);
-    h.totalCost = QVariant::fromValue(totalCost);
+    h.totalCostVat = costTotal + vatTotal;
+    h.totalExcise = exciseTotal;
+    h.totalVat = vatTotal;
+    h.totalCost = includesVat ? costTotal + vatTotal : costTotal;
     dm.InsertInvoice(h);
 
     // Lines: read again, the flag as the first reading left it, so every line after the
     // rule that sets it is priced with it; each line's cost follows the flag as the rules
     // left it at that line.
-    db::Dataset& again = run.spec.open();
+    db::Dataset& again = dm.OpenDocumentLines(side, idDoc, prSrCen, prONds);
     const int flagField = again.fieldIndex(QStringLiteral("PriceIncludesVat"));
     int item = 0;
     for (again.first(); !again.eof(); again.next()) {
@@ -153,108 +148,114 @@ void prepareOne(TDM& dm, const PreparationRun& run, const BlankCodes& blankCodes
         const Money costVat = cost + sumNds;
         const bool lineIncludesVat = flagField >= 0 ? again.field(flagField).asBool() : dm.PriceIncludesVat;
         const Money nds = again.field("NDS").asMoney();
-        const int rateType = nds == Money() ? 3 : again.field("idPrizLog").asInt() == 41 ? 4 : 1;
+        const quint8 rateType = nds == Money() ? 3 : again.field("idPrizLog").asInt() == 41 ? 4 : 1;
         TDM::RosterLine l;
-        l.idSender = run.idPlat;
-        l.compilingYear = year;
-        l.number = number;
-        l.pnt = nullable(again.field("PNT"));
+        l.key = key;
+        l.pnt = optionalInt<qint32>(again.field("PNT"));
         l.itemNumber = item;
-        l.nameTov = again.field("NameVidTov").value();
-        l.code = nullable(again.field("Tarnum"));
-        l.countTov = nullable(again.field("KolF"));
-        l.price = QVariant::fromValue(again.field("price").asMoney());
-        l.cost = QVariant::fromValue(lineIncludesVat ? costVat : cost);
-        l.summaExcise = nullable(again.field("SumExcise"));
-        l.rate = nullable(again.field("NDS"));
+        l.nameTov = again.field("NameVidTov").asString();
+        l.code = optionalText(again.field("Tarnum"));
+        l.countTov = optionalMoney(again.field("KolF"));
+        l.price = again.field("price").asMoney();
+        l.cost = lineIncludesVat ? costVat : cost;
+        l.summaExcise = optionalMoney(again.field("SumExcise"));
+        l.rate = optionalMoney(again.field("NDS"));
         l.idRateType = rateType;
-        l.summaVat = QVariant::fromValue(sumNds);
-        l.costVat = QVariant::fromValue(costVat);
+        l.summaVat = sumNds;
+        l.costVat = costVat;
         const qint32 idStr = dm.InsertRoster(l);
         if (rateType == 3)
             dm.InsertDescription(idStr, 2);
     }
 
-    dm.InsertConsignor(run.idPlat, year, number, row.field("KodSkl").value());
-    dm.InsertConsignee(run.idPlat, year, number, row.field("IdPredpr").value());
+    const std::optional<qint32> kodSkl = optionalInt<qint32>(row.field("KodSkl"));
+    const std::optional<qint32> idPredpr = optionalInt<qint32>(row.field("IdPredpr"));
+    dm.InsertConsignor(key, kodSkl);
+    dm.InsertConsignee(key, idPredpr);
 
     const QString typed = row.field("blankCode").asString();
     const QString blankCode = typed.trimmed().isEmpty() ? blankCodes.blankCodeFor(row.field("KodSkl").asInt()) : typed;
     const int code = DocumentCodeOf(blankCode);
-    const QString docNumber = run.trade ? ZeroPad(7, row.field("NumDoc").asInt()) : row.field("NumDocWithZeros").asString();
+    const QString docNumber = side == DocSide::Trade ? ZeroPad(7, row.field("NumDoc").asInt())
+                                                     : row.field("NumDocWithZeros").asString();
 
-    TDM::DocumentRow d{run.idPlat, year, number, code, row.field("DateDoc").value(), blankCode,
-                       nullable(row.field("Seria")), docNumber, vidDoc, row.field("KodSkl").value(),
-                       row.field("IdPredpr").value(), true};
-    if (dm.CheckDocumentExist(run.idPlat, year, number, docNumber, vidDoc, d.KodSkl, d.idPredpr))
+    TDM::DocumentRow d;
+    d.key = key;
+    d.code = code;
+    d.docDate = row.field("DateDoc").asDateTime().date();
+    d.blankCode = blankCode;
+    d.seria = optionalText(row.field("Seria"));
+    d.docNumber = docNumber;
+    d.VidDoc = quint8(vidDoc);
+    d.KodSkl = kodSkl;
+    d.idPredpr = idPredpr;
+    d.refund = true;
+    if (dm.CheckDocumentExist(key, docNumber, d.VidDoc, kodSkl, idPredpr))
         dm.UpdateDocument(d);
     else
         dm.InsertDocument(d);
 
-    dm.completedUpdQ.setParam("idSender", run.idPlat);
-    dm.completedUpdQ.setParam("compilingYear", year);
-    dm.completedUpdQ.setParam("number", number);
-    dm.completedUpdQ.exec();
+    dm.MarkInvoiceComplete(key);
 }
 
 } // namespace
 
-std::optional<int> PrepareInvoices(TDM& dm, const PreparationRun& run, QWidget* owner,
-                                   const std::function<void(int)>& progress)
+std::optional<int> PrepareInvoices(TDM& dm, DocSide side, QWidget* owner, const std::function<void(int)>& progress)
 {
     BlankCodes blankCodes(dm.exeDir());
     if (!blankCodes.exists()) {
         ui::showMessage(owner, ui::BoxKind::Error, kErrorCaption, QStringLiteral("Нет файла blankCode.xml."));
         return std::nullopt;
     }
-    QString startNumber;
+    qint64 startNumber = 0;
+    qint16 idPlat = 0;
     try {
-        startNumber = VornIni(dm.exeDir()).startNumberText();
+        const QString startText = VornIni(dm.exeDir()).startNumberText();
+        bool ok = false;
+        startNumber = startText.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw std::runtime_error(
+                QStringLiteral("Начальный номер \"%1\" не является целым числом").arg(startText).toStdString());
         blankCodes.load();
+        idPlat = dm.OwnPayerId();
     } catch (const std::exception& e) {
-        ui::showMessage(owner, ui::BoxKind::Error, kErrorCaption, QString::fromUtf8(e.what()));
+        ui::showMessage(owner, ui::BoxKind::Error, kErrorCaption, ui::errorMessage(e));
         return std::nullopt;
     }
 
-    const QString filter = db::SqlText::line(QStringLiteral("workstation/") + run.spec.component(), QStringLiteral("filterPrepare"));
-    const QString placeholder = db::SqlText::line(QStringLiteral("workstation/") + run.spec.component(), QStringLiteral("placeholder"));
-    run.spec.setLineFromEnd(1, filter);
-
+    db::Dataset& docs = dm.DocumentList(side);
     int completed = 0;
-    const int rows = run.docs.rowCount();
+    const int rows = docs.rowCount();
     for (int i = 0; i < rows; ++i) {
-        run.docs.moveTo(i);
+        docs.moveTo(i);
         if (progress)
             progress((i + 1) * 100 / rows);
-        if (!run.docs.field("pick").asBool())
+        if (!docs.field("pick").asBool())
             continue;
         QString failure;
         try {
             // Every row of one invoice is written in one transaction, with the connection kept
             // for it: an invoice that fails leaves nothing behind.
             db::Connection::Transaction tx(dm.MDBConnect);
-            prepareOne(dm, run, blankCodes, startNumber);
+            prepareOne(dm, side, idPlat, blankCodes, startNumber);
             tx.commit();
             ++completed;
         } catch (const ContractRefused& e) {
             failure = e.message;
         } catch (const EInvoiceException& e) {
             failure = e.message();
-        } catch (const db::DbError& e) {
-            failure = QStringLiteral("Ошибка создания ЭСЧФ с текстом: ") + e.message();
         } catch (const std::exception& e) {
-            failure = QStringLiteral("Ошибка создания ЭСЧФ с текстом: ") + QString::fromUtf8(e.what());
+            failure = QStringLiteral("Ошибка создания ЭСЧФ с текстом: ") + ui::errorMessage(e);
         }
         if (!failure.isEmpty())
             ui::showMessage(owner, ui::BoxKind::Error, kErrorCaption, failure);
     }
 
-    run.spec.close();
-    run.spec.setLineFromEnd(1, placeholder);
+    dm.CloseDocumentLines(side);
     try {
-        dm.invoicesDelQ.exec();
-    } catch (const db::DbError& e) {
-        ui::showMessage(owner, ui::BoxKind::Error, kErrorCaption, e.message());
+        dm.DeleteIncompleteInvoices();
+    } catch (const std::exception& e) {
+        ui::showMessage(owner, ui::BoxKind::Error, kErrorCaption, ui::errorMessage(e));
     }
     ui::showMessage(owner, ui::BoxKind::Information, QStringLiteral("Информация"),
                     QStringLiteral("Операция завершена успешно. ЭСЧФ подготовлено: ") + QString::number(completed));

@@ -3,28 +3,18 @@
 // invoice tables. Main thread only; reports everything itself through message boxes owned
 // by `owner`.
 
-#include "Dataset.h"
-#include "Query.h"
+#include "uDM.h"
 
 #include <QDate>
 #include <functional>
 #include <optional>
 
 class QWidget;
-class TDM;
 
-struct PreparationRun {
-    db::Dataset& docs;     // the list with the operator's picks and edits (SelectDocs / SelectDocsBuh)
-    db::Query& spec;       // the line query (SpecQ / SpecQBuh)
-    db::Query& source;     // the document query (DataQ / DataQBuh)
-    db::Query& numberQ;    // FreeInvNumber / FreeInvNumberBuh
-    qint32 idPlat = 0;     // the own enterprise's payer id
-    bool trade = true;     // the trade tab is active (decides the document number)
-};
-
-// Runs the preparation; returns the number of invoices completed, or nullopt when nothing
+// Runs the preparation over the picked rows of the side's offered list (with the
+// operator's edits); returns the number of invoices completed, or nullopt when nothing
 // was done (blankCode.xml missing or unreadable). `progress` gets 0..100 per row.
-std::optional<int> PrepareInvoices(TDM& dm, const PreparationRun& run, QWidget* owner,
+std::optional<int> PrepareInvoices(TDM& dm, DocSide side, QWidget* owner,
                                    const std::function<void(int)>& progress = {});
 
 // The contract of a counterparty's contract text "number dd.mm.yyyy": nullopt when the

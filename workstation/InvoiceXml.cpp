@@ -144,25 +144,10 @@ QString refundText(const db::Field& f)
 
 // ---- detail queries -----------------------------------------------------------------
 
-struct DetailKey {
-    qint64 idSender;
-    qint64 compilingYear;
-    QVariant number;
-};
-
-db::Dataset& openForInvoice(db::Query& q, const DetailKey& key)
-{
-    q.close();
-    q.setParam(QStringLiteral("idSender"), key.idSender);
-    q.setParam(QStringLiteral("compilingYear"), key.compilingYear);
-    q.setParam(QStringLiteral("number"), key.number);
-    return q.open();
-}
-
 // consignorsSelQ / consigneesSelQ: one element per row with the same four children.
-void addParties(Element& parent, const QString& itemName, db::Query& q, const DetailKey& key)
+void addParties(Element& parent, const QString& itemName, TDM& dm, InvoiceDetail which, const InvoiceKey& key)
 {
-    db::Dataset& rows = openForInvoice(q, key);
+    db::Dataset& rows = dm.OpenInvoiceDetail(which, key);
     for (rows.first(); !rows.eof(); rows.next()) {
         Element& item = parent.add(itemName);
         item.add(QStringLiteral("countryCode"), text(rows.field(QStringLiteral("KodCountry"))));
@@ -170,7 +155,7 @@ void addParties(Element& parent, const QString& itemName, db::Query& q, const De
         item.add(QStringLiteral("name"), text(rows.field(QStringLiteral("namePredpr"))));
         item.add(QStringLiteral("address"), text(rows.field(QStringLiteral("address"))));
     }
-    q.close();
+    dm.CloseInvoiceDetail(which);
 }
 
 QString documentTypeWord(qint64 type)
@@ -209,7 +194,7 @@ QByteArray BuildInvoiceXML(db::Dataset& list, TDM& dm, bool dopUnn, const QDate&
                                   .arg(InvoiceTypeName(type >= 0 && type <= 255 ? quint8(type) : 0)));
     const bool full = type == 1 || type == 4;
 
-    const DetailKey key{col("idSender").asInt(), col("compilingYear").asInt(), col("number").value()};
+    const InvoiceKey key = InvoiceListKey(list);
 
     Element root{QStringLiteral("issuance"), {}, {}, {}};
     root.attributes.emplace_back(QStringLiteral("xmlns"), QString::fromUtf16(InvoiceXmlNamespace));
@@ -219,7 +204,7 @@ QByteArray BuildInvoiceXML(db::Dataset& list, TDM& dm, bool dopUnn, const QDate&
     {
         Element& general = root.add(QStringLiteral("general"));
         general.add(QStringLiteral("number"),
-                    TDM::FullInvoiceNumber(text(col("senderUNP")), key.compilingYear, col("number").asInt()));
+                    TDM::FullInvoiceNumber(text(col("senderUNP")), key.compilingYear, key.number));
         const QDate today = issued.isValid() ? issued : QDate::currentDate();
         general.add(QStringLiteral("dateIssuance"), today.toString(QStringLiteral("yyyy-MM-dd")));
         general.add(QStringLiteral("dateTransaction"), date(col("dateTransaction"), QStringLiteral("дата операции")));
@@ -281,9 +266,9 @@ QByteArray BuildInvoiceXML(db::Dataset& list, TDM& dm, bool dopUnn, const QDate&
 
         Element& senderReceiver = root.add(QStringLiteral("senderReceiver"));
         addParties(senderReceiver.add(QStringLiteral("consignors")), QStringLiteral("consignor"),
-                   dm.consignorsSelQ, key);
+                   dm, InvoiceDetail::Consignors, key);
         addParties(senderReceiver.add(QStringLiteral("consignees")), QStringLiteral("consignee"),
-                   dm.consigneesSelQ, key);
+                   dm, InvoiceDetail::Consignees, key);
     }
 
     // deliveryCondition; the documents also decide whether the invoice is a return.
@@ -294,7 +279,7 @@ QByteArray BuildInvoiceXML(db::Dataset& list, TDM& dm, bool dopUnn, const QDate&
         contract.add(QStringLiteral("number"), text(col("contractNumber")));
         contract.add(QStringLiteral("date"), date(col("contractDate"), QStringLiteral("дата договора")));
         Element& documents = contract.add(QStringLiteral("documents"));
-        db::Dataset& docs = openForInvoice(dm.documentsSelQ, key);
+        db::Dataset& docs = dm.OpenInvoiceDetail(InvoiceDetail::Documents, key);
         for (docs.first(); !docs.eof(); docs.next()) {
             const db::Field refund = docs.field(QStringLiteral("refund"));
             anyRefund = anyRefund || refund.asBool();
@@ -321,7 +306,7 @@ QByteArray BuildInvoiceXML(db::Dataset& list, TDM& dm, bool dopUnn, const QDate&
             if (type == 2 || type == 4)
                 document.add(QStringLiteral("refund"), refundText(refund));
         }
-        dm.documentsSelQ.close();
+        dm.CloseInvoiceDetail(InvoiceDetail::Documents);
         const QString description = text(col("description"));
         if (!TrimBlanksAndControls(description).isEmpty())
             delivery.add(QStringLiteral("description"), description);
@@ -334,7 +319,7 @@ QByteArray BuildInvoiceXML(db::Dataset& list, TDM& dm, bool dopUnn, const QDate&
     Element& roster = root.add(QStringLiteral("roster"));
     for (const char* total : {"totalCostVat", "totalExcise", "totalVat", "totalCost"})
         roster.attributes.emplace_back(QLatin1String(total), signedAmount(col(total), isReturn));
-    db::Dataset& lines = openForInvoice(dm.rosterSelQ, key);
+    db::Dataset& lines = dm.OpenInvoiceDetail(InvoiceDetail::Lines, key);
     for (lines.first(); !lines.eof(); lines.next()) {
         auto line = [&lines](const char* name) { return lines.field(QLatin1String(name)); };
         Element& item = roster.add(QStringLiteral("rosterItem"));
@@ -353,17 +338,15 @@ QByteArray BuildInvoiceXML(db::Dataset& list, TDM& dm, bool dopUnn, const QDate&
         vat.add(QStringLiteral("summaVat"), signedAmount(line("summaVat"), isReturn));
         item.add(QStringLiteral("costVat"), signedAmount(line("costVat"), isReturn));
 
-        dm.descriptionsSelQ.close();
-        dm.descriptionsSelQ.setParam(QStringLiteral("idStr"), line("idStr").value());
-        db::Dataset& marks = dm.descriptionsSelQ.open();
+        db::Dataset& marks = dm.OpenLineDescriptions(qint32(line("idStr").asInt()));
         if (!marks.isEmpty()) {
             marks.first();
             item.add(QStringLiteral("descriptions"))
                 .add(QStringLiteral("description"), text(marks.field(QStringLiteral("descriptionValue"))));
         }
-        dm.descriptionsSelQ.close();
+        dm.CloseLineDescriptions();
     }
-    dm.rosterSelQ.close();
+    dm.CloseInvoiceDetail(InvoiceDetail::Lines);
 
     return documentBytes(root);
 }

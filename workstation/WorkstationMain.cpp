@@ -46,7 +46,7 @@ int WorkstationMain(int argc, char** argv)
     DM = new TDM(QCoreApplication::applicationDirPath());
     RunGuarded([] { DM->DataModuleCreate(); });
 
-    frmMain = new TfrmMain;
+    frmMain = new TfrmMain(*DM);
     RunGuarded([] { frmMain->FormCreate(); });
     frmMain->show();
 

@@ -1,6 +1,8 @@
 #include "uDM.h"
 
+#include "DbError.h"
 #include "text/Cp1251.h"
+#include "uDM_Internal.h"
 
 #include <QDir>
 
@@ -13,8 +15,38 @@ db::Query sqlQuery(db::Connection& c, const char* name)
 }
 } // namespace
 
+namespace dm_detail {
+
+QString sqlLine(const db::Query& q, const char* key)
+{
+    return db::SqlText::line(QStringLiteral("workstation/") + q.component(), QLatin1String(key));
+}
+
+QString pastedInteger(qint64 value)
+{
+    return QString::number(value);
+}
+
+QString pastedDate(const QDate& date)
+{
+    if (!date.isValid())
+        throw db::DbError(QStringLiteral("Не задана дата периода"));
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+void bindKey(db::Query& q, const InvoiceKey& key, KeyNames names)
+{
+    const bool columns = names == KeyNames::Columns;
+    q.setParam(columns ? QStringLiteral("idSender") : QStringLiteral("sender"), int(key.idSender));
+    q.setParam(columns ? QStringLiteral("compilingYear") : QStringLiteral("year"), int(key.compilingYear));
+    q.setParam(QStringLiteral("number"), key.number);
+}
+
+} // namespace dm_detail
+
 TDM::TDM(const QString& exeDir)
-    : ChangeColl(sqlQuery(MDBConnect, "ChangeColl")),
+    : exeDir_(exeDir),
+      ChangeColl(sqlQuery(MDBConnect, "ChangeColl")),
       invoicesDelQ(sqlQuery(MDBConnect, "invoicesDelQ")),
       NastrPredprQ(sqlQuery(MDBConnect, "NastrPredprQ")),
       InvInsertQ(sqlQuery(MDBConnect, "InvInsertQ")),
@@ -63,8 +95,7 @@ TDM::TDM(const QString& exeDir)
       NewYearUpdate(sqlQuery(MDBConnect, "NewYearUpdate")),
       PickQuery(sqlQuery(MDBConnect, "PickQuery")),
       PickUslugi(sqlQuery(MDBConnect, "PickUslugi")),
-      SearchByDocNumber(sqlQuery(MDBConnect, "SearchByDocNumber")),
-      exeDir_(exeDir)
+      SearchByDocNumber(sqlQuery(MDBConnect, "SearchByDocNumber"))
 {
     MDBConnect.setBaseDir(exeDir);
     NastrPredprQ.defineField(QStringLiteral("idPlat"), db::FieldType::Int, 0, true);
@@ -91,4 +122,46 @@ void TDM::DataModuleCreate()
     NastrPredprQ.open();
     PredprQBuh.close();
     PredprQBuh.open();
+}
+
+qint16 TDM::OwnPayerId()
+{
+    if (!NastrPredprQ.isActive() || NastrPredprQ.data().isEmpty())
+        throw db::DbError(QStringLiteral("Не загружены данные своего предприятия"), NastrPredprQ.component());
+    const qint64 id = NastrPredprQ.data().field(QStringLiteral("idPlat")).asInt();
+    if (id < -32768 || id > 32767)
+        throw db::DbError(QStringLiteral("Код плательщика своего предприятия %1 не помещается в номер ЭСЧФ").arg(id),
+                          NastrPredprQ.component());
+    return qint16(id);
+}
+
+db::Dataset& TDM::Subdivisions(DocSide s)
+{
+    db::Query& q = s == DocSide::Buh ? PredprQBuh : PredprQ;
+    if (!q.isActive())
+        q.open();
+    return q.data();
+}
+
+bool TDM::SubdivisionsLoaded(DocSide s) const
+{
+    return (s == DocSide::Buh ? PredprQBuh : PredprQ).isActive();
+}
+
+db::Dataset& TDM::Counterparties()
+{
+    if (!RecipientQ.isActive())
+        RecipientQ.open();
+    return RecipientQ.data();
+}
+
+void TDM::MarkInvoiceComplete(const InvoiceKey& key)
+{
+    dm_detail::bindKey(completedUpdQ, key);
+    completedUpdQ.exec();
+}
+
+void TDM::DeleteIncompleteInvoices()
+{
+    invoicesDelQ.exec();
 }

@@ -1,14 +1,42 @@
 #pragma once
-// The data module: the program's one database connection and its query components.
-// Created once at start-up on the main thread; the connection may then be used from any
-// thread (it serialises statements), the query components only by their owners' threads.
+// The data module: the program's one database connection and every operation on it.
+// Each operation owns its query component, the placeholder lines of that component's
+// text and the names of its parameters; callers pass typed values and get open data sets.
+// Created once at start-up on the main thread. The connection serialises statements and
+// may be used from any thread; an operation runs in its caller's thread, and the query
+// components of one list (a document side, the invoice list) belong to one thread at a time.
 
 #include "Connection.h"
+#include "InvoiceKey.h"
+#include "Money.h"
 #include "Query.h"
 
+#include <QDate>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <optional>
+
+// The two sources of documents: the trade tables ("Товаровед") and the accounting
+// database ("Бухучёт").
+enum class DocSide { Trade, Buh };
+
+// A list whose rows carry a `pick` flag in a temporary table of the connection.
+enum class PickList { Trade, Buh, Invoices };
+
+// Where an attribute change of an invoice is written: the permanent table, then the
+// connection's invoice list, so that the list shows it without being rebuilt.
+enum class InvTable { Permanent, List };
+
+// The rows of one invoice that the XML document reads.
+enum class InvoiceDetail { Consignors, Consignees, Documents, Lines };
+
+// The filters of the invoice list; none set lists every invoice of the period.
+struct InvoiceListFilter {
+    std::optional<qint32> subdivision;   // invoices with this consignor only
+    std::optional<qint32> counterparty;  // invoices to this recipient only
+    int mode = 0;                        // 1: of trade documents, 2: of accounting documents
+};
 
 class TDM {
 public:
@@ -24,6 +52,192 @@ public:
     const QString& exeDir() const { return exeDir_; }
 
     db::Connection MDBConnect;
+
+    // The main window, owner of the message boxes that code off the main thread asks for.
+    QPointer<QWidget> MainFormHWND;
+
+    // ---- own enterprise, subdivisions, counterparties (main thread) ----------------------
+    // The own enterprise's row (idPlat, UNN, namePredpr, address, PrCountryCode), loaded by
+    // the create handler.
+    db::Dataset& OwnEnterprise() { return NastrPredprQ.data(); }
+    bool OwnEnterpriseLoaded() const { return NastrPredprQ.isActive(); }
+    // The own payer id; throws db::DbError when the own enterprise is not loaded or its id
+    // does not fit the invoice key.
+    qint16 OwnPayerId();
+    // The subdivisions of a side (idPredpr, NamePredpr) and the counterparties; opened on
+    // first use. The filter of the returned set is the caller's.
+    db::Dataset& Subdivisions(DocSide side);
+    bool SubdivisionsLoaded(DocSide side) const;
+    db::Dataset& Counterparties();
+
+    // ---- document lists ------------------------------------------------------------------
+    struct DocumentFilter {
+        QDate first, second;                 // the period, both days included
+        qint32 idPlat = 0;                   // the own payer
+        std::optional<qint32> subdivision;   // none: every subdivision
+        std::optional<qint32> counterparty;  // none: every counterparty
+        bool onlyReport = false;             // trade side: only documents in a report
+    };
+    // Sets the document query of the side for the next OpenDocumentSource (main thread).
+    void SetDocumentFilter(DocSide side, const DocumentFilter& filter);
+    // The document-list run (worker thread): recreates the side's temporary table, opens the
+    // document query (the totals are computed in the calling thread while its rows load) and
+    // copies its current row into the table, picked. Database errors pass on.
+    void RecreateDocumentTable(DocSide side);
+    db::Dataset& OpenDocumentSource(DocSide side);
+    db::Dataset& DocumentSource(DocSide side);
+    void CopyDocumentRow(DocSide side, const db::Dataset& source);
+    // The offered list over the temporary table, with the operator's client-side edits
+    // (pick, doppick, blankCode). Main thread.
+    db::Dataset& OpenDocumentList(DocSide side);
+    void CloseDocumentList(DocSide side);
+    db::Dataset& DocumentList(DocSide side);
+    bool DocumentListOpen(DocSide side) const;
+    // Sets `pick` of every row of the list's temporary table and reads the list again, as
+    // one step on the connection. The cursor keeps its position. Main thread.
+    void SetAllPicks(PickList list, bool pick);
+
+    // ---- invoice preparation (main thread) ----------------------------------------------
+    // Moves the side's document query to the document; false when it is not listed.
+    bool LocateSourceDocument(DocSide side, qint32 idDoc);
+    // The still valid invoice made from the document, or the next free number of the sender
+    // in the server's year (not below startNumber).
+    InvoiceKey TakeInvoiceNumber(DocSide side, qint16 idSender, qint32 idDoc, qint64 startNumber);
+    // The lines of a document as preparation reads them (goods of groups 99 and 93 without
+    // VAT left out), priced by the rules while they load against the current row of the
+    // side's document query. Opening again re-reads them. `prONds`: the accounting side's
+    // VAT-included mark of the document.
+    db::Dataset& OpenDocumentLines(DocSide side, qint32 idDoc, const QVariant& prSrCen, const QVariant& prONds = {});
+    // Every line of the document, as the list's totals read them.
+    db::Dataset& OpenAllDocumentLines(DocSide side, qint32 idDoc, const QVariant& prSrCen,
+                                      const QVariant& prONds = {});
+    db::Dataset& DocumentLines(DocSide side);
+    void CloseDocumentLines(DocSide side);
+    void MarkInvoiceComplete(const InvoiceKey& key);
+    // Deletes every invoice whose creation did not complete.
+    void DeleteIncompleteInvoices();
+
+    // ---- invoice store -------------------------------------------------------------------
+    // The insert methods and UpdateDocument raise their EInvoiceException descendant with
+    // the database's message; the others let the database error (db::DbError) pass.
+    struct InvoiceHeader {
+        InvoiceKey key;
+        quint8 documentType = 1;
+        std::optional<QDate> dateTransaction;
+        qint32 idProvider = 0;
+        quint8 providerStatus = 1;
+        bool specialDealGoods = false;
+        std::optional<qint64> principalNumber;
+        std::optional<QDate> principalDate;
+        std::optional<QString> pDeclaration;
+        std::optional<QDate> dateRelease, dateActualExport;
+        std::optional<QString> pTaxesNumber;
+        std::optional<QDate> pTaxesDate;
+        qint32 idRecipient = 0;
+        quint8 recipientStatus = 1;
+        std::optional<QString> rDeclaration, rTaxesNumber;
+        std::optional<QDate> rTaxesDate, dateImport;
+        std::optional<QString> contractNumber;
+        std::optional<QDate> contractDate;
+        std::optional<QString> description;
+        Money totalCostVat, totalExcise, totalVat, totalCost;
+    };
+    struct RosterLine {
+        InvoiceKey key;
+        std::optional<qint32> pnt;
+        qint32 itemNumber = 0;
+        QString nameTov;
+        std::optional<QString> code, code_oced;
+        std::optional<qint16> units;
+        std::optional<Money> countTov, price;
+        Money cost;
+        std::optional<Money> summaExcise, rate;
+        std::optional<quint8> idRateType;
+        Money summaVat, costVat;
+    };
+    struct DocumentRow {
+        InvoiceKey key;
+        qint32 code = 0;
+        QDate docDate;
+        std::optional<QString> blankCode, seria;
+        QString docNumber;
+        quint8 VidDoc = 0;
+        std::optional<qint32> KodSkl, idPredpr;
+        bool refund = false;   // not written by UpdateDocument
+    };
+    void DeleteInvoice(const InvoiceKey& key);
+    void UpdateHistoryNumber(InvTable table, const InvoiceKey& key, qint64 newNumber);
+    void InsertInvoice(const InvoiceHeader& h);
+    qint32 InsertRoster(const RosterLine& l);
+    void InsertDescription(qint32 idStr, qint32 idDesc);
+    void InsertConsignor(const InvoiceKey& key, std::optional<qint32> idPredpr);
+    void InsertConsignee(const InvoiceKey& key, std::optional<qint32> idPredpr);
+    void InsertDocument(const DocumentRow& d);
+    void UpdateDocument(const DocumentRow& d);
+    bool CheckDocumentExist(const InvoiceKey& key, const QString& docNumber, quint8 VidDoc,
+                            std::optional<qint32> KodSkl, std::optional<qint32> idPredpr);
+    // An empty text is stored as an empty text, never as NULL.
+    void UpdateIvoiceDescription(InvTable table, const InvoiceKey& key, const QString& desc);
+    bool CheckRefund(const InvoiceKey& key);
+    struct ForeignInfo {
+        std::optional<QString> pTaxesNumber;
+        std::optional<QDate> pTaxesDate;
+        std::optional<QString> pDeclaration;
+        std::optional<QDate> dateRelease, dateActualExport;
+    };
+    void UpdateInvForeignInfo(InvTable table, const InvoiceKey& key, const ForeignInfo& info);
+
+    // ---- invoice list --------------------------------------------------------------------
+    // Builds the connection's invoice list (#invoicesout) of the own payer's period and
+    // opens it (main thread).
+    db::Dataset& BuildInvoiceList(qint16 idPlat, const QDate& first, const QDate& second,
+                                  const InvoiceListFilter& filter = {});
+    db::Dataset& InvoiceList() { return invoicesSelQ.data(); }
+    db::Dataset& InvoiceListLines() { return rosterStrings.data(); }
+    // Field definitions and calculated fields of the invoice list; run once by the constructor.
+    void SetupInvoiceList();
+    // OnCalcFields of the invoice list: fullNumber, fullvendor, invoicesType, status,
+    // ForeingStatus of the current row. Runs in the thread that loads the list.
+    static void invoicesSelQCalcFields(db::Dataset& ds);
+    // UNP, "-", year, "-", number with zeros to 10 digits (never cut).
+    static QString FullInvoiceNumber(const QString& unp, qint64 year, qint64 number);
+    // The stored rows of one invoice for its XML document, and the marks of one line.
+    db::Dataset& OpenInvoiceDetail(InvoiceDetail detail, const InvoiceKey& key);
+    void CloseInvoiceDetail(InvoiceDetail detail);
+    db::Dataset& OpenLineDescriptions(qint32 idStr);
+    void CloseLineDescriptions();
+
+    // ---- line prices and document totals (uDM_Prices.cpp, rules in PriceRules.h) --------
+    // OnCalcFields of the line queries: the price rules of the current line, with the header
+    // values of the current row of the side's document query (preparation positions it
+    // first). May show the zero-quantity warning and wait for it. Main thread only.
+    void SpecQCalcFields(db::Dataset& DataSet);
+    void SpecQBuhCalcFields(db::Dataset& DataSet);
+    // OnCalcFields of the document queries: the totals of the row being loaded, in whichever
+    // thread loads the document query. Each call runs its own line query with its own
+    // PriceIncludesVat, so a worker shares no query object and no flag with the main thread.
+    // A database error of the line query passes out to whoever loads the document query.
+    void DataQCalcFields(db::Dataset& DataSet);
+    void DataQBuhCalcFields(db::Dataset& DataSet);
+    // PriceIncludesVat of the line queries (invoice preparation, main thread): clear it
+    // before opening a document's lines, read it after. A line is computed once, when it
+    // loads; to read the lines a second time with the flag the first reading left, open
+    // them again without clearing the flag. Each line also carries the flag as its rules
+    // left it in the calculated Boolean field "PriceIncludesVat". The document lists' totals
+    // keep a flag of their own per document, so this one is never touched by a worker.
+    bool PriceIncludesVat = false;
+
+    // Field definitions of a line query of either kind (also for the totals' own copies).
+    static void DefineSpecQFields(db::Query& q);
+    static void DefineSpecQBuhFields(db::Query& q);
+
+private:
+    void SetupLinePrices();
+    void SetupDocumentLists();
+    db::Dataset& OpenLines(DocSide side, qint32 idDoc, const QVariant& prSrCen, const QVariant& prONds,
+                           bool forPreparation);
+
+    QString exeDir_;
 
     // Start-up
     db::Query ChangeColl;
@@ -44,45 +258,6 @@ public:
     db::Query UpdateInvDescQ;
     db::Query UpdateInvForeignInfoQ;
     db::Query completedUpdQ;
-
-    // Writers and tests of the invoice tables (main thread). The insert methods and
-    // UpdateDocument raise their EInvoiceException descendant with the database's message;
-    // the others let the database error (db::DbError) pass.
-    void DeleteInvoice(qint32 idSender, qint32 compilingYear, qint64 number);
-    void UpdateHistoryNumber(const QString& table, qint32 idSender, qint32 compilingYear, qint64 oldNumber,
-                             qint64 newNumber);
-    struct InvoiceHeader {
-        QVariant idSender, compilingYear, number, documentType, dateTransaction, idProvider, providerStatus,
-            specialDealGoods, principalNumber, principalDate, pDeclaration, dateRelease, dateActualExport,
-            pTaxesNumber, pTaxesDate, idRecipient, recipientStatus, rDeclaration, rTaxesNumber, rTaxesDate,
-            dateImport, contractNumber, contractDate, description, totalCostVat, totalExcise, totalVat, totalCost;
-    };
-    void InsertInvoice(const InvoiceHeader& h);
-    struct RosterLine {
-        QVariant idSender, compilingYear, number, pnt, itemNumber, nameTov, code, code_oced, units, countTov,
-            price, cost, summaExcise, rate, idRateType, summaVat, costVat;
-    };
-    qint32 InsertRoster(const RosterLine& l);
-    void InsertDescription(qint32 idStr, qint32 idDesc);
-    void InsertConsignor(const QVariant& idSender, const QVariant& compilingYear, const QVariant& number,
-                         const QVariant& idPredpr);
-    void InsertConsignee(const QVariant& idSender, const QVariant& compilingYear, const QVariant& number,
-                         const QVariant& idPredpr);
-    struct DocumentRow {
-        QVariant idSender, compilingYear, number, code, docDate, blankCode, seria, docNumber, VidDoc, KodSkl,
-            idPredpr, refund;
-    };
-    void InsertDocument(const DocumentRow& d);
-    void UpdateDocument(const DocumentRow& d);  // refund is not written
-    bool CheckDocumentExist(const QVariant& idSender, const QVariant& compilingYear, const QVariant& number,
-                            const QVariant& docNumber, const QVariant& VidDoc, const QVariant& KodSkl,
-                            const QVariant& idPredpr);
-    void UpdateIvoiceDescription(const QString& table, qint32 idSender, qint32 compilingYear, qint64 number,
-                                 const QString& desc);
-    bool CheckRefund(const QVariant& idSender, const QVariant& compilingYear, const QVariant& number);
-    void UpdateInvForeignInfo(const QString& table, qint32 idSender, qint32 compilingYear, qint64 number,
-                              const QVariant& pTaxesNumber, const QVariant& pTaxesDate, const QVariant& pDeclaration,
-                              const QVariant& dateRelease, const QVariant& dateActualExport);
     // Subdivisions and counterparties
     db::Query PredprQ;
     db::Query PredprQBuh;
@@ -97,44 +272,9 @@ public:
     db::Query InsertQBuh;
     db::Query SelectDocsBuh;
     db::Query PickChange;
-    // Field definitions of the document lists SelectDocs and SelectDocsBuh; run once by
-    // the constructor (uDocLists.cpp).
-    void SetupDocumentLists();
-    // Trade document lines and their prices
+    // Document lines
     db::Query SpecQ;
-    // Accounting document lines and their prices
     db::Query SpecQBuh;
-    // Line prices and document totals (uDM_Prices.cpp, rules in
-    // PriceRules.h) ------------------------------------------------------------------------
-    // Run once by the constructor: field definitions of SpecQ and SpecQBuh with their
-    // calculated fields cost and price, the calculated totals of DataQ and DataQBuh
-    // (totalCost, totalVat, totalExcise, totalCostVat), and the four handlers below.
-    void SetupLinePrices();
-    // OnCalcFields of SpecQ / SpecQBuh: the price rules of the current line, with the header
-    // values of the current row of DataQ / DataQBuh (preparation positions it first). May
-    // show the zero-quantity warning and wait for it. Main thread (their owner) only.
-    void SpecQCalcFields(db::Dataset& DataSet);
-    void SpecQBuhCalcFields(db::Dataset& DataSet);
-    // OnCalcFields of DataQ / DataQBuh: the totals of the row being loaded, in whichever
-    // thread loads the document query. Each call runs its own line query (a db::Query built
-    // from the SpecQ / SpecQBuh text, never the shared SpecQ / SpecQBuh) with its own
-    // PriceIncludesVat, so a worker shares no query object and no flag with the main thread.
-    // A database error of the line query passes out to whoever loads the document query.
-    void DataQCalcFields(db::Dataset& DataSet);
-    void DataQBuhCalcFields(db::Dataset& DataSet);
-    // PriceIncludesVat of the runs of SpecQ and SpecQBuh (invoice preparation, main thread):
-    // clear it before opening a document's lines, read it after. A line is computed once,
-    // when it loads; to read the lines a second time with the flag the first reading left, open the
-    // query again without clearing the flag. Each line also carries the flag as its rules
-    // left it in the calculated Boolean field "PriceIncludesVat". The document lists' totals
-    // keep a flag of their own per document, so this one is never touched by a worker.
-    // SpecQBuh's parameter "Pr_ONds" is the caller's to set (the totals handler runs a
-    // query of its own).
-    bool PriceIncludesVat = false;
-    // Field definitions of a line query of either kind (also for copies of the texts).
-    static void DefineSpecQFields(db::Query& q);
-    static void DefineSpecQBuhFields(db::Query& q);
-    // -------------------------------------------------- end of line prices and document totals
     // Invoice numbering
     db::Query FreeInvNumber;
     db::Query FreeInvNumberBuh;
@@ -142,13 +282,6 @@ public:
     db::Query Data2Q;
     db::Query invoicesSelQ;
     db::Query rosterStrings;
-    // Field definitions and calculated fields of invoicesSelQ; run once by the constructor.
-    void SetupInvoiceList();
-    // OnCalcFields of invoicesSelQ: fullNumber, fullvendor, invoicesType, status,
-    // ForeingStatus of the current row. Runs in the thread that loads the list.
-    static void invoicesSelQCalcFields(db::Dataset& ds);
-    // UNP, "-", year, "-", number with zeros to 10 digits (never cut).
-    static QString FullInvoiceNumber(const QString& unp, qint64 year, qint64 number);
     // E-invoice XML detail queries
     db::Query consignorsSelQ;
     db::Query consigneesSelQ;
@@ -167,12 +300,30 @@ public:
     db::Query PickUslugi;
     db::Query SearchByDocNumber;
 
-    // The main window, owner of the message boxes that code off the main thread asks for.
-    QPointer<QWidget> MainFormHWND;
-
-private:
-    QString exeDir_;
+    // The queries of a document side.
+    struct SideQueries {
+        db::Query& create;
+        db::Query& source;
+        db::Query& insert;
+        db::Query& list;
+        db::Query& lines;
+        db::Query& number;
+    };
+    SideQueries side(DocSide s);
+    db::Query& detailQuery(InvoiceDetail detail);
+    // How a row of the document query goes into the side's temporary table: the insert's
+    // parameter names and the column types, in the table's column order.
+    struct InsertPlan {
+        QStringList names;
+        std::vector<db::FieldType> types;
+    };
+    InsertPlan insertPlan_[2];
+    const db::Query& listOf(DocSide s) const { return s == DocSide::Buh ? SelectDocsBuh : SelectDocs; }
 };
+
+// The key of the invoice on the current row of the invoice list (or a set of its columns);
+// throws db::DbError when a key column is missing or out of range.
+InvoiceKey InvoiceListKey(db::Dataset& list);
 
 // The one instance, valid from start-up to the end of the program.
 extern TDM* DM;

@@ -1,7 +1,9 @@
 // The invoice list: the fields of invoicesSelQ over #invoicesout and its calculated fields.
 
+#include "DbError.h"
 #include "UtilUnit.h"
 #include "uDM.h"
+#include "uDM_Internal.h"
 
 namespace {
 
@@ -12,6 +14,15 @@ quint8 asCode(const db::Field& f)
 }
 
 } // namespace
+
+InvoiceKey InvoiceListKey(db::Dataset& list)
+{
+    const qint64 idSender = list.field(QStringLiteral("idSender")).asInt();
+    const qint64 year = list.field(QStringLiteral("compilingYear")).asInt();
+    if (idSender < -32768 || idSender > 32767 || year < -32768 || year > 32767)
+        throw db::DbError(QStringLiteral("Ключ ЭСЧФ вне допустимого диапазона"), list.component());
+    return InvoiceKey{qint16(idSender), qint16(year), list.field(QStringLiteral("number")).asInt()};
+}
 
 QString TDM::FullInvoiceNumber(const QString& unp, qint64 year, qint64 number)
 {
@@ -74,4 +85,70 @@ void TDM::invoicesSelQCalcFields(db::Dataset& ds)
     else
         foreign = QStringLiteral("Не заполнена");
     f("ForeingStatus").setValue(foreign);
+}
+
+namespace {
+// The header lines of Data2Q (0-based) that every build writes, and its filter lines by
+// distance from the end: 3 subdivision, 2 counterparty, 1 display mode.
+constexpr int kIdPlatLine = 6, kFirstLine = 7, kSecondLine = 8;
+constexpr int kSubdivisionFromEnd = 3, kCounterpartyFromEnd = 2, kModeFromEnd = 1;
+} // namespace
+
+db::Dataset& TDM::BuildInvoiceList(qint16 idPlat, const QDate& first, const QDate& second,
+                                   const InvoiceListFilter& filter)
+{
+    using namespace dm_detail;
+    db::Query& q = Data2Q;
+    q.setLine(kIdPlatLine, sqlLine(q, "setIdPlat") + pastedInteger(idPlat));
+    q.setLine(kFirstLine, sqlLine(q, "setFirst") + pastedDate(first) + sqlLine(q, "setDateSuffix"));
+    q.setLine(kSecondLine, sqlLine(q, "setSecond") + pastedDate(second) + sqlLine(q, "setDateSuffix"));
+    q.setLineFromEnd(kSubdivisionFromEnd,
+                     filter.subdivision ? sqlLine(q, "filterSubdivisionPrefix") + pastedInteger(*filter.subdivision)
+                                              + sqlLine(q, "filterSubdivisionSuffix")
+                                        : sqlLine(q, "placeholder1"));
+    q.setLineFromEnd(kCounterpartyFromEnd, filter.counterparty
+                                               ? sqlLine(q, "filterRecipient") + pastedInteger(*filter.counterparty)
+                                               : sqlLine(q, "placeholder2"));
+    q.setLineFromEnd(kModeFromEnd, sqlLine(q, filter.mode == 1   ? "filterModeTrade"
+                                              : filter.mode == 2 ? "filterModeBuh"
+                                                                 : "placeholder3"));
+    invoicesSelQ.close();
+    q.exec();
+    return invoicesSelQ.open();
+}
+
+db::Query& TDM::detailQuery(InvoiceDetail detail)
+{
+    switch (detail) {
+    case InvoiceDetail::Consignors: return consignorsSelQ;
+    case InvoiceDetail::Consignees: return consigneesSelQ;
+    case InvoiceDetail::Documents: return documentsSelQ;
+    case InvoiceDetail::Lines: break;
+    }
+    return rosterSelQ;
+}
+
+db::Dataset& TDM::OpenInvoiceDetail(InvoiceDetail detail, const InvoiceKey& key)
+{
+    db::Query& q = detailQuery(detail);
+    q.close();
+    dm_detail::bindKey(q, key);
+    return q.open();
+}
+
+void TDM::CloseInvoiceDetail(InvoiceDetail detail)
+{
+    detailQuery(detail).close();
+}
+
+db::Dataset& TDM::OpenLineDescriptions(qint32 idStr)
+{
+    descriptionsSelQ.close();
+    descriptionsSelQ.setParam(QStringLiteral("idStr"), idStr);
+    return descriptionsSelQ.open();
+}
+
+void TDM::CloseLineDescriptions()
+{
+    descriptionsSelQ.close();
 }

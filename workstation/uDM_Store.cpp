@@ -1,31 +1,19 @@
 // The writers and tests of the invoice tables.
 
-#include "InvoiceExceptions.h"
 #include "DbError.h"
+#include "InvoiceExceptions.h"
 #include "uDM.h"
+#include "uDM_Internal.h"
+
+using namespace dm_detail;
 
 namespace {
 
-// The table-name line takes only the names the callers use: the permanent table or the
-// connection's invoice list.
-QString checkedTable(const QString& table, std::initializer_list<const char*> allowed, const QString& component)
+// The table line (line 2) of the update texts that name a table: the permanent table or
+// the connection's invoice list, by the keys of the component's .lines file.
+void setTableLine(db::Query& q, InvTable table, const char* permanentKey)
 {
-    const QString t = table.trimmed();
-    for (const char* a : allowed)
-        if (t == QLatin1String(a))
-            return t;
-    throw db::DbError(QStringLiteral("Недопустимое имя таблицы: %1").arg(table), component);
-}
-
-// The invoice key's parameters: "idSender", "compilingYear", "number" in the writers' texts,
-// "sender", "year", "number" in the update texts that name a table.
-enum class KeyNames { Columns, Short };
-void bindKey(db::Query& q, const QVariant& idSender, const QVariant& compilingYear, const QVariant& number,
-             KeyNames names = KeyNames::Columns)
-{
-    q.setParam(names == KeyNames::Columns ? QStringLiteral("idSender") : QStringLiteral("sender"), idSender);
-    q.setParam(names == KeyNames::Columns ? QStringLiteral("compilingYear") : QStringLiteral("year"), compilingYear);
-    q.setParam(QStringLiteral("number"), number);
+    q.setLine(1, sqlLine(q, table == InvTable::List ? "tableOut" : permanentKey));
 }
 
 template <class E, class F>
@@ -42,18 +30,17 @@ void wrapped(F&& f)
 
 } // namespace
 
-void TDM::DeleteInvoice(qint32 idSender, qint32 compilingYear, qint64 number)
+void TDM::DeleteInvoice(const InvoiceKey& key)
 {
-    bindKey(InvDeleteQ, idSender, compilingYear, number);
+    bindKey(InvDeleteQ, key);
     InvDeleteQ.exec();
 }
 
-void TDM::UpdateHistoryNumber(const QString& table, qint32 idSender, qint32 compilingYear, qint64 oldNumber,
-                              qint64 newNumber)
+void TDM::UpdateHistoryNumber(InvTable table, const InvoiceKey& key, qint64 newNumber)
 {
-    UpdateHistoryNumberQ.setLine(1, checkedTable(table, {"history", "#invoicesout"}, UpdateHistoryNumberQ.component()));
-    UpdateHistoryNumberQ.setParam("newNumber", newNumber);
-    bindKey(UpdateHistoryNumberQ, idSender, compilingYear, oldNumber, KeyNames::Short);
+    setTableLine(UpdateHistoryNumberQ, table, "tableHistory");
+    UpdateHistoryNumberQ.setParam(QStringLiteral("newNumber"), newNumber);
+    bindKey(UpdateHistoryNumberQ, key, KeyNames::Short);
     UpdateHistoryNumberQ.exec();
 }
 
@@ -61,20 +48,23 @@ void TDM::InsertInvoice(const InvoiceHeader& h)
 {
     wrapped<EInsertInvoiceException>([&] {
         db::Query& q = InvInsertQ;
-        const std::pair<const char*, const QVariant*> values[] = {
-            {"idSender", &h.idSender}, {"compilingYear", &h.compilingYear}, {"number", &h.number},
-            {"documentType", &h.documentType}, {"dateTransaction", &h.dateTransaction}, {"idProvider", &h.idProvider},
-            {"providerStatus", &h.providerStatus}, {"specialDealGoods", &h.specialDealGoods},
-            {"principalNumber", &h.principalNumber}, {"principalDate", &h.principalDate},
-            {"pDeclaration", &h.pDeclaration}, {"dateRelease", &h.dateRelease},
-            {"dateActualExport", &h.dateActualExport}, {"pTaxesNumber", &h.pTaxesNumber},
-            {"pTaxesDate", &h.pTaxesDate}, {"idRecipient", &h.idRecipient}, {"recipientStatus", &h.recipientStatus},
-            {"rDeclaration", &h.rDeclaration}, {"rTaxesNumber", &h.rTaxesNumber}, {"rTaxesDate", &h.rTaxesDate},
-            {"dateImport", &h.dateImport}, {"contractNumber", &h.contractNumber}, {"contractDate", &h.contractDate},
-            {"description", &h.description}, {"totalCostVat", &h.totalCostVat}, {"totalExcise", &h.totalExcise},
-            {"totalVat", &h.totalVat}, {"totalCost", &h.totalCost}};
+        bindKey(q, h.key);
+        const std::pair<const char*, QVariant> values[] = {
+            {"documentType", int(h.documentType)}, {"dateTransaction", nullable(h.dateTransaction)},
+            {"idProvider", h.idProvider}, {"providerStatus", int(h.providerStatus)},
+            {"specialDealGoods", h.specialDealGoods}, {"principalNumber", nullable(h.principalNumber)},
+            {"principalDate", nullable(h.principalDate)}, {"pDeclaration", nullable(h.pDeclaration)},
+            {"dateRelease", nullable(h.dateRelease)}, {"dateActualExport", nullable(h.dateActualExport)},
+            {"pTaxesNumber", nullable(h.pTaxesNumber)}, {"pTaxesDate", nullable(h.pTaxesDate)},
+            {"idRecipient", h.idRecipient}, {"recipientStatus", int(h.recipientStatus)},
+            {"rDeclaration", nullable(h.rDeclaration)}, {"rTaxesNumber", nullable(h.rTaxesNumber)},
+            {"rTaxesDate", nullable(h.rTaxesDate)}, {"dateImport", nullable(h.dateImport)},
+            {"contractNumber", nullable(h.contractNumber)}, {"contractDate", nullable(h.contractDate)},
+            {"description", nullable(h.description)}, {"totalCostVat", money(h.totalCostVat)},
+            {"totalExcise", money(h.totalExcise)}, {"totalVat", money(h.totalVat)},
+            {"totalCost", money(h.totalCost)}};
         for (const auto& [name, v] : values)
-            q.setParam(QLatin1String(name), *v);
+            q.setParam(QLatin1String(name), v);
         q.exec();
     });
 }
@@ -85,18 +75,19 @@ qint32 TDM::InsertRoster(const RosterLine& l)
     wrapped<EInsertRosterException>([&] {
         db::Query& q = rosterInsertQ;
         q.close();
-        const std::pair<const char*, const QVariant*> values[] = {
-            {"idSender", &l.idSender}, {"compilingYear", &l.compilingYear}, {"number", &l.number}, {"pnt", &l.pnt},
-            {"itemNumber", &l.itemNumber}, {"name", &l.nameTov}, {"code", &l.code}, {"code_oced", &l.code_oced},
-            {"units", &l.units}, {"count", &l.countTov}, {"price", &l.price}, {"cost", &l.cost},
-            {"summaExcise", &l.summaExcise}, {"rate", &l.rate}, {"idRateType", &l.idRateType},
-            {"summaVat", &l.summaVat}, {"costVat", &l.costVat}};
+        bindKey(q, l.key);
+        const std::pair<const char*, QVariant> values[] = {
+            {"pnt", nullable(l.pnt)}, {"itemNumber", l.itemNumber}, {"name", l.nameTov},
+            {"code", nullable(l.code)}, {"code_oced", nullable(l.code_oced)}, {"units", nullable(l.units)},
+            {"count", nullable(l.countTov)}, {"price", nullable(l.price)}, {"cost", money(l.cost)},
+            {"summaExcise", nullable(l.summaExcise)}, {"rate", nullable(l.rate)},
+            {"idRateType", nullable(l.idRateType)}, {"summaVat", money(l.summaVat)}, {"costVat", money(l.costVat)}};
         for (const auto& [name, v] : values)
-            q.setParam(QLatin1String(name), *v);
+            q.setParam(QLatin1String(name), v);
         db::Dataset& d = q.open();
-        if (d.isEmpty() || d.field("IdentValue").isNull())
+        if (d.isEmpty() || d.field(QStringLiteral("IdentValue")).isNull())
             throw db::DbError(QStringLiteral("Не получен идентификатор новой строки"), q.component());
-        id = qint32(d.field("IdentValue").asInt());
+        id = qint32(d.field(QStringLiteral("IdentValue")).asInt());
     });
     return id;
 }
@@ -104,48 +95,45 @@ qint32 TDM::InsertRoster(const RosterLine& l)
 void TDM::InsertDescription(qint32 idStr, qint32 idDesc)
 {
     wrapped<EInsertDescriptionException>([&] {
-        descriptionsInsQ.setParam("idDesc", idDesc);
-        descriptionsInsQ.setParam("idStr", idStr);
+        descriptionsInsQ.setParam(QStringLiteral("idDesc"), idDesc);
+        descriptionsInsQ.setParam(QStringLiteral("idStr"), idStr);
         descriptionsInsQ.exec();
     });
 }
 
 namespace {
-void insertParty(db::Query& q, const QVariant& idSender, const QVariant& compilingYear, const QVariant& number,
-                 const QVariant& idPredpr)
+void insertParty(db::Query& q, const InvoiceKey& key, std::optional<qint32> idPredpr)
 {
-    bindKey(q, idSender, compilingYear, number);
-    q.setParam("idPredpr", idPredpr);
+    bindKey(q, key);
+    q.setParam(QStringLiteral("idPredpr"), nullable(idPredpr));
     q.exec();
 }
 } // namespace
 
-void TDM::InsertConsignor(const QVariant& idSender, const QVariant& compilingYear, const QVariant& number,
-                          const QVariant& idPredpr)
+void TDM::InsertConsignor(const InvoiceKey& key, std::optional<qint32> idPredpr)
 {
-    wrapped<EInsertConsignorException>([&] { insertParty(consignorsInsQ, idSender, compilingYear, number, idPredpr); });
+    wrapped<EInsertConsignorException>([&] { insertParty(consignorsInsQ, key, idPredpr); });
 }
 
-void TDM::InsertConsignee(const QVariant& idSender, const QVariant& compilingYear, const QVariant& number,
-                          const QVariant& idPredpr)
+void TDM::InsertConsignee(const InvoiceKey& key, std::optional<qint32> idPredpr)
 {
-    wrapped<EInsertConsigneeException>([&] { insertParty(consigneesInsQ, idSender, compilingYear, number, idPredpr); });
+    wrapped<EInsertConsigneeException>([&] { insertParty(consigneesInsQ, key, idPredpr); });
 }
 
 namespace {
 void bindDocument(db::Query& q, const TDM::DocumentRow& d, bool withRefund)
 {
-    bindKey(q, d.idSender, d.compilingYear, d.number);
-    q.setParam("code", d.code);
-    q.setParam("docDate", d.docDate);
-    q.setParam("blankCode", d.blankCode);
-    q.setParam("Seria", d.seria);
-    q.setParam("docNumber", d.docNumber);
-    q.setParam("VidDoc", d.VidDoc);
-    q.setParam("KodSkl", d.KodSkl);
-    q.setParam("idPredpr", d.idPredpr);
+    bindKey(q, d.key);
+    q.setParam(QStringLiteral("code"), d.code);
+    q.setParam(QStringLiteral("docDate"), d.docDate.isValid() ? QVariant(d.docDate) : QVariant());
+    q.setParam(QStringLiteral("blankCode"), nullable(d.blankCode));
+    q.setParam(QStringLiteral("Seria"), nullable(d.seria));
+    q.setParam(QStringLiteral("docNumber"), d.docNumber);
+    q.setParam(QStringLiteral("VidDoc"), int(d.VidDoc));
+    q.setParam(QStringLiteral("KodSkl"), nullable(d.KodSkl));
+    q.setParam(QStringLiteral("idPredpr"), nullable(d.idPredpr));
     if (withRefund)
-        q.setParam("refund", d.refund);
+        q.setParam(QStringLiteral("refund"), d.refund);
 }
 } // namespace
 
@@ -165,50 +153,44 @@ void TDM::UpdateDocument(const DocumentRow& d)
     });
 }
 
-bool TDM::CheckDocumentExist(const QVariant& idSender, const QVariant& compilingYear, const QVariant& number,
-                             const QVariant& docNumber, const QVariant& VidDoc, const QVariant& KodSkl,
-                             const QVariant& idPredpr)
+bool TDM::CheckDocumentExist(const InvoiceKey& key, const QString& docNumber, quint8 VidDoc,
+                             std::optional<qint32> KodSkl, std::optional<qint32> idPredpr)
 {
     db::Query& q = CheckDocExistQ;
     q.close();
-    bindKey(q, idSender, compilingYear, number);
-    q.setParam("docNumber", docNumber);
-    q.setParam("VidDoc", VidDoc);
-    q.setParam("KodSkl", KodSkl);
-    q.setParam("idPredpr", idPredpr);
+    bindKey(q, key);
+    q.setParam(QStringLiteral("docNumber"), docNumber);
+    q.setParam(QStringLiteral("VidDoc"), int(VidDoc));
+    q.setParam(QStringLiteral("KodSkl"), nullable(KodSkl));
+    q.setParam(QStringLiteral("idPredpr"), nullable(idPredpr));
     return !q.open().isEmpty();
 }
 
-void TDM::UpdateIvoiceDescription(const QString& table, qint32 idSender, qint32 compilingYear, qint64 number,
-                                  const QString& desc)
+void TDM::UpdateIvoiceDescription(InvTable table, const InvoiceKey& key, const QString& desc)
 {
-    UpdateInvDescQ.setLine(1, checkedTable(table, {"invoices", "#invoicesout"}, UpdateInvDescQ.component()));
-    // An empty text is stored as an empty text, never as NULL.
-    UpdateInvDescQ.setParam("description", desc.isNull() ? QStringLiteral("") : desc);
-    bindKey(UpdateInvDescQ, idSender, compilingYear, number, KeyNames::Short);
+    setTableLine(UpdateInvDescQ, table, "tableInvoices");
+    UpdateInvDescQ.setParam(QStringLiteral("description"), desc.isNull() ? QStringLiteral("") : desc);
+    bindKey(UpdateInvDescQ, key, KeyNames::Short);
     UpdateInvDescQ.exec();
 }
 
-bool TDM::CheckRefund(const QVariant& idSender, const QVariant& compilingYear, const QVariant& number)
+bool TDM::CheckRefund(const InvoiceKey& key)
 {
     db::Query& q = CheckRefundQ;
     q.close();
-    bindKey(q, idSender, compilingYear, number);
+    bindKey(q, key);
     return !q.open().isEmpty();
 }
 
-void TDM::UpdateInvForeignInfo(const QString& table, qint32 idSender, qint32 compilingYear, qint64 number,
-                               const QVariant& pTaxesNumber, const QVariant& pTaxesDate,
-                               const QVariant& pDeclaration, const QVariant& dateRelease,
-                               const QVariant& dateActualExport)
+void TDM::UpdateInvForeignInfo(InvTable table, const InvoiceKey& key, const ForeignInfo& info)
 {
     db::Query& q = UpdateInvForeignInfoQ;
-    q.setLine(1, checkedTable(table, {"invoices", "#invoicesout"}, q.component()));
-    q.setParam("pTaxesNumber", pTaxesNumber);
-    q.setParam("pTaxesDate", pTaxesDate);
-    q.setParam("pDeclaration", pDeclaration);
-    q.setParam("dateRelease", dateRelease);
-    q.setParam("dateActualExport", dateActualExport);
-    bindKey(q, idSender, compilingYear, number, KeyNames::Short);
+    setTableLine(q, table, "tableInvoices");
+    q.setParam(QStringLiteral("pTaxesNumber"), nullable(info.pTaxesNumber));
+    q.setParam(QStringLiteral("pTaxesDate"), nullable(info.pTaxesDate));
+    q.setParam(QStringLiteral("pDeclaration"), nullable(info.pDeclaration));
+    q.setParam(QStringLiteral("dateRelease"), nullable(info.dateRelease));
+    q.setParam(QStringLiteral("dateActualExport"), nullable(info.dateActualExport));
+    bindKey(q, key, KeyNames::Short);
     q.exec();
 }

@@ -28,17 +28,3 @@ std::vector<TempTableColumn> TempTableColumns(const QStringList& createText, con
         throw db::DbError(QStringLiteral("В тексте запроса нет списка столбцов временной таблицы"), component);
     return columns;
 }
-
-void TDM::SetupDocumentLists()
-{
-    // The lists keep the temporary table's columns; the operator edits only the picks, the
-    // "Доп." mark and the blank code, and those edits stay in the client's rows.
-    const std::pair<db::Query*, const db::Query*> lists[] = {{&SelectDocs, &CreateQ}, {&SelectDocsBuh, &CreateQBuh}};
-    for (const auto& [list, create] : lists)
-        for (const TempTableColumn& c : TempTableColumns(create->sql(), create->component())) {
-            const bool editable = c.name.compare(QLatin1String("pick"), Qt::CaseInsensitive) == 0
-                || c.name.compare(QLatin1String("doppick"), Qt::CaseInsensitive) == 0
-                || c.name.compare(QLatin1String("blankCode"), Qt::CaseInsensitive) == 0;
-            list->defineField(c.name, c.type, c.size, !editable);
-        }
-}

@@ -1,47 +1,40 @@
-// The document tabs "Товаровед" and "Бухучёт" of the main window: refresh through the
-// document-list worker, select-all, the "Доп." editability rule, row colours, sorting by
-// the grid's markers and the print preview of a list.
+// The document tabs "Товаровед" and "Бухучёт" of the main window.
 
-#include "uMain.h"
+#include "uDocTabs.h"
 
+#include "InvoicePreparation.h"
 #include "db/DbError.h"
-#include "db/Query.h"
 #include "ui/ComboBox.h"
 #include "ui/EnableHolds.h"
+#include "ui/Guard.h"
 #include "ui/SortText.h"
 #include "ui/Widgets.h"
-#include "uDM.h"
+#include "uMain.h"
 #include "uPrepInvDataThread.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
-// The filter line of a combo's chosen item: the query's line text and the item's id in
-// decimal; the placeholder back when no item after "all" is chosen (index 0, or -1 for
-// typed text). Only the integer id ever reaches the SQL text.
-QString filterLine(const ui::ComboBox* combo, const QString& component, const char* filterKey,
-                   const char* placeholderKey)
+// The id of a combo's chosen item; none when no item after "all" is chosen (index 0, or
+// -1 for typed text).
+std::optional<qint32> chosenId(const ui::ComboBox* combo)
 {
-    const QString path = QStringLiteral("workstation/") + component;
     const int index = combo->itemIndex();
     if (index <= 0)
-        return db::SqlText::line(path, QLatin1String(placeholderKey));
+        return std::nullopt;
     bool ok = false;
     const qlonglong id = combo->itemObject(index).toLongLong(&ok);
     if (!ok)
-        throw db::DbError(QStringLiteral("У выбранного элемента списка нет кода предприятия"), component);
-    return db::SqlText::line(path, QLatin1String(filterKey)) + QString::number(id);
+        throw db::DbError(QStringLiteral("У выбранного элемента списка нет кода предприятия"));
+    return qint32(id);
 }
 
-// Period dates go as day-first texts whatever the machine's locale: the query reads them
-// under SET DATEFORMAT DMY.
-QString periodText(const QDate& date)
-{
-    return date.toString(QStringLiteral("dd.MM.yyyy"));
-}
+const QColor kIncomingKind(174, 174, 255);
 
 } // namespace
 
@@ -76,188 +69,167 @@ void ApplyGridSort(ui::DataGrid& Grid)
     Grid.dataset()->setSort(ui::parseSortText(text));
 }
 
+TDocumentTab::TDocumentTab(TfrmMain& main, TDM& dm, DocSide s) : QObject(&main), side(s), main_(main), dm_(dm)
+{
+    const bool buh = side == DocSide::Buh;
+    Sheet = new QWidget(main.MainPageControl);
+    auto* layout = new QVBoxLayout(Sheet);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto* bar = new QHBoxLayout;
+    SelAllBtn = ButtonWithBox(Sheet, QString(), 42, &SelAllCB, QString(), true);
+    SelAllBtn->setEnabled(false);
+    SelAllCB->setChecked(true);
+    SelAllCB->setEnabled(false);
+    bar->addWidget(SelAllBtn);
+    if (!buh) {
+        OnlyRepBtn = ButtonWithBox(Sheet, QStringLiteral("    Только в отчёте"), 150, &OnlyRepCB,
+                                   QStringLiteral("Только в отчёте"), false);
+        bar->addWidget(OnlyRepBtn);
+        connect(OnlyRepBtn, &QPushButton::clicked, this, [this] { main_.OnlyRepBtnClick(); });
+    }
+    RefreshBtn = new QPushButton(QStringLiteral("Обновить"), Sheet);
+    PrepareBtn = new QPushButton(QStringLiteral("Подготовить ЭСЧФ"), Sheet);
+    PrepareBtn->setEnabled(false);
+    PrintBtn = new QPushButton(QStringLiteral("Печать"), Sheet);
+    PrintBtn->setEnabled(false);
+    for (QPushButton* b : {RefreshBtn, PrepareBtn, PrintBtn})
+        b->setMinimumHeight(32);
+    bar->addWidget(RefreshBtn);
+    bar->addWidget(PrepareBtn);
+    bar->addStretch();
+    bar->addWidget(PrintBtn);
+    layout->addLayout(bar);
+
+    Grid = new ui::DataGrid(Sheet);
+    std::vector<ui::GridColumn> columns = {
+        {.field = "pick", .title = " ", .width = 35, .checkBox = true},
+        {.field = "doppick", .title = "Доп.", .width = 35, .checkBox = true},
+        {.field = "NumDocWithZeros", .title = "№ документа", .width = 100, .readOnly = true},
+        {.field = "DateDoc", .title = "Дата", .width = 82, .readOnly = true},
+        {.field = "Seria", .title = "Серия", .width = 50, .readOnly = true},
+        {.field = "blankCode", .title = "Код бланка", .width = 82},
+        {.field = "nameSkl", .title = "Подразделение", .width = 150, .readOnly = true},
+        {.field = "namePredpr", .title = "Контрагент", .width = 150, .readOnly = true},
+        {.field = "nameGrOper", .title = "Операция", .width = 150, .readOnly = true},
+        {.field = "totalCost", .title = "Стоимость", .width = 100, .readOnly = true},
+        {.field = "totalExcise", .title = "Акциз", .width = 90, .readOnly = true},
+        {.field = "totalVat", .title = "НДС", .width = 100, .readOnly = true},
+        {.field = "totalCostVat", .title = "Стоимость с НДС", .width = 115, .readOnly = true, .wrapText = !buh},
+    };
+    Grid->setColumns(std::move(columns));
+    Grid->setFrozenColumns(3);
+    Grid->setSortMarking(true, true);
+    Grid->setFindDialog(true);
+    Grid->setColumnsMovable(true);
+    Grid->setColumnsResizable(true);
+    Grid->setRowColors(QColor(208, 230, 208), QColor(196, 223, 196), QColor(208, 230, 208));
+    Grid->setEmptyText(QStringLiteral("Выборка не дала результатов"));
+    Grid->setDataset(&dm_.DocumentList(side));
+    layout->addWidget(Grid);
+    main.MainPageControl->addTab(Sheet, buh ? QStringLiteral("Бухучёт") : QStringLiteral("Товаровед"));
+
+    QWidget* owner = &main;
+    connect(RefreshBtn, &QPushButton::clicked, this, [this, owner] { ui::guarded(owner, [this] { Refresh(); }); });
+    connect(SelAllBtn, &QPushButton::clicked, this, [this] { main_.AlterCheckBox(SelAllCB); });
+    connect(SelAllCB, &QCheckBox::toggled, this, [this, owner] { ui::guarded(owner, [this] { SelAllCBClick(); }); });
+    connect(PrintBtn, &QPushButton::clicked, this, [this, owner] { ui::guarded(owner, [this] { Print(); }); });
+    connect(PrepareBtn, &QPushButton::clicked, this, [this, owner] { ui::guarded(owner, [this] { Prepare(); }); });
+    connect(Grid, &ui::DataGrid::cellClicked, this, [this](const ui::CellClick& c) { CellClick(c); });
+    connect(Grid, &ui::DataGrid::sortMarkingChanged, this,
+            [this, owner] { ui::guarded(owner, [this] { SortMarkingChanged(); }); });
+    Grid->setCellParamsHandler([this](const ui::CellInfo& c, ui::CellStyle& st) { GetCellParams(c, st); });
+}
+
 // ---- refresh ----
 
-void TfrmMain::RefreshTovBtnClick()
+void TDocumentTab::Refresh()
 {
-    RefreshDocuments(false);
-}
-
-void TfrmMain::RefreshBuhBtnClick()
-{
-    RefreshDocuments(true);
-}
-
-void TfrmMain::RefreshDocuments(bool Buh)
-{
-    QPushButton* refresh = Buh ? RefreshBuhBtn : RefreshTovBtn;
-    QWidget* otherSheet = Buh ? TovSheet : BuhSheet;
-    db::Query& list = Buh ? DM->SelectDocsBuh : DM->SelectDocs;
-    db::Query& source = Buh ? DM->DataQBuh : DM->DataQ;
-    ui::DataGrid* grid = Buh ? BuhDBGridEh : TovDBGridEh;
-
-    ui::holdDisabled(refresh);
-    ui::holdDisabled(InvoicesSheet);
-    ui::holdDisabled(otherSheet);
+    ui::holdDisabled(RefreshBtn);
+    ui::holdDisabled(main_.InvoicesSheet);
+    ui::holdDisabled(other->Sheet);
     try {
-        list.close();
-        grid->reload();
-        MainStatusBar->setPanelText(0, QStringLiteral("Получение данных...."));
-        source.close();
-        source.setParam(QStringLiteral("First"), periodText(FirstPicker->date()));
-        source.setParam(QStringLiteral("Second"), periodText(SecondPicker->date()));
-        source.setParam(QStringLiteral("idPlat"), DM->NastrPredprQ.field(QStringLiteral("idPlat")).asInt());
-        const QString component = source.component();
-        if (Buh) {
-            source.setLineFromEnd(2, filterLine(PredprCB, component, "filterKodSkl", "placeholder1"));
-            source.setLineFromEnd(1, filterLine(RecipientCB, component, "filterRecipient", "placeholder2"));
-        } else {
-            const QString path = QStringLiteral("workstation/") + component;
-            source.setLineFromEnd(3, filterLine(PredprCB, component, "filterKodSkl", "placeholder1"));
-            source.setLineFromEnd(2, filterLine(RecipientCB, component, "filterRecipient", "placeholder2"));
-            source.setLineFromEnd(1, db::SqlText::line(path, OnlyRepCB->isChecked() ? QLatin1String("filterOnlyReport")
-                                                                                     : QLatin1String("placeholder3")));
-        }
-        auto* worker = Buh
-            ? new TPrepInvDataThread(true, DM->CreateQBuh, DM->DataQBuh, DM->InsertQBuh, DM->SelectDocsBuh,
-                                     BuhSelAllCB, BuhSelAllBtn, PrepareBuhBtn, RefreshBuhBtn, PrintBuhBtn, TovSheet,
-                                     InvoicesSheet, MainStatusBar, MainProgressBar, BuhDBGridEh)
-            : new TPrepInvDataThread(true, DM->CreateQ, DM->DataQ, DM->InsertQ, DM->SelectDocs, TovSelAllCB,
-                                     TovSelAllBtn, PrepareTovBtn, RefreshTovBtn, PrintTovBtn, BuhSheet, InvoicesSheet,
-                                     MainStatusBar, MainProgressBar, TovDBGridEh);
+        dm_.CloseDocumentList(side);
+        Grid->reload();
+        main_.MainStatusBar->setPanelText(0, QStringLiteral("Получение данных...."));
+        TDM::DocumentFilter filter;
+        filter.first = main_.FirstPicker->date();
+        filter.second = main_.SecondPicker->date();
+        filter.idPlat = dm_.OwnPayerId();
+        filter.subdivision = chosenId(main_.PredprCB);
+        filter.counterparty = chosenId(main_.RecipientCB);
+        filter.onlyReport = OnlyRepCB && OnlyRepCB->isChecked();
+        dm_.SetDocumentFilter(side, filter);
+        auto* worker = new TPrepInvDataThread(true, dm_, *this, main_.InvoicesSheet, main_.MainStatusBar,
+                                              main_.MainProgressBar);
         worker->setFreeOnTerminate(true);
         worker->start(QThread::NormalPriority);
     } catch (...) {
         // No run was started: nothing else would give the controls back.
-        ui::releaseDisabled(refresh);
-        ui::releaseDisabled(InvoicesSheet);
-        ui::releaseDisabled(otherSheet);
+        ui::releaseDisabled(RefreshBtn);
+        ui::releaseDisabled(main_.InvoicesSheet);
+        ui::releaseDisabled(other->Sheet);
         throw;
     }
 }
 
 // ---- select all ----
 
-void TfrmMain::AlterCheckBox(QCheckBox* CheckBox)
+void TDocumentTab::SelAllCBClick()
 {
-    // The box's own enabled state (it also looks disabled while its button is).
-    if (!CheckBox->testAttribute(Qt::WA_ForceDisabled))
-        CheckBox->setChecked(!CheckBox->isChecked());
-}
-
-void TfrmMain::TovSelAllBtnClick()
-{
-    AlterCheckBox(TovSelAllCB);
-}
-
-void TfrmMain::BuhSelAllBtnClick()
-{
-    AlterCheckBox(BuhSelAllCB);
-}
-
-void TfrmMain::TovSelAllCBClick()
-{
-    SetAllPicks(TovSelAllCB, DM->SelectDocs, db::SqlText::line(QStringLiteral("workstation/PickChange"), QStringLiteral("tableTrade")),
-                TovDBGridEh);
-}
-
-void TfrmMain::BuhSelAllCBClick()
-{
-    SetAllPicks(BuhSelAllCB, DM->SelectDocsBuh, db::SqlText::line(QStringLiteral("workstation/PickChange"), QStringLiteral("tableBuh")),
-                BuhDBGridEh);
-}
-
-void TfrmMain::OnlyRepBtnClick()
-{
-    OnlyRepCB->setChecked(!OnlyRepCB->isChecked());
-}
-
-void TfrmMain::SetAllPicks(QCheckBox* CheckBox, db::Query& Query, const QString& TempTable, ui::DataGrid* Grid)
-{
-    if (!Query.isActive() || Query.data().isEmpty())
+    if (!dm_.DocumentListOpen(side) || dm_.DocumentList(side).isEmpty())
         return;
-    // The table name goes into the statement's text: only the three temporary tables.
-    const QString path = QStringLiteral("workstation/PickChange");
-    const QStringList allowed = {db::SqlText::line(path, QStringLiteral("tableTrade")),
-                                 db::SqlText::line(path, QStringLiteral("tableBuh")),
-                                 db::SqlText::line(path, QStringLiteral("tableOut"))};
-    if (!allowed.contains(TempTable))
-        throw db::DbError(QStringLiteral("Недопустимое имя таблицы: %1").arg(TempTable), DM->PickChange.component());
-    const int position = Query.data().recNo();
-    {
-        // The update and the re-read see the same table.
-        db::Connection::Lock lock(DM->MDBConnect);
-        DM->PickChange.setLine(1, TempTable);
-        DM->PickChange.setParam(QStringLiteral("pick"), CheckBox->isChecked());
-        DM->PickChange.exec();
-        Query.close();
-        Grid->reload();
-        Query.open();
+    Grid->beginUpdate();
+    try {
+        dm_.SetAllPicks(side == DocSide::Buh ? PickList::Buh : PickList::Trade, SelAllCB->isChecked());
+    } catch (...) {
+        Grid->endUpdate();
+        throw;
     }
+    Grid->endUpdate();
     Grid->setFocus();
-    Query.data().moveTo(position);
-    Grid->reload();
 }
 
-// ---- grids ----
+// ---- grid ----
 
-void TfrmMain::TovDBGridEhCellClick(const ui::CellClick& Click)
+void TDocumentTab::CellClick(const ui::CellClick& Click)
 {
     // By position, not field: after the columns were moved the rule follows the position.
-    const bool readOnly = Click.visualColumn == 1 && TovDBGridEh->value(Click.position, QStringLiteral("VidDoc")).toInt() == 2;
-    TovDBGridEh->setFieldReadOnly(QStringLiteral("doppick"), readOnly);
+    // Trade: "Доп." is editable except on outgoing documents (kind 2); accounting: only on
+    // incoming ones (kind 9).
+    const int kind = Grid->value(Click.position, QStringLiteral("VidDoc")).toInt();
+    const bool editable = side == DocSide::Buh ? Click.visualColumn == 1 && kind == 9
+                                               : !(Click.visualColumn == 1 && kind == 2);
+    Grid->setFieldReadOnly(QStringLiteral("doppick"), !editable);
 }
 
-void TfrmMain::BuhDBGridEhCellClick(const ui::CellClick& Click)
+void TDocumentTab::GetCellParams(const ui::CellInfo& Cell, ui::CellStyle& Style)
 {
-    const bool editable = Click.visualColumn == 1 && BuhDBGridEh->value(Click.position, QStringLiteral("VidDoc")).toInt() == 9;
-    BuhDBGridEh->setFieldReadOnly(QStringLiteral("doppick"), !editable);
+    const int incoming = side == DocSide::Buh ? 9 : 1;
+    if (Cell.position >= 0 && Grid->value(Cell.position, QStringLiteral("VidDoc")).toInt() == incoming)
+        Style.background = kIncomingKind;
 }
 
-void TfrmMain::TovDBGridEhGetCellParams(const ui::CellInfo& Cell, ui::CellStyle& Style)
+void TDocumentTab::SortMarkingChanged()
 {
-    if (Cell.position >= 0 && TovDBGridEh->value(Cell.position, QStringLiteral("VidDoc")).toInt() == 1)
-        Style.background = QColor(174, 174, 255);
-}
-
-void TfrmMain::BuhDBGridEhGetCellParams(const ui::CellInfo& Cell, ui::CellStyle& Style)
-{
-    if (Cell.position >= 0 && BuhDBGridEh->value(Cell.position, QStringLiteral("VidDoc")).toInt() == 9)
-        Style.background = QColor(174, 174, 255);
-}
-
-void TfrmMain::SortDocuments(db::Query& List, ui::DataGrid* Grid)
-{
-    if (!List.isActive() || List.data().isEmpty())
+    if (!dm_.DocumentListOpen(side) || dm_.DocumentList(side).isEmpty())
         return;
-    db::Dataset& rows = List.data();
+    db::Dataset& rows = dm_.DocumentList(side);
     const db::Dataset::Bookmark mark = rows.bookmark();
     ApplyGridSort(*Grid);
     rows.gotoBookmark(mark);
     Grid->reload();
 }
 
-void TfrmMain::TovDBGridEhSortMarkingChanged()
-{
-    SortDocuments(DM->SelectDocs, TovDBGridEh);
-}
-
-void TfrmMain::BuhDBGridEhSortMarkingChanged()
-{
-    SortDocuments(DM->SelectDocsBuh, BuhDBGridEh);
-}
-
 // ---- print ----
 
-void TfrmMain::PrintDocuments(ui::DataGrid* Grid)
+void TDocumentTab::Print()
 {
-    DocsPrintDBGridEh.setGrid(Grid);
+    ui::GridPrinter& printer = main_.DocsPrintDBGridEh;
+    printer.setGrid(Grid);
     // The first two columns by position (initially the pick box and "Доп.") stay off the
     // pages and come back afterwards, whatever happens in the preview.
     const int first = Grid->columnAtVisual(0);
     const int second = Grid->columnAtVisual(1);
-    const bool firstShown = Grid->isColumnVisible(first);
-    const bool secondShown = Grid->isColumnVisible(second);
     struct Restore {
         ui::DataGrid* grid;
         int a, b;
@@ -267,18 +239,42 @@ void TfrmMain::PrintDocuments(ui::DataGrid* Grid)
             grid->setColumnVisible(a, showA);
             grid->setColumnVisible(b, showB);
         }
-    } restore{Grid, first, second, firstShown, secondShown};
+    } restore{Grid, first, second, Grid->isColumnVisible(first), Grid->isColumnVisible(second)};
     Grid->setColumnVisible(first, false);
     Grid->setColumnVisible(second, false);
-    DocsPrintDBGridEh.preview(this);
+    printer.preview(&main_);
 }
 
-void TfrmMain::PrintTovBtnClick()
-{
-    PrintDocuments(TovDBGridEh);
-}
+// ---- prepare ----
 
-void TfrmMain::PrintBuhBtnClick()
+void TDocumentTab::Prepare()
 {
-    PrintDocuments(BuhDBGridEh);
+    if (!dm_.DocumentListOpen(side))
+        throw std::runtime_error("Список документов закрыт: дождитесь окончания обновления");
+
+    Grid->beginUpdate();
+    std::optional<int> done;
+    try {
+        done = PrepareInvoices(dm_, side, &main_, [this](int percent) { main_.MainProgressBar->setValue(percent); });
+    } catch (...) {
+        Grid->endUpdate();
+        throw;
+    }
+    Grid->endUpdate();
+    if (!done)
+        return;
+
+    main_.MainStatusBar->setPanelText(0, QStringLiteral("Накладных: 0"));
+    dm_.CloseDocumentList(side);
+    Grid->reload();
+    PrepareBtn->setEnabled(false);
+    {
+        const QSignalBlocker block(SelAllCB);
+        SelAllCB->setChecked(true);
+    }
+    SelAllCB->setEnabled(false);
+    SelAllBtn->setEnabled(false);
+    // The other tab's list goes too: its documents may have been invoiced as well.
+    dm_.CloseDocumentList(other->side);
+    other->Grid->reload();
 }

@@ -35,8 +35,9 @@ namespace {
 const QString kAllSubdivisions = QStringLiteral("<Все подразделения>");
 const QString kAllCounterparties = QStringLiteral("<Все контрагенты>");
 
-// A button that carries a check box: the box sits on the button's face.
-QPushButton* buttonWithBox(QWidget* parent, const QString& caption, int width, QCheckBox** box,
+} // namespace
+
+QPushButton* ButtonWithBox(QWidget* parent, const QString& caption, int width, QCheckBox** box,
                            const QString& boxCaption, bool centred)
 {
     auto* button = new QPushButton(caption, parent);
@@ -55,9 +56,7 @@ QPushButton* buttonWithBox(QWidget* parent, const QString& caption, int width, Q
     return button;
 }
 
-} // namespace
-
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
+TfrmMain::TfrmMain(TDM& dm, QWidget* parent) : QMainWindow(parent), dm_(dm)
 {
     setWindowTitle(QStringLiteral("Электронные счета-фактуры v2.2.5"));
     QFont f = font();
@@ -76,8 +75,12 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     MainPageControl = new ui::PageControl(central);
     layout->addWidget(MainPageControl);
     setCentralWidget(central);
-    BuildDocumentTab(false);
-    BuildDocumentTab(true);
+    Tov = new TDocumentTab(*this, dm_, DocSide::Trade);
+    Buh = new TDocumentTab(*this, dm_, DocSide::Buh);
+    Tov->other = Buh;
+    Buh->other = Tov;
+    BindDocumentTab(Tov);
+    BindDocumentTab(Buh);
     BuildInvoicesTab();
     // The layout's active tab; the create handler selects the first.
     MainPageControl->setActivePage(1);
@@ -107,8 +110,8 @@ TfrmMain::~TfrmMain()
 {
     // The data module goes after this window; no worker may still use it then.
     ui::WorkerThread::finishAll();
-    if (DM && DM->MainFormHWND == this)
-        DM->MainFormHWND = nullptr;
+    if (dm_.MainFormHWND == this)
+        dm_.MainFormHWND = nullptr;
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e)
@@ -166,103 +169,26 @@ void TfrmMain::BuildFilterBar(QWidget* bar)
     row->addStretch();
 }
 
-void TfrmMain::BuildDocumentTab(bool Buh)
+void TfrmMain::BindDocumentTab(TDocumentTab* tab)
 {
-    auto* sheet = new QWidget(MainPageControl);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(2, 2, 2, 2);
-    auto* bar = new QHBoxLayout;
-    QCheckBox* selAll = nullptr;
-    QPushButton* selAllBtn = buttonWithBox(sheet, QString(), 42, &selAll, QString(), true);
-    selAllBtn->setEnabled(false);
-    selAll->setChecked(true);
-    selAll->setEnabled(false);
-    bar->addWidget(selAllBtn);
-    if (!Buh) {
-        OnlyRepBtn = buttonWithBox(sheet, QStringLiteral("    Только в отчёте"), 150, &OnlyRepCB,
-                                   QStringLiteral("Только в отчёте"), false);
-        bar->addWidget(OnlyRepBtn);
-        connect(OnlyRepBtn, &QPushButton::clicked, this, [this] { OnlyRepBtnClick(); });
-    }
-    auto* refresh = new QPushButton(QStringLiteral("Обновить"), sheet);
-    auto* prepare = new QPushButton(QStringLiteral("Подготовить ЭСЧФ"), sheet);
-    prepare->setEnabled(false);
-    auto* print = new QPushButton(QStringLiteral("Печать"), sheet);
-    print->setEnabled(false);
-    for (QPushButton* b : {refresh, prepare, print})
-        b->setMinimumHeight(32);
-    bar->addWidget(refresh);
-    bar->addWidget(prepare);
-    bar->addStretch();
-    bar->addWidget(print);
-    layout->addLayout(bar);
-
-    auto* grid = new ui::DataGrid(sheet);
-    std::vector<ui::GridColumn> columns = {
-        {.field = "pick", .title = " ", .width = 35, .checkBox = true},
-        {.field = "doppick", .title = "Доп.", .width = 35, .checkBox = true},
-        {.field = "NumDocWithZeros", .title = "№ документа", .width = 100, .readOnly = true},
-        {.field = "DateDoc", .title = "Дата", .width = 82, .readOnly = true},
-        {.field = "Seria", .title = "Серия", .width = 50, .readOnly = true},
-        {.field = "blankCode", .title = "Код бланка", .width = 82},
-        {.field = "nameSkl", .title = "Подразделение", .width = 150, .readOnly = true},
-        {.field = "namePredpr", .title = "Контрагент", .width = 150, .readOnly = true},
-        {.field = "nameGrOper", .title = "Операция", .width = 150, .readOnly = true},
-        {.field = "totalCost", .title = "Стоимость", .width = 100, .readOnly = true},
-        {.field = "totalExcise", .title = "Акциз", .width = 90, .readOnly = true},
-        {.field = "totalVat", .title = "НДС", .width = 100, .readOnly = true},
-        {.field = "totalCostVat", .title = "Стоимость с НДС", .width = 115, .readOnly = true, .wrapText = !Buh},
-    };
-    grid->setColumns(std::move(columns));
-    grid->setFrozenColumns(3);
-    grid->setSortMarking(true, true);
-    grid->setFindDialog(true);
-    grid->setColumnsMovable(true);
-    grid->setColumnsResizable(true);
-    grid->setRowColors(QColor(208, 230, 208), QColor(196, 223, 196), QColor(208, 230, 208));
-    grid->setEmptyText(QStringLiteral("Выборка не дала результатов"));
-    if (DM)
-        grid->setDataset(Buh ? &DM->SelectDocsBuh.data() : &DM->SelectDocs.data());
-    layout->addWidget(grid);
-
-    if (Buh) {
-        BuhSheet = sheet;
-        BuhSelAllBtn = selAllBtn;
-        BuhSelAllCB = selAll;
-        RefreshBuhBtn = refresh;
-        PrepareBuhBtn = prepare;
-        PrintBuhBtn = print;
-        BuhDBGridEh = grid;
-        MainPageControl->addTab(sheet, QStringLiteral("Бухучёт"));
-        connect(refresh, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { RefreshBuhBtnClick(); }); });
-        connect(selAllBtn, &QPushButton::clicked, this, [this] { BuhSelAllBtnClick(); });
-        connect(selAll, &QCheckBox::toggled, this, [this] { ui::guarded(this, [this] { BuhSelAllCBClick(); }); });
-        connect(print, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { PrintBuhBtnClick(); }); });
-        connect(prepare, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { PrepareBuhBtnClick(); }); });
-        connect(grid, &ui::DataGrid::cellClicked, this, [this](const ui::CellClick& c) { BuhDBGridEhCellClick(c); });
-        connect(grid, &ui::DataGrid::sortMarkingChanged, this,
-                [this] { ui::guarded(this, [this] { BuhDBGridEhSortMarkingChanged(); }); });
-        grid->setCellParamsHandler(
-            [this](const ui::CellInfo& c, ui::CellStyle& s) { BuhDBGridEhGetCellParams(c, s); });
+    if (tab->side == DocSide::Buh) {
+        BuhSheet = tab->Sheet;
+        BuhSelAllBtn = tab->SelAllBtn;
+        BuhSelAllCB = tab->SelAllCB;
+        RefreshBuhBtn = tab->RefreshBtn;
+        PrepareBuhBtn = tab->PrepareBtn;
+        PrintBuhBtn = tab->PrintBtn;
+        BuhDBGridEh = tab->Grid;
     } else {
-        TovSheet = sheet;
-        TovSelAllBtn = selAllBtn;
-        TovSelAllCB = selAll;
-        RefreshTovBtn = refresh;
-        PrepareTovBtn = prepare;
-        PrintTovBtn = print;
-        TovDBGridEh = grid;
-        MainPageControl->addTab(sheet, QStringLiteral("Товаровед"));
-        connect(refresh, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { RefreshTovBtnClick(); }); });
-        connect(selAllBtn, &QPushButton::clicked, this, [this] { TovSelAllBtnClick(); });
-        connect(selAll, &QCheckBox::toggled, this, [this] { ui::guarded(this, [this] { TovSelAllCBClick(); }); });
-        connect(print, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { PrintTovBtnClick(); }); });
-        connect(prepare, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { PrepareTovBtnClick(); }); });
-        connect(grid, &ui::DataGrid::cellClicked, this, [this](const ui::CellClick& c) { TovDBGridEhCellClick(c); });
-        connect(grid, &ui::DataGrid::sortMarkingChanged, this,
-                [this] { ui::guarded(this, [this] { TovDBGridEhSortMarkingChanged(); }); });
-        grid->setCellParamsHandler(
-            [this](const ui::CellInfo& c, ui::CellStyle& s) { TovDBGridEhGetCellParams(c, s); });
+        TovSheet = tab->Sheet;
+        TovSelAllBtn = tab->SelAllBtn;
+        TovSelAllCB = tab->SelAllCB;
+        OnlyRepBtn = tab->OnlyRepBtn;
+        OnlyRepCB = tab->OnlyRepCB;
+        RefreshTovBtn = tab->RefreshBtn;
+        PrepareTovBtn = tab->PrepareBtn;
+        PrintTovBtn = tab->PrintBtn;
+        TovDBGridEh = tab->Grid;
     }
 }
 
@@ -272,7 +198,7 @@ void TfrmMain::BuildInvoicesTab()
     auto* layout = new QVBoxLayout(InvoicesSheet);
     layout->setContentsMargins(2, 2, 2, 2);
     auto* bar = new QHBoxLayout;
-    InvSelAllBtn = buttonWithBox(InvoicesSheet, QString(), 42, &InvSelAllCB, QString(), true);
+    InvSelAllBtn = ButtonWithBox(InvoicesSheet, QString(), 42, &InvSelAllCB, QString(), true);
     InvSelAllBtn->setEnabled(false);
     InvSelAllCB->setChecked(true);
     InvSelAllCB->setEnabled(false);
@@ -342,10 +268,8 @@ void TfrmMain::BuildInvoicesTab()
     RosterDBGridEh->setReadOnly(true);
     RosterDBGridEh->view()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     InvoicesDBGridEh->setRowDetailPanel(RosterDBGridEh, 202);
-    if (DM) {
-        InvoicesDBGridEh->setDataset(&DM->invoicesSelQ.data());
-        RosterDBGridEh->setDataset(&DM->rosterStrings.data());
-    }
+    InvoicesDBGridEh->setDataset(&dm_.InvoiceList());
+    RosterDBGridEh->setDataset(&dm_.InvoiceListLines());
     grid->addWidget(InvoicesDBGridEh, 0, 0);
 
     StatusUpdatePanel = new QWidget(body);
@@ -425,26 +349,23 @@ void TfrmMain::BuildMenus()
 
 void TfrmMain::FormCreate()
 {
-    FillCombo(DM->PredprQ, QStringLiteral("NamePredpr"), kAllSubdivisions, PredprCB);
-    FillCombo(DM->RecipientQ, QStringLiteral("NamePredpr"), kAllCounterparties, RecipientCB);
+    FillCombo(dm_.Subdivisions(DocSide::Trade), QStringLiteral("NamePredpr"), kAllSubdivisions, PredprCB);
+    FillCombo(dm_.Counterparties(), QStringLiteral("NamePredpr"), kAllCounterparties, RecipientCB);
     PredprListIsBuh = false;
     FirstPicker->setDate(QDate::currentDate());
     SecondPicker->setDate(FirstPicker->date());
     LastPredprIndex = -1;
     // The decimal separator: every amount this program writes into SQL or XML text is
     // formatted without the locale ('.' always), so there is nothing to switch here.
-    VornIni settings(DM->exeDir());
+    VornIni settings(dm_.exeDir());
     settings.convertLegacyIfNeeded();
     RemoteStatus = settings.remoteStatus();
     MainPageControl->setActivePage(0);
-    DM->MainFormHWND = this;
+    dm_.MainFormHWND = this;
 }
 
-void TfrmMain::FillCombo(db::Query& Query, const QString& NameField, const QString& FirstItem, ui::ComboBox* Combo)
+void TfrmMain::FillCombo(db::Dataset& rows, const QString& NameField, const QString& FirstItem, ui::ComboBox* Combo)
 {
-    if (!Query.isActive())
-        Query.open();
-    db::Dataset& rows = Query.data();
     rows.first();
     Combo->clearItems();
     Combo->addItemWithObject(FirstItem);
@@ -455,13 +376,12 @@ void TfrmMain::FillCombo(db::Query& Query, const QString& NameField, const QStri
 
 void TfrmMain::PredprCBKeyUp(int, Qt::KeyboardModifiers)
 {
-    db::Query& list = PredprListIsBuh ? DM->PredprQBuh : DM->PredprQ;
+    db::Dataset& rows = dm_.Subdivisions(PredprListIsBuh ? DocSide::Buh : DocSide::Trade);
     const QString text = PredprCB->text();
     if (text == LastPredprText || PredprCB->itemIndex() != LastPredprIndex)
         return;
     // The typed text is matched as it stands, case-insensitively, anywhere in the name:
     // never made into a filter expression, so apostrophes and % are plain characters.
-    db::Dataset& rows = list.data();
     rows.clearFilter();
     if (!text.isEmpty())
         rows.setFilter([text](const db::Dataset& d, int rowId) {
@@ -471,7 +391,7 @@ void TfrmMain::PredprCBKeyUp(int, Qt::KeyboardModifiers)
     LastPredprText = text;
     const int caret = PredprCB->caretPosition();
     LastPredprIndex = qint16(PredprCB->itemIndex());
-    FillCombo(list, QStringLiteral("namePredpr"), kAllSubdivisions, PredprCB);
+    FillCombo(rows, QStringLiteral("namePredpr"), kAllSubdivisions, PredprCB);
     PredprCB->dropDown();
     PredprCB->setText(LastPredprText);
     PredprCB->setCaretPosition(caret);
@@ -488,13 +408,13 @@ void TfrmMain::MainPageControlChange()
         switch (MainPageControl->currentIndex()) {
         case 0:
             if (!(PrevPageIndex == 2 && !PredprListIsBuh)) {
-                FillCombo(DM->PredprQ, QStringLiteral("NamePredpr"), kAllSubdivisions, PredprCB);
+                FillCombo(dm_.Subdivisions(DocSide::Trade), QStringLiteral("NamePredpr"), kAllSubdivisions, PredprCB);
                 PredprListIsBuh = false;
             }
             break;
         case 1:
             if (!(PrevPageIndex == 2 && PredprListIsBuh)) {
-                FillCombo(DM->PredprQBuh, QStringLiteral("NamePredpr"), kAllSubdivisions, PredprCB);
+                FillCombo(dm_.Subdivisions(DocSide::Buh), QStringLiteral("NamePredpr"), kAllSubdivisions, PredprCB);
                 PredprListIsBuh = true;
             }
             break;
@@ -514,4 +434,16 @@ void TfrmMain::MenuHelpBtnClick()
     ui::showMessage(this, ui::BoxKind::Information, QStringLiteral("Информация"), legend);
     activateWindow();
     setFocus();
+}
+
+void TfrmMain::AlterCheckBox(QCheckBox* CheckBox)
+{
+    // The box's own enabled state (it also looks disabled while its button is).
+    if (!CheckBox->testAttribute(Qt::WA_ForceDisabled))
+        CheckBox->setChecked(!CheckBox->isChecked());
+}
+
+void TfrmMain::OnlyRepBtnClick()
+{
+    OnlyRepCB->setChecked(!OnlyRepCB->isChecked());
 }

@@ -6,6 +6,7 @@
 
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
+#include "uDocTabs.h"
 
 #include <QMainWindow>
 
@@ -18,13 +19,14 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
-namespace db { class Query; }
+class TDM;
+namespace db { class Dataset; }
 namespace ui { class ComboBox; class PageControl; class PanelStatusBar; class ProgressBar; }
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget* parent = nullptr);
+    explicit TfrmMain(TDM& dm, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // The create handler; throws on the first failure (the caller shows it; the steps
@@ -42,6 +44,9 @@ public:
     QPushButton* FindFormBtn;
 
     ui::PageControl* MainPageControl;
+    // The document tabs; the members below name their controls as the window's own.
+    TDocumentTab* Tov;
+    TDocumentTab* Buh;
     // "Товаровед"
     QWidget* TovSheet;
     QPushButton* TovSelAllBtn;
@@ -118,23 +123,24 @@ public:
     void MainPageControlChanging(int leaving);
     void MainPageControlChange();
     void MenuHelpBtnClick();
-    void RefreshTovBtnClick();
-    void RefreshBuhBtnClick();
-    void TovSelAllBtnClick();
-    void BuhSelAllBtnClick();
-    void TovSelAllCBClick();
-    void BuhSelAllCBClick();
+    // The document tabs' handlers, under the names the window's controls give them.
+    void RefreshTovBtnClick() { Tov->Refresh(); }
+    void RefreshBuhBtnClick() { Buh->Refresh(); }
+    void TovSelAllBtnClick() { AlterCheckBox(TovSelAllCB); }
+    void BuhSelAllBtnClick() { AlterCheckBox(BuhSelAllCB); }
+    void TovSelAllCBClick() { Tov->SelAllCBClick(); }
+    void BuhSelAllCBClick() { Buh->SelAllCBClick(); }
     void OnlyRepBtnClick();
-    void TovDBGridEhCellClick(const ui::CellClick& Click);
-    void BuhDBGridEhCellClick(const ui::CellClick& Click);
-    void TovDBGridEhGetCellParams(const ui::CellInfo& Cell, ui::CellStyle& Style);
-    void BuhDBGridEhGetCellParams(const ui::CellInfo& Cell, ui::CellStyle& Style);
-    void TovDBGridEhSortMarkingChanged();
-    void BuhDBGridEhSortMarkingChanged();
-    void PrintTovBtnClick();
-    void PrintBuhBtnClick();
-    void PrepareTovBtnClick();
-    void PrepareBuhBtnClick();
+    void TovDBGridEhCellClick(const ui::CellClick& Click) { Tov->CellClick(Click); }
+    void BuhDBGridEhCellClick(const ui::CellClick& Click) { Buh->CellClick(Click); }
+    void TovDBGridEhGetCellParams(const ui::CellInfo& Cell, ui::CellStyle& Style) { Tov->GetCellParams(Cell, Style); }
+    void BuhDBGridEhGetCellParams(const ui::CellInfo& Cell, ui::CellStyle& Style) { Buh->GetCellParams(Cell, Style); }
+    void TovDBGridEhSortMarkingChanged() { Tov->SortMarkingChanged(); }
+    void BuhDBGridEhSortMarkingChanged() { Buh->SortMarkingChanged(); }
+    void PrintTovBtnClick() { Tov->Print(); }
+    void PrintBuhBtnClick() { Buh->Print(); }
+    void PrepareTovBtnClick() { Tov->Prepare(); }
+    void PrepareBuhBtnClick() { Buh->Prepare(); }
 
     // Window state of the subdivision combo's type-ahead and of the tab change.
     bool PredprListIsBuh = false;
@@ -147,19 +153,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void FillCombo(db::Query& Query, const QString& NameField, const QString& FirstItem, ui::ComboBox* Combo);
-    void SetAllPicks(QCheckBox* CheckBox, db::Query& Query, const QString& TempTable, ui::DataGrid* Grid);
-    void RefreshDocuments(bool Buh);
-    void PrepareDocuments(bool Buh);
-    void PrintDocuments(ui::DataGrid* Grid);
-    void SortDocuments(db::Query& List, ui::DataGrid* Grid);
-
+    void FillCombo(db::Dataset& Rows, const QString& NameField, const QString& FirstItem, ui::ComboBox* Combo);
     void BuildFilterBar(QWidget* bar);
-    void BuildDocumentTab(bool Buh);
+    void BindDocumentTab(TDocumentTab* tab);
     void BuildInvoicesTab();
     void BuildMenus();
     void PlaceProgressBar();
+
+    TDM& dm_;
 };
+
+// A button that carries a check box on its face: centred, or covering the button's caption.
+QPushButton* ButtonWithBox(QWidget* parent, const QString& caption, int width, QCheckBox** box,
+                           const QString& boxCaption, bool centred);
 
 // Gives the data set behind the grid the order of the grid's sort markers: "<field> ASC|DESC"
 // per marked column in marking order, the invoice list's calculated columns replaced by the

@@ -1,48 +1,20 @@
 #include "uPrepInvDataThread.h"
 
-#include "db/Query.h"
-#include "db/tsql/Token.h"
 #include "ui/DataGrid.h"
 #include "ui/EnableHolds.h"
 #include "ui/Guard.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Widgets.h"
-#include "uDM.h"
-#include "uDocLists.h"
+#include "uDocTabs.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 
-namespace {
-
-// Names of the statement's parameters in the order they stand, each once.
-QStringList parameterNames(const db::Query& q)
-{
-    QStringList names;
-    for (const tsql::Token& t : tsql::tokenize(q.text())) {
-        if (t.kind != tsql::TokenKind::Param)
-            continue;
-        QString name = t.text;
-        if (name.startsWith(u'[') && name.endsWith(u']'))
-            name = name.mid(1, name.size() - 2);
-        if (!names.contains(name, Qt::CaseInsensitive))
-            names << name;
-    }
-    return names;
-}
-
-} // namespace
-
-TPrepInvDataThread::TPrepInvDataThread(bool CreateSuspended, db::Query& CCreateQ, db::Query& CDataQ,
-                                       db::Query& CInsertQ, db::Query& CSelectDocs, QCheckBox* CSelAllCB,
-                                       QPushButton* CSelAllBtn, QPushButton* CPrepareBtn, QPushButton* CRefreshBtn,
-                                       QPushButton* CPrintBtn, QWidget* CWorkSheet, QWidget* CInvoicesSheet,
-                                       ui::PanelStatusBar* CStatusBar, ui::ProgressBar* CProgressBar,
-                                       ui::DataGrid* CGrid)
-    : CreateQ(CCreateQ), DataQ(CDataQ), InsertQ(CInsertQ), SelectDocs(CSelectDocs), SelAllCB(CSelAllCB),
-      SelAllBtn(CSelAllBtn), PrepareBtn(CPrepareBtn), PrintBtn(CPrintBtn), WorkSheet(CWorkSheet),
-      InvoicesSheet(CInvoicesSheet), RefreshBtn(CRefreshBtn), StatusBar(CStatusBar), ProgressBar(CProgressBar),
-      Grid(CGrid)
+TPrepInvDataThread::TPrepInvDataThread(bool CreateSuspended, TDM& dm, TDocumentTab& tab, QWidget* CInvoicesSheet,
+                                       ui::PanelStatusBar* CStatusBar, ui::ProgressBar* CProgressBar)
+    : dm_(dm), side_(tab.side), SelAllCB(tab.SelAllCB), SelAllBtn(tab.SelAllBtn), PrepareBtn(tab.PrepareBtn),
+      PrintBtn(tab.PrintBtn), WorkSheet(tab.other ? tab.other->Sheet : nullptr), InvoicesSheet(CInvoicesSheet),
+      RefreshBtn(tab.RefreshBtn), StatusBar(CStatusBar), ProgressBar(CProgressBar), Grid(tab.Grid)
 {
     if (!CreateSuspended)
         start();
@@ -56,7 +28,7 @@ void TPrepInvDataThread::ApplyProgressStyle()
 
 void TPrepInvDataThread::ShowError()
 {
-    ui::showMessage(DM ? DM->MainFormHWND.data() : nullptr, ui::BoxKind::Error, QStringLiteral("Ошибка"), ErrorCode);
+    ui::showMessage(dm_.MainFormHWND.data(), ui::BoxKind::Error, QStringLiteral("Ошибка"), ErrorCode);
 }
 
 void TPrepInvDataThread::Fail(const std::exception& e)
@@ -73,27 +45,11 @@ void TPrepInvDataThread::Execute()
     try {
         // Each statement holds the connection's lock for itself only: the lock is never held
         // while this thread waits for the main thread (the price rules may show a box).
-        CreateQ.exec();
-        db::Dataset& rows = DataQ.open();
-        // The insert's parameters stand in the table's column order and bear the names of
-        // the document query's fields; each value takes the type of its column. A field the
-        // query lacks stays NULL.
-        const QStringList names = parameterNames(InsertQ);
-        const std::vector<TempTableColumn> columns = TempTableColumns(CreateQ.sql(), CreateQ.component());
+        dm_.RecreateDocumentTable(side_);
+        db::Dataset& rows = dm_.OpenDocumentSource(side_);
         for (rows.first(); !rows.eof() && !stopRequested(); rows.next()) {
-            for (qsizetype i = 0; i < names.size(); ++i) {
-                QVariant v;
-                if (i == 0) {
-                    v = true;   // every copied row is picked
-                } else if (const int f = rows.fieldIndex(names[i]); f >= 0) {
-                    v = rows.valueAt(rows.recNo(), f);
-                    if (size_t(i) < columns.size() && v.isValid() && !v.isNull())
-                        v = db::convertToFieldType(v, columns[size_t(i)].type);
-                }
-                InsertQ.setParam(names[i], v);
-            }
             try {
-                InsertQ.exec();
+                dm_.CopyDocumentRow(side_, rows);
             } catch (const std::exception& e) {
                 Fail(e);
                 break;   // the rows before it stay copied
@@ -102,11 +58,10 @@ void TPrepInvDataThread::Execute()
         int count = 0;
         // Closed and opened in the main thread: the grid there reads the list's rows.
         sync([this, &count] {
-            SelectDocs.close();
+            dm_.CloseDocumentList(side_);
             if (Grid)
                 Grid->reload();
-            SelectDocs.open();
-            count = SelectDocs.data().rowCount();
+            count = dm_.OpenDocumentList(side_).rowCount();
             if (Grid)
                 Grid->reload();
         });

@@ -4,10 +4,11 @@
 // this thread while the rows load) and has the main thread open the tab's list.
 // Created and started by the tab's refresh in the main thread; frees itself when it ends;
 // nobody waits for it. Every effect on the window goes through the synchronised call.
-// The controls it is given belong to the main window and the queries to the data module;
-// both outlive the run (the main window ends every worker before it goes, and the data
-// module goes after the main window). A control that is gone already is left alone.
+// The controls it is given belong to the main window, which ends every worker before it
+// goes; the data module goes after the main window. A control that is gone already is
+// left alone.
 
+#include "uDM.h"
 #include "ui/WorkerThread.h"
 
 #include <QPointer>
@@ -16,7 +17,7 @@
 class QCheckBox;
 class QPushButton;
 class QWidget;
-namespace db { class Query; }
+class TDocumentTab;
 namespace ui { class DataGrid; class PanelStatusBar; class ProgressBar; }
 
 class TPrepInvDataThread : public ui::WorkerThread {
@@ -24,14 +25,11 @@ class TPrepInvDataThread : public ui::WorkerThread {
 public:
     enum class ProgressStyle { Normal, Marquee };
 
-    // Main thread. The refresh has disabled (held) CRefreshBtn, CWorkSheet and
-    // CInvoicesSheet; the run releases them at its end. CGrid shows CSelectDocs and is
-    // reloaded when the list opens. Not started unless CreateSuspended is false.
-    TPrepInvDataThread(bool CreateSuspended, db::Query& CCreateQ, db::Query& CDataQ, db::Query& CInsertQ,
-                       db::Query& CSelectDocs, QCheckBox* CSelAllCB, QPushButton* CSelAllBtn,
-                       QPushButton* CPrepareBtn, QPushButton* CRefreshBtn, QPushButton* CPrintBtn,
-                       QWidget* CWorkSheet, QWidget* CInvoicesSheet, ui::PanelStatusBar* CStatusBar,
-                       ui::ProgressBar* CProgressBar, ui::DataGrid* CGrid);
+    // Main thread. The refresh has disabled (held) the tab's refresh button, the other
+    // tab's sheet and CInvoicesSheet, and set the side's document filter; the run releases
+    // the holds at its end. Not started unless CreateSuspended is false.
+    TPrepInvDataThread(bool CreateSuspended, TDM& dm, TDocumentTab& tab, QWidget* CInvoicesSheet,
+                       ui::PanelStatusBar* CStatusBar, ui::ProgressBar* CProgressBar);
 
 protected:
     void Execute() override;
@@ -43,15 +41,13 @@ private:
     void Fail(const std::exception& e);
 
     QString ErrorCode;
-    db::Query& CreateQ;
-    db::Query& DataQ;
-    db::Query& InsertQ;
-    db::Query& SelectDocs;
+    TDM& dm_;
+    const DocSide side_;
     QPointer<QCheckBox> SelAllCB;
     QPointer<QPushButton> SelAllBtn;
     QPointer<QPushButton> PrepareBtn;
     QPointer<QPushButton> PrintBtn;
-    QPointer<QWidget> WorkSheet;
+    QPointer<QWidget> WorkSheet;   // the other tab's sheet
     QPointer<QWidget> InvoicesSheet;
     QPointer<QPushButton> RefreshBtn;
     QPointer<ui::PanelStatusBar> StatusBar;

@@ -1,0 +1,224 @@
+// The document lists of the two tabs: the document queries with their filter lines, the
+// temporary tables they are copied into, the offered lists with their picks, and what
+// invoice preparation reads of them (lines, numbering).
+
+#include "DbError.h"
+#include "db/tsql/Token.h"
+#include "uDM.h"
+#include "uDM_Internal.h"
+#include "uDocLists.h"
+
+using namespace dm_detail;
+
+namespace {
+
+// The filter lines of the document queries, by distance from the end of the text.
+// DataQ: 3 subdivision, 2 counterparty, 1 "only in a report"; DataQBuh: 2 subdivision,
+// 1 counterparty. Each is its placeholder comment while its filter is off.
+struct FilterLines {
+    int subdivision, counterparty, onlyReport;   // 0: the query has no such line
+};
+FilterLines filterLinesOf(DocSide s)
+{
+    return s == DocSide::Buh ? FilterLines{2, 1, 0} : FilterLines{3, 2, 1};
+}
+
+// The line of SpecQ / SpecQBuh that preparation replaces (the last one).
+constexpr int kPrepareLineFromEnd = 1;
+
+// The table line (line 2) of PickChange.
+constexpr int kPickTableLine = 1;
+
+// Names of the statement's parameters in the order they stand, each once.
+QStringList parameterNames(const QString& text)
+{
+    QStringList names;
+    for (const tsql::Token& t : tsql::tokenize(text)) {
+        if (t.kind != tsql::TokenKind::Param)
+            continue;
+        QString name = t.text;
+        if (name.startsWith(u'[') && name.endsWith(u']'))
+            name = name.mid(1, name.size() - 2);
+        if (!names.contains(name, Qt::CaseInsensitive))
+            names << name;
+    }
+    return names;
+}
+
+} // namespace
+
+TDM::SideQueries TDM::side(DocSide s)
+{
+    if (s == DocSide::Buh)
+        return {CreateQBuh, DataQBuh, InsertQBuh, SelectDocsBuh, SpecQBuh, FreeInvNumberBuh};
+    return {CreateQ, DataQ, InsertQ, SelectDocs, SpecQ, FreeInvNumber};
+}
+
+void TDM::SetupDocumentLists()
+{
+    // The lists keep the temporary table's columns; the operator edits only the picks, the
+    // "Доп." mark and the blank code, and those edits stay in the client's rows.
+    for (DocSide s : {DocSide::Trade, DocSide::Buh}) {
+        SideQueries q = side(s);
+        std::vector<TempTableColumn> columns = TempTableColumns(q.create.sql(), q.create.component());
+        for (const TempTableColumn& c : columns) {
+            const bool editable = c.name.compare(QLatin1String("pick"), Qt::CaseInsensitive) == 0
+                || c.name.compare(QLatin1String("doppick"), Qt::CaseInsensitive) == 0
+                || c.name.compare(QLatin1String("blankCode"), Qt::CaseInsensitive) == 0;
+            q.list.defineField(c.name, c.type, c.size, !editable);
+        }
+        // The insert's parameters stand in the table's column order and bear the names of
+        // the document query's fields; each value takes the type of its column.
+        InsertPlan& plan = insertPlan_[s == DocSide::Buh ? 1 : 0];
+        plan.names = parameterNames(q.insert.text());
+        for (qsizetype i = 0; i < plan.names.size(); ++i)
+            plan.types.push_back(size_t(i) < columns.size() ? columns[size_t(i)].type : db::FieldType::Unknown);
+    }
+}
+
+void TDM::SetDocumentFilter(DocSide s, const DocumentFilter& f)
+{
+    db::Query& q = side(s).source;
+    q.close();
+    q.setParam(QStringLiteral("First"), f.first);
+    q.setParam(QStringLiteral("Second"), f.second);
+    q.setParam(QStringLiteral("idPlat"), f.idPlat);
+    const FilterLines lines = filterLinesOf(s);
+    // Only an integer id ever reaches the text.
+    q.setLineFromEnd(lines.subdivision, f.subdivision ? sqlLine(q, "filterKodSkl") + pastedInteger(*f.subdivision)
+                                                      : sqlLine(q, "placeholder1"));
+    q.setLineFromEnd(lines.counterparty, f.counterparty
+                                             ? sqlLine(q, "filterRecipient") + pastedInteger(*f.counterparty)
+                                             : sqlLine(q, "placeholder2"));
+    if (lines.onlyReport)
+        q.setLineFromEnd(lines.onlyReport, sqlLine(q, f.onlyReport ? "filterOnlyReport" : "placeholder3"));
+}
+
+void TDM::RecreateDocumentTable(DocSide s)
+{
+    side(s).create.exec();
+}
+
+db::Dataset& TDM::OpenDocumentSource(DocSide s)
+{
+    db::Query& q = side(s).source;
+    q.close();
+    return q.open();
+}
+
+db::Dataset& TDM::DocumentSource(DocSide s)
+{
+    return side(s).source.data();
+}
+
+void TDM::CopyDocumentRow(DocSide s, const db::Dataset& rows)
+{
+    db::Query& insert = side(s).insert;
+    const InsertPlan& plan = insertPlan_[s == DocSide::Buh ? 1 : 0];
+    for (qsizetype i = 0; i < plan.names.size(); ++i) {
+        QVariant v;
+        if (i == 0) {
+            v = true;   // every copied row is picked
+        } else if (const int f = rows.fieldIndex(plan.names[i]); f >= 0) {
+            // A field the query lacks stays NULL.
+            v = rows.valueAt(rows.recNo(), f);
+            if (v.isValid() && !v.isNull())
+                v = db::convertToFieldType(v, plan.types[size_t(i)]);
+        }
+        insert.setParam(plan.names[i], v);
+    }
+    insert.exec();
+}
+
+db::Dataset& TDM::OpenDocumentList(DocSide s)
+{
+    db::Query& q = side(s).list;
+    q.close();
+    return q.open();
+}
+
+void TDM::CloseDocumentList(DocSide s)
+{
+    side(s).list.close();
+}
+
+db::Dataset& TDM::DocumentList(DocSide s)
+{
+    return side(s).list.data();
+}
+
+bool TDM::DocumentListOpen(DocSide s) const
+{
+    return listOf(s).isActive();
+}
+
+void TDM::SetAllPicks(PickList list, bool pick)
+{
+    db::Query& rows = list == PickList::Invoices ? invoicesSelQ : list == PickList::Buh ? SelectDocsBuh : SelectDocs;
+    const char* table = list == PickList::Invoices ? "tableOut" : list == PickList::Buh ? "tableBuh" : "tableTrade";
+    const int position = rows.data().recNo();
+    // The update and the re-read see the same table.
+    db::Connection::Lock lock(MDBConnect);
+    PickChange.setLine(kPickTableLine, sqlLine(PickChange, table));
+    PickChange.setParam(QStringLiteral("pick"), pick);
+    PickChange.exec();
+    rows.close();
+    rows.open();
+    rows.data().moveTo(position);
+}
+
+bool TDM::LocateSourceDocument(DocSide s, qint32 idDoc)
+{
+    return side(s).source.data().locate({QStringLiteral("IdDoc")}, {idDoc});
+}
+
+InvoiceKey TDM::TakeInvoiceNumber(DocSide s, qint16 idSender, qint32 idDoc, qint64 startNumber)
+{
+    db::Query& q = side(s).number;
+    q.close();
+    q.setParam(QStringLiteral("startNum"), startNumber);
+    q.setParam(QStringLiteral("idPlat"), int(idSender));
+    q.setParam(QStringLiteral("idDoc"), idDoc);
+    db::Dataset& num = q.open();
+    if (num.isEmpty())
+        throw db::DbError(QStringLiteral("Документ не найден для нумерации"), q.component());
+    const qint64 year = num.field(QStringLiteral("compilingYear")).asInt();
+    const qint64 number = num.field(QStringLiteral("number")).asInt();
+    q.close();
+    return InvoiceKey{idSender, qint16(year), number};
+}
+
+db::Dataset& TDM::OpenLines(DocSide s, qint32 idDoc, const QVariant& prSrCen, const QVariant& prONds,
+                            bool forPreparation)
+{
+    db::Query& q = side(s).lines;
+    q.close();
+    q.setLineFromEnd(kPrepareLineFromEnd, sqlLine(q, forPreparation ? "filterPrepare" : "placeholder"));
+    q.setParam(QStringLiteral("Pr_SrCen"), prSrCen);
+    q.setParam(QStringLiteral("IdDoc"), idDoc);
+    if (s == DocSide::Buh)
+        q.setParam(QStringLiteral("Pr_ONDS"), prONds);
+    return q.open();
+}
+
+db::Dataset& TDM::OpenDocumentLines(DocSide s, qint32 idDoc, const QVariant& prSrCen, const QVariant& prONds)
+{
+    return OpenLines(s, idDoc, prSrCen, prONds, true);
+}
+
+db::Dataset& TDM::OpenAllDocumentLines(DocSide s, qint32 idDoc, const QVariant& prSrCen, const QVariant& prONds)
+{
+    return OpenLines(s, idDoc, prSrCen, prONds, false);
+}
+
+db::Dataset& TDM::DocumentLines(DocSide s)
+{
+    return side(s).lines.data();
+}
+
+void TDM::CloseDocumentLines(DocSide s)
+{
+    db::Query& q = side(s).lines;
+    q.close();
+    q.setLineFromEnd(kPrepareLineFromEnd, sqlLine(q, "placeholder"));
+}
