@@ -443,8 +443,8 @@ TEST_F(MainWindow, AFailingRowStopsTheCopyWithOneBoxAndKeepsTheRowsBeforeIt)
     // The payer of the fifth row of the document query loses its country: its documents
     // cannot go into the table (ReCountryCode is NOT NULL there).
     db::Query probe = db::Query::fromSql(DM->MDBConnect, "workstation/DataQ");
-    probe.setParam("First", "01.11.2026");
-    probe.setParam("Second", "30.11.2026");
+    probe.setParam("First", QDate(2026, 11, 1));
+    probe.setParam("Second", QDate(2026, 11, 30));
     probe.setParam("idPlat", demo::kOwnPayerId);
     db::Dataset& order = probe.open();
     std::set<qint64> earlier;

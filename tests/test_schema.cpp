@@ -611,8 +611,8 @@ TEST(DemoFacts, DocumentQueriesOfferTheListedFixedDocuments)
     };
     for (const Case& c : cases) {
         db::Query q = db::Query::fromSql(*connection, c.component);
-        q.setParam("First", QStringLiteral("01.11.2026"));
-        q.setParam("Second", QStringLiteral("30.11.2026"));
+        q.setParam("First", QDate(2026, 11, 1));
+        q.setParam("Second", QDate(2026, 11, 30));
         q.setParam("idPlat", demo::kOwnPayerId);
         db::Dataset& rows = q.open();
         std::set<int> offered;

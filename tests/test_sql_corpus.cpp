@@ -15,8 +15,8 @@ namespace {
 using db::Query;
 using db::SqlText::line;
 
-constexpr const char* kFirst = "01.11.2026";
-constexpr const char* kSecond = "30.11.2026";
+const QDate kFirst(2026, 11, 1);
+const QDate kSecond(2026, 11, 30);
 
 struct Line {
     int at;       // 0-based index; negative: from the end (-1 is the last line)
@@ -85,8 +85,8 @@ std::vector<Step> corpus()
             documentUpdate.push_back(p);
 
     const QString set6 = L("Data2Q", "setIdPlat") + QString::number(demo::kOwnPayerId);
-    const QString set7 = L("Data2Q", "setFirst") + kFirst + L("Data2Q", "setDateSuffix");
-    const QString set8 = L("Data2Q", "setSecond") + kSecond + L("Data2Q", "setDateSuffix");
+    const QString set7 = L("Data2Q", "setFirst") + kFirst.toString("dd.MM.yyyy") + L("Data2Q", "setDateSuffix");
+    const QString set8 = L("Data2Q", "setSecond") + kSecond.toString("dd.MM.yyyy") + L("Data2Q", "setDateSuffix");
     auto data2 = [&](const char* variant, Line filter) {
         std::vector<Line> lines{{6, set6}, {7, set7}, {8, set8}, {-3, L("Data2Q", "placeholder1")},
                                 {-2, L("Data2Q", "placeholder2")}, {-1, L("Data2Q", "placeholder3")}};
@@ -147,7 +147,7 @@ std::vector<Step> corpus()
          with(keyShort, {{"pTaxesNumber", "N-1"}, {"pTaxesDate", QDate(2026, 11, 6)}, {"pDeclaration", QVariant()},
                          {"dateRelease", QVariant()}, {"dateActualExport", QVariant()}}), false},
         {W("UpdateVendor"), "invoices", {{1, L("UpdateVendor", "tableInvoices")}, {2, L("UpdateVendor", "setInvoices")}},
-         {{"id", 101}, {"vYear", "2026"}, {"vnumber", "1000000077"}, {"Date", "03.11.2026"}, {"Sender", demo::kOwnPayerId},
+         {{"id", 101}, {"vYear", "2026"}, {"vnumber", "1000000077"}, {"Date", QDate(2026, 11, 3)}, {"Sender", demo::kOwnPayerId},
           {"Year", year}, {"number", kNumber}}, false},
         {W("UpdateInvoice"), "invoices", {{1, L("UpdateInvoice", "tableInvoices")}},
          {{"invoice", "190542189-2026-1000000000"}, {"Sender", demo::kOwnPayerId}, {"Year", year}, {"number", kNumber}}, false},
@@ -215,14 +215,14 @@ std::vector<Step> corpus()
         {W("SearchQuery"), "combo by UNN", {{-3, L("SearchQuery", "whereCombo")}, {-2, L("SearchQuery", "searchUnn") + "'%1%'"}}, {}, true},
         {W("PredprSelQ"), "", {}, {{"UNP", "590011223"}}, true},
         {W("SearchOriginal"), "waybill", {{6, L("SearchOriginal", "whereWaybill")}},
-         {{"Date", "05.11.2026"}, {"docNumb", "0000501"}, {"idRec", 101}}, true},
+         {{"Date", QDate(2026, 11, 5)}, {"docNumb", "0000501"}, {"idRec", 101}}, true},
         {W("SearchOriginal"), "period", {{6, L("SearchOriginal", "wherePeriod")}}, with(period, {{"idRec", 101}}), true},
         // documents and acts of an invoice
         {W("SelectInvDocuments"), "", {}, keyShort, true},
-        {W("documentsInsQ"), "act", {}, with(key, {{"code", 606}, {"docDate", "10.11.2026"}, {"blankCode", QVariant()},
+        {W("documentsInsQ"), "act", {}, with(key, {{"code", 606}, {"docDate", QDate(2026, 11, 10)}, {"blankCode", QVariant()},
                                                    {"seria", QVariant()}, {"docNumber", "0000012"}, {"VidDoc", 7},
                                                    {"KodSkl", QVariant()}, {"idPredpr", QVariant()}, {"refund", false}}), false},
-        {W("UpdateAkt"), "", {}, with(key, {{"newDocDate", "11.11.2026"}, {"NewDocNumber", "0000013"}, {"docNumber", "0000012"},
+        {W("UpdateAkt"), "", {}, with(key, {{"newDocDate", QDate(2026, 11, 11)}, {"NewDocNumber", "0000013"}, {"docNumber", "0000012"},
                                             {"docDate", QDateTime(QDate(2026, 11, 10), QTime(0, 0))}}), false},
         {W("DeleteAkt"), "", {}, with(key, {{"docNumber", "0000013"}, {"docDate", QDateTime(QDate(2026, 11, 11), QTime(0, 0))}}), false},
         {W("InvDeleteQ"), "", {}, key, false},
@@ -315,7 +315,7 @@ TEST_F(SqlCorpus, DocumentQueriesListTheOfferedDocumentsOfTheDayFirstPeriod)
         EXPECT_EQ(ids(q), c.expected) << c.component << " with " << c.lines.size() << " filter lines";
     }
     // The first and the last day of the period are inside it; a period of one day lists its documents.
-    Query oneDay = prepared({W("DataQ"), "", {}, {{"First", "30.11.2026"}, {"Second", "30.11.2026"}}, true});
+    Query oneDay = prepared({W("DataQ"), "", {}, {{"First", QDate(2026, 11, 30)}, {"Second", QDate(2026, 11, 30)}}, true});
     oneDay.setParam("idPlat", demo::kOwnPayerId);
     EXPECT_EQ(ids(oneDay), QSet<int>{20});
 }
@@ -365,27 +365,6 @@ TEST_F(SqlCorpus, StoreWritersKeepTheirContracts)
     EXPECT_GT(first, 0);
     EXPECT_EQ(second, first + 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT max(idStr) FROM roster")), second);
-}
-
-// A day-first date text is read as a date only for parameters that stand for dates, which
-// the layer tells by the names of the date columns they meet: every date column of the
-// embedded schema must therefore say "date" in its name.
-TEST_F(SqlCorpus, EveryDateColumnIsNamedAsOne)
-{
-    QStringList unnamed;
-    for (const char* schema : {"main", "Buh"}) {
-        const auto tables = conn->execute("test", QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table'")
-                                                      .arg(QLatin1String(schema)), {});
-        for (const auto& t : tables.rows) {
-            const auto cols = conn->execute("test", QStringLiteral("SELECT name, type FROM pragma_table_info('%1', '%2')")
-                                                        .arg(t[0].toString(), QLatin1String(schema)), {});
-            for (const auto& c : cols.rows)
-                if (c[1].toString().contains(QLatin1String("date"), Qt::CaseInsensitive)
-                    && !c[0].toString().contains(QLatin1String("date"), Qt::CaseInsensitive))
-                    unnamed << t[0].toString() + u'.' + c[0].toString();
-        }
-    }
-    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u' ').toStdString();
 }
 
 } // namespace

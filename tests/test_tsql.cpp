@@ -134,11 +134,10 @@ TEST_F(TsqlOnSqlite, ExpressionsBehaveAsOnSqlServer)
 
 TEST_F(TsqlOnSqlite, DatesUnderDateformatDmy)
 {
-    // A day-first period text: without the conversion, BETWEEN would compare texts and
-    // match almost any date.
+    // A period bound as dates under the texts' DATEFORMAT line.
     const QString batch = QStringLiteral("SET DATEFORMAT DMY\n\nSELECT id FROM t WHERE docDate BETWEEN :First AND :Second ORDER BY id");
-    EXPECT_EQ(rows(batch, {{"First", "01.03.2021"}, {"Second", "31.03.2021"}}).join(u';'), QStringLiteral("1;2"));
-    EXPECT_EQ(rows(batch, {{"First", "1.4.2021"}, {"Second", "30.04.2021"}}).join(u';'), QStringLiteral("3"));
+    EXPECT_EQ(rows(batch, {{"First", QDate(2021, 3, 1)}, {"Second", QDate(2021, 3, 31)}}).join(u';'), QStringLiteral("1;2"));
+    EXPECT_EQ(rows(batch, {{"First", QDate(2021, 4, 1)}, {"Second", QDate(2021, 4, 30)}}).join(u';'), QStringLiteral("3"));
     // Date values bind in the stored form and compare with =.
     EXPECT_EQ(rows(QStringLiteral("SELECT id FROM t WHERE docDate = :d"), {{"d", QDateTime(QDate(2021, 2, 28), QTime(0, 0))}}),
               QStringList{"4"});
@@ -313,32 +312,16 @@ TEST_F(TsqlOnSqlite, TemporaryDecimalColumnsKeepTheirScale)
 
 namespace {
 
-TEST(TsqlTranslation, DateParametersAreThoseThatStandForDates)
+TEST_F(TsqlOnSqlite, TextsStayTextsAndDatesBindAsDates)
 {
-    struct Case {
-        const char* tsql;
-        QStringList expected;
-    };
-    const Case cases[] = {
-        {"SELECT 1 FROM t WHERE (DC.DateDoc BETWEEN :First AND :Second) AND x = :idPlat", {"first", "second"}},
-        {"UPDATE invoices SET vendorId=:id, vendorDate=:Date WHERE number=:number", {"date"}},
-        {"WHERE doc.DocDate=:Date and doc.docNumber=:docNumb", {"date"}},
-        {"INSERT INTO documents(docDate, docNumber) VALUES (:docDate, :docNumber)", {"docdate"}},
-        {"SET StatusDate=:invstatdate", {"invstatdate"}},
-        {"UPDATE invoices SET description=:description WHERE number=:number", {}},
-        {"-- docDate = :commented\nSELECT :x", {}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(tsql::dateParameters(QString::fromUtf8(c.tsql)), c.expected) << c.tsql;
-}
-
-TEST_F(TsqlOnSqlite, OnlyDateParametersReadDayFirstTextsAsDates)
-{
-    // A text that merely looks like a date stays the text it is.
-    conn.execute("test", QStringLiteral("UPDATE t SET s = :description WHERE id = 2"), {{"description", "01.12.2026"}});
-    EXPECT_EQ(rows(QStringLiteral("SELECT s FROM t WHERE id = 2")), QStringList{"01.12.2026"});
-    // A date parameter given as a day-first text is stored as a date.
-    conn.execute("test", QStringLiteral("UPDATE t SET docDate = :newDate WHERE id = 2"), {{"newDate", "02.12.2026"}});
+    // A text that merely looks like a date stays the text it is, whatever its parameter's name.
+    for (const char* name : {"description", "newDate"}) {
+        conn.execute("test", QStringLiteral("UPDATE t SET s = :%1 WHERE id = 2").arg(QLatin1String(name)),
+                     {{QString::fromLatin1(name), "01.12.2026"}});
+        EXPECT_EQ(rows(QStringLiteral("SELECT s FROM t WHERE id = 2")), QStringList{"01.12.2026"}) << name;
+    }
+    // A date value is stored in the stored form.
+    conn.execute("test", QStringLiteral("UPDATE t SET docDate = :newDate WHERE id = 2"), {{"newDate", QDate(2026, 12, 2)}});
     EXPECT_EQ(rows(QStringLiteral("SELECT docDate FROM t WHERE id = 2")), QStringList{"2026-12-02 00:00:00"});
 }
 

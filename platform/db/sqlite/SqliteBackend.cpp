@@ -94,7 +94,7 @@ bool isTrue(const QVariant& v) { return !v.isNull() && v.toLongLong() != 0; }
 
 } // namespace
 
-QVariant toSqliteValue(const QVariant& v, bool isDate)
+QVariant toSqliteValue(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return QVariant();
@@ -115,18 +115,7 @@ QVariant toSqliteValue(const QVariant& v, bool isDate)
     case QMetaType::Float: return v.toDouble();
     case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
-    case QMetaType::QString: {
-        // A day-first date text for a date is read as a date, as SQL Server reads it for a
-        // datetime; any other text (a description that looks like a date) stays text.
-        static const QRegularExpression dotted(QStringLiteral("^\\s*\\d{1,2}\\.\\d{1,2}\\.(\\d{2}|\\d{4})(\\s+\\d{1,2}:\\d{2}(:\\d{2})?)?\\s*$"));
-        const QString s = v.toString();
-        if (isDate && dotted.match(s).hasMatch()) {
-            const QString norm = sqlite::normaliseDateText(s);
-            if (!norm.isEmpty())
-                return norm;
-        }
-        return s;
-    }
+    case QMetaType::QString: return v.toString();
     default:
         if (v.canConvert<Money>() && v.metaType() == QMetaType::fromType<Money>())
             return v.value<Money>().toDouble();
@@ -256,10 +245,9 @@ void SqliteBackend::bind(sqlite3_stmt* st, Frame& f)
         } else {
             const QString bare = name.mid(1);
             bool found = false;
-            const bool isDate = f.dateParams && f.dateParams->contains(bare.toLower());
             for (const auto& [k, v] : *f.params)
                 if (k.compare(bare, Qt::CaseInsensitive) == 0) {
-                    value = toSqliteValue(v, isDate);
+                    value = toSqliteValue(v);
                     found = true;
                     break;
                 }
@@ -377,7 +365,6 @@ RawResult SqliteBackend::execute(const QString& component, const QString& text, 
         timer.start();
     Frame f;
     f.params = &params;
-    f.dateParams = &program->dateParams;
     f.component = component;
     run(program->nodes, f);
     if (profiling) {

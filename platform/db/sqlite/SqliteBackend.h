@@ -53,7 +53,6 @@ private:
     };
     struct Frame {
         const Params* params = nullptr;
-        const QStringList* dateParams = nullptr;
         QString component;
         QHash<QString, Var> vars;
         QHash<QString, Cursor> cursors;
@@ -77,8 +76,7 @@ private:
 };
 
 // Value of a bound parameter as SQLite stores it: bool as 0/1, dates as
-// "yyyy-mm-dd hh:mm:ss", Money as a number; a day-first date text likewise when the
-// parameter stands for a date (`isDate`), else the text as it is.
-QVariant toSqliteValue(const QVariant& v, bool isDate = false);
+// "yyyy-mm-dd hh:mm:ss", Money as a number, texts as they are (a text never becomes a date).
+QVariant toSqliteValue(const QVariant& v);
 
 } // namespace db

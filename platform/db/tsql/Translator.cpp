@@ -1005,46 +1005,10 @@ private:
 
 } // namespace
 
-QStringList dateParameters(const QString& batch)
-{
-    Tokens v;
-    for (Token& t : tokenize(batch))
-        if (!t.isTrivia())
-            v.push_back(std::move(t));
-    auto datish = [](const Token& t) {
-        return (t.kind == TokenKind::Word || t.kind == TokenKind::Quoted)
-               && t.text.contains(QLatin1String("date"), Qt::CaseInsensitive);
-    };
-    auto comparison = [](const Token& t) {
-        return t.kind == TokenKind::Operator
-               && (t.text == u"=" || t.text == u"<>" || t.text == u"!=" || t.text == u"<" || t.text == u">"
-                   || t.text == u"<=" || t.text == u">=");
-    };
-    QStringList out;
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (v[i].kind != TokenKind::Param)
-            continue;
-        const QString name = v[i].text.toLower();
-        bool date = name.contains(QLatin1String("date"));
-        // column <op> :p   and   :p <op> column
-        date = date || (i >= 2 && comparison(v[i - 1]) && datish(v[i - 2]));
-        date = date || (i + 2 < v.size() && comparison(v[i + 1]) && datish(v[i + 2]));
-        // column BETWEEN :a AND :b
-        date = date || (i >= 2 && v[i - 1].isWord("BETWEEN") && datish(v[i - 2]));
-        date = date || (i >= 4 && v[i - 1].isWord("AND") && v[i - 2].kind == TokenKind::Param
-                        && v[i - 3].isWord("BETWEEN") && datish(v[i - 4]));
-        if (date && !out.contains(name))
-            out << name;
-    }
-    return out;
-}
-
 Program translateUncached(const QString& batch)
 {
     Parser p(batch);
-    Program program{p.parseAll(), {}};
-    program.dateParams = dateParameters(batch);
-    return program;
+    return Program{p.parseAll()};
 }
 
 std::shared_ptr<const Program> translate(const QString& batch)

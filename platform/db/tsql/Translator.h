@@ -51,14 +51,7 @@ struct Node {
 
 struct Program {
     std::vector<Node> nodes;
-    // Parameters (lower-case names) that stand for dates: named so ("...date..."), or compared
-    // with or assigned to a column whose name says it holds a date. A day-first date text
-    // bound to one of them is read as a date; any other text stays the text it is.
-    QStringList dateParams;
 };
-
-// The date parameters of a batch (see Program::dateParams).
-QStringList dateParameters(const QString& batch);
 
 // Translates a batch; the result is cached per distinct text (thread-safe).
 // Throws tsql::Error.
