@@ -498,6 +498,12 @@ TEST(DatasetTypes, ConversionTable)
         {QStringLiteral("12.3400"), "money", money(123400)},
         {qlonglong(7), "money", money(70000)},
         {0.1 + 0.2, "money", money(3000)},
+        // A REAL read as the decimal it stands for: its shortest text, then half away from zero
+        // (the nearest binary value of 40.36185 lies just below it).
+        {40.36185, "decimal(18,4)", money(403619)},
+        {-40.36185, "decimal(18,4)", money(-403619)},
+        {1.00005, "decimal(18,4)", money(10001)},
+        {2.00004999, "decimal(18,4)", money(20000)},
         {qlonglong(INT64_MAX), "money", qlonglong(INT64_MAX)},          // does not fit: kept
         {QStringLiteral("abc"), "money", QStringLiteral("abc")},        // junk: kept
         {qlonglong(1), "bit", true},

@@ -69,6 +69,37 @@ TEST(UtilUnit, TruncMoneyTowardZero)
         EXPECT_EQ(TruncMoney(Money::fromScaled(c.in)).scaled(), c.out) << "in " << c.in;
 }
 
+TEST(UtilUnit, MoneyRoundsToAScaleInTheNamedMode)
+{
+    const struct {
+        qint64 in;
+        int decimals;
+        Rounding mode;
+        qint64 out;
+    } cases[] = {
+        {12345, 3, Rounding::HalfAwayFromZero, 12350},   // 1.2345 -> 1.235
+        {-12345, 3, Rounding::HalfAwayFromZero, -12350},
+        {12344, 3, Rounding::HalfAwayFromZero, 12340},
+        {12345, 3, Rounding::TowardZero, 12340},
+        {-12345, 3, Rounding::TowardZero, -12340},
+        {15000, 0, Rounding::HalfAwayFromZero, 20000},   // 1.5 -> 2
+        {-15000, 0, Rounding::HalfAwayFromZero, -20000},
+        {14999, 0, Rounding::HalfAwayFromZero, 10000},
+        {19999, 0, Rounding::TowardZero, 10000},
+        {12345, 4, Rounding::HalfAwayFromZero, 12345},   // nothing to round
+        {5, 3, Rounding::HalfAwayFromZero, 10},          // 0.0005 -> 0.001
+        {-5, 3, Rounding::HalfAwayFromZero, -10},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Money::fromScaled(c.in).rounded(c.decimals, c.mode).scaled(), c.out)
+            << c.in << " to " << c.decimals;
+    // Texts of any length round once, exactly: never through binary floating point.
+    EXPECT_EQ(Money::parseRounded(u"12.34565")->scaled(), 123457);
+    EXPECT_EQ(Money::parseRounded(u"-0.00005")->scaled(), -1);
+    EXPECT_EQ(Money::parseRounded(u"0.000049999")->scaled(), 0);
+    EXPECT_FALSE(Money::parseRounded(u"1.2345x"));
+}
+
 TEST(UtilUnit, MoneyRoutinesAreConstantExpressions)
 {
     static_assert(RoundMoney(Money::fromScaled(26750)).scaled() == 26800);

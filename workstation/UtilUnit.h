@@ -12,20 +12,13 @@
 // (00..49 toward zero, 50..99 away from zero), for both signs. Exact on all of int64.
 constexpr Money RoundMoney(Money value)
 {
-    const qint64 r = value.scaled();
-    qint64 q = r / 100; // truncates toward zero
-    const qint64 rest = r % 100; // same sign as r
-    if (rest >= 50)
-        ++q;
-    else if (rest <= -50)
-        --q;
-    return Money::fromScaled(q * 100);
+    return value.rounded(2, Rounding::HalfAwayFromZero);
 }
 
 // To 0.01 toward zero: the sign stays and the magnitude never grows.
 constexpr Money TruncMoney(Money value)
 {
-    return Money::fromScaled(value.scaled() / 100 * 100);
+    return value.rounded(2, Rounding::TowardZero);
 }
 
 // Decimal text of `value` with "0" put in front until it is `width` long; never cut.

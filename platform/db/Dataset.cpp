@@ -160,10 +160,8 @@ qint64 Field::asInt() const
     const QVariant n = convertToFieldType(v, FieldType::Int);
     if (n.typeId() == QMetaType::LongLong)
         return n.toLongLong();
-    if (isMoney(n)) { // only when not integral: round half away from zero
-        const qint64 s = n.value<Money>().scaled();
-        return (s + (s < 0 ? -Money::Scale / 2 : Money::Scale / 2)) / Money::Scale;
-    }
+    if (isMoney(n)) // only when not integral
+        return n.value<Money>().rounded(0, Rounding::HalfAwayFromZero).scaled() / Money::Scale;
     if (n.typeId() == QMetaType::Double) {
         const double d = std::round(n.toDouble());
         if (std::isfinite(d) && std::fabs(d) < 9223372036854775808.0)

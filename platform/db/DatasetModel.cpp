@@ -14,9 +14,7 @@ bool isMoney(const QVariant& v) { return v.metaType() == QMetaType::fromType<Mon
 // Money::toString alone would cut.
 QString centsText(Money m)
 {
-    const qint64 s = m.scaled();
-    const qint64 half = s < 0 ? -50 : 50;
-    return Money::fromScaled((s + half) / 100 * 100).toString(2);
+    return m.rounded(2, Rounding::HalfAwayFromZero).toString(2);
 }
 
 } // namespace

@@ -3,9 +3,36 @@
 #include <algorithm>
 #include <cmath>
 
-Money Money::fromDoubleNearest(double value)
+#include <QLocale>
+#include <QString>
+
+std::optional<Money> Money::fromDouble(double value)
 {
-    return Money::fromScaled(static_cast<qint64>(std::llround(value * Scale)));
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2e14)
+        return std::nullopt;
+    return parseRounded(QString::number(value, 'f', QLocale::FloatingPointShortest));
+}
+
+std::optional<Money> Money::parseRounded(QStringView text)
+{
+    if (auto exact = parse(text))
+        return exact;
+    text = text.trimmed();
+    const qsizetype dot = text.indexOf(u'.');
+    if (dot < 0 || text.size() - dot - 1 <= 4)
+        return std::nullopt;
+    for (qsizetype i = dot + 5; i < text.size(); ++i)
+        if (!text[i].isDigit())
+            return std::nullopt;
+    std::optional<Money> cut = parse(text.left(dot + 5));
+    if (!cut)
+        return std::nullopt;
+    if (text[dot + 5].digitValue() < 5)
+        return cut;
+    const bool negative = text.startsWith(u'-');
+    if (cut->v_ == (negative ? INT64_MIN : INT64_MAX))
+        return std::nullopt;
+    return Money(cut->v_ + (negative ? -1 : 1));
 }
 
 std::optional<Money> Money::parse(QStringView text)

@@ -88,37 +88,18 @@ std::optional<qint64> integralDouble(double d)
 
 std::optional<Money> moneyFromDouble(double d)
 {
-    if (!std::isfinite(d) || std::fabs(d) * Money::Scale >= kInt64Limit)
-        return std::nullopt;
-    return Money::fromDoubleNearest(d);
+    return Money::fromDouble(d);
 }
 
-// A decimal text with any number of places ("12.34565" from a decimal(18,5) column):
-// exact, rounded to the nearest ten-thousandth, ties away from zero, without passing
-// through binary floating point. Exponent forms fall back to the double.
+// A decimal text with any number of places ("12.34565" from a decimal(18,5) column);
+// exponent forms go through the double.
 std::optional<Money> moneyFromText(const QString& raw)
 {
-    if (auto exact = Money::parse(raw))
+    if (auto exact = Money::parseRounded(raw))
         return exact;
-    static const QRegularExpression decimal(QStringLiteral("^([+-]?)(\\d*)\\.(\\d{5,})$"));
-    const QString s = raw.trimmed();
-    const auto m = decimal.match(s);
-    if (!m.hasMatch()) {
-        if (auto d = doubleFromText(s))
-            return moneyFromDouble(*d);
-        return std::nullopt;
-    }
-    const QString frac = m.captured(3);
-    auto cut = Money::parse(QString(m.captured(2) + u'.' + frac.left(4)));
-    if (!cut)
-        return std::nullopt;
-    qint64 v = cut->scaled();
-    if (frac[4].digitValue() >= 5) {
-        if (v == INT64_MAX)
-            return std::nullopt;
-        ++v;
-    }
-    return Money::fromScaled(m.captured(1) == u'-' ? -v : v);
+    if (auto d = doubleFromText(raw.trimmed()))
+        return moneyFromDouble(*d);
+    return std::nullopt;
 }
 
 std::optional<Money> moneyFromUnits(qint64 units)

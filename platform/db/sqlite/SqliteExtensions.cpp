@@ -1,5 +1,7 @@
 #include "SqliteExtensions.h"
 
+#include "Money.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -234,22 +236,19 @@ void fnRoundDecimal(sqlite3_context* ctx, int, sqlite3_value** argv)
     if (t == SQLITE_INTEGER)
         return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
     const int scale = std::clamp(sqlite3_value_int(argv[1]), 0, 4);
-    double x = sqlite3_value_double(argv[0]);
+    std::optional<Money> m;
     if (t == SQLITE_TEXT) {
+        const QString text = textArg(argv[0]);
+        m = Money::parseRounded(text);
         bool ok = false;
-        x = textArg(argv[0]).toDouble(&ok);
-        if (!ok)
-            return sqlite3_result_value(ctx, argv[0]);
+        if (const double d = text.toDouble(&ok); !m && ok)
+            m = Money::fromDouble(d);
+    } else {
+        m = Money::fromDouble(sqlite3_value_double(argv[0]));
     }
-    if (!(std::fabs(x) < 9.0e14))
-        return sqlite3_result_double(ctx, x);
-    qint64 v = std::llround(x * 10000.0);
-    qint64 unit = 1;
-    for (int k = scale; k < 4; ++k)
-        unit *= 10;
-    const qint64 a = v < 0 ? -v : v;
-    const qint64 r = (a + unit / 2) / unit * unit;
-    v = v < 0 ? -r : r;
+    if (!m)
+        return sqlite3_result_value(ctx, argv[0]);
+    const qint64 v = m->rounded(scale, Rounding::HalfAwayFromZero).scaled();
     if (v % 10000 == 0)
         sqlite3_result_int64(ctx, v / 10000);
     else
