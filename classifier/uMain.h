@@ -5,6 +5,7 @@
 // and the queries itself. GUI thread only.
 // (A class of its own, in its own namespace: the workstation's main window has the same name.)
 
+#include "AppError.h"
 #include "DataSetDriver.h"
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -19,9 +20,9 @@ class QMenuBar;
 namespace tarnum {
 
 // A code that SprVid.Tarnum cannot hold; the message is the user's.
-class ETarnumException : public std::runtime_error {
+class ETarnumException : public AppError {
 public:
-    using std::runtime_error::runtime_error;
+    using AppError::AppError;
 };
 
 class TfrmMain : public QMainWindow {

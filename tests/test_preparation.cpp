@@ -70,8 +70,8 @@ TEST(PreparationRules, DocumentCodeAndInvoiceType)
                                                  {"401951", 602}, {"123", 602}};
     for (const auto& [text, code] : codes)
         EXPECT_EQ(DocumentCodeOf(QString::fromLatin1(text)), code) << text;
-    EXPECT_THROW(DocumentCodeOf("40А850"), std::runtime_error);
-    EXPECT_THROW(DocumentCodeOf("  "), std::runtime_error);
+    EXPECT_THROW(DocumentCodeOf("40А850"), AppError);
+    EXPECT_THROW(DocumentCodeOf("  "), AppError);
 
     struct T { bool dop; int vid; int type; };
     for (const T& t : {T{true, 2, 4}, T{true, 1, 4}, T{false, 1, 2}, T{false, 9, 2}, T{false, 2, 1}, T{false, 10, 1},

@@ -3,16 +3,11 @@
 // message. Callers show the message alone.
 
 #include <QString>
-#include <stdexcept>
+#include "AppError.h"
 
-class EInvoiceException : public std::runtime_error {
+class EInvoiceException : public AppError {
 public:
-    explicit EInvoiceException(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    using AppError::AppError;
 };
 
 #define SARVIK_INVOICE_EXCEPTION(Name, Prefix)                                          \

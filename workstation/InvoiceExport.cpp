@@ -26,16 +26,9 @@ bool isFileableNumber(const QString& fullNumber)
     return form.match(fullNumber).hasMatch();
 }
 
-QString messageOf(const std::exception& e)
-{
-    if (const auto* d = dynamic_cast<const db::DbError*>(&e))
-        return d->message();
-    return QString::fromUtf8(e.what());
-}
-
-class ExportError : public std::runtime_error {
+class ExportError : public AppError {
 public:
-    explicit ExportError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    using AppError::AppError;
 };
 
 // Replaces an existing file only once the new one is complete.
@@ -103,7 +96,7 @@ int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgr
         } catch (const std::exception& e) {
             ui::showMessage(owner, ui::BoxKind::Error, ErrorCaption,
                             QStringLiteral("Ошибка при создании ЭСЧФ ") + fullNumber
-                                + QStringLiteral(", с текстом: ") + messageOf(e));
+                                + QStringLiteral(", с текстом: ") + errorText(e));
         }
     }
 

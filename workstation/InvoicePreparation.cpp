@@ -14,9 +14,11 @@ namespace {
 
 const QString kErrorCaption = QStringLiteral("Ошибка");
 
-// A document that cannot become an invoice for a reason the operator can fix.
-struct ContractRefused {
-    QString message;
+// A document that cannot become an invoice for a reason the operator can fix; shown
+// without the general prefix.
+class ContractRefused : public AppError {
+public:
+    using AppError::AppError;
 };
 
 } // namespace
@@ -47,7 +49,7 @@ int DocumentCodeOf(const QString& blankCode)
     bool ok = false;
     const qlonglong code = blankCode.trimmed().toLongLong(&ok);
     if (!ok)
-        throw std::runtime_error(QStringLiteral("Код бланка \"%1\" не является целым числом").arg(blankCode).toStdString());
+        throw AppError(QStringLiteral("Код бланка \"%1\" не является целым числом").arg(blankCode));
     switch (code) {
     case 402860: case 402861: case 402862: case 402960: case 402961: case 402962:
         return 603;
@@ -96,13 +98,13 @@ void prepareOne(TDM& dm, DocSide side, qint16 idPlat, const BlankCodes& blankCod
 
     const std::optional<Contract> contract = ParseContract(row.field("dogovor").asString());
     if (!contract)
-        throw ContractRefused{namePredpr + QStringLiteral(". Поле \"Договор\" не соответствуют шаблону \"номер дд.мм.гггг\".")
-                              + QStringLiteral("Данная счет-фактура не сформирована!")};
+        throw ContractRefused(namePredpr + QStringLiteral(". Поле \"Договор\" не соответствуют шаблону \"номер дд.мм.гггг\".")
+                              + QStringLiteral("Данная счет-фактура не сформирована!"));
 
     // The document query's row is the one the price rules read the header from; found by
     // the document's own id, so that two documents of one number keep their own values.
     if (!dm.LocateSourceDocument(side, idDoc))
-        throw std::runtime_error("Документ не найден в списке документов");
+        throw AppError("Документ не найден в списке документов");
 
     dm.PriceIncludesVat = false;
     const QVariant prONds = side == DocSide::Buh ? nullable(dm.DocumentSource(side).field("Pr_ONds")) : QVariant();
@@ -214,8 +216,7 @@ std::optional<int> PrepareInvoices(TDM& dm, DocSide side, QWidget* owner, const 
         bool ok = false;
         startNumber = startText.trimmed().toLongLong(&ok);
         if (!ok)
-            throw std::runtime_error(
-                QStringLiteral("Начальный номер \"%1\" не является целым числом").arg(startText).toStdString());
+            throw AppError(QStringLiteral("Начальный номер \"%1\" не является целым числом").arg(startText));
         blankCodes.load();
         idPlat = dm.OwnPayerId();
     } catch (const std::exception& e) {
@@ -241,7 +242,7 @@ std::optional<int> PrepareInvoices(TDM& dm, DocSide side, QWidget* owner, const 
             tx.commit();
             ++completed;
         } catch (const ContractRefused& e) {
-            failure = e.message;
+            failure = e.message();
         } catch (const EInvoiceException& e) {
             failure = e.message();
         } catch (const std::exception& e) {

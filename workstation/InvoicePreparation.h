@@ -3,6 +3,7 @@
 // invoice tables. Main thread only; reports everything itself through message boxes owned
 // by `owner`.
 
+#include "AppError.h"
 #include "uDM.h"
 
 #include <QDate>
@@ -26,7 +27,7 @@ struct Contract {
 std::optional<Contract> ParseContract(const QString& dogovor);
 
 // Document code of a blank code: 603 for the TTN-1 forms, 602 for any other integer;
-// throws std::runtime_error when the text is no integer.
+// throws AppError when the text is no integer.
 int DocumentCodeOf(const QString& blankCode);
 
 // Invoice type: 4 with the "Доп." mark, 2 for incoming kinds (1, 9), else 1.

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
-#include <stdexcept>
+#include "AppError.h"
 
 namespace db {
 class Dataset;
@@ -19,9 +19,9 @@ inline constexpr char16_t InvoiceXmlNamespace[] = u"http://www.w3schools.com";
 // An invoice whose document cannot be written: a required value is missing, the type has
 // no document form, or a text holds a character that XML cannot carry. The message is
 // Russian and meant for the user as it stands.
-class InvoiceXmlError : public std::runtime_error {
+class InvoiceXmlError : public AppError {
 public:
-    explicit InvoiceXmlError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    using AppError::AppError;
 };
 
 // Builds the complete document of the invoice on the current row of `list` (the invoice

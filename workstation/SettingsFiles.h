@@ -3,6 +3,7 @@
 // settings, read at the moment of use, never cached) and blankCode.xml (the blank form
 // code of each subdivision). Main thread only.
 
+#include "AppError.h"
 #include "UtilUnit.h"
 #include "ini/IniFile.h"
 
@@ -84,9 +85,9 @@ inline constexpr std::array<FormCode, 9> FormCodes{{
 
 // A missing, unreadable, malformed or unwritable blankCode.xml, or an `item` that is no
 // whole number. The message is Russian and meant for the user as it stands.
-class BlankCodeError : public std::runtime_error {
+class BlankCodeError : public AppError {
 public:
-    using std::runtime_error::runtime_error;
+    using AppError::AppError;
 };
 
 // blankCode.xml: document element (any name) > divisionList > division* > kodSkl, item.

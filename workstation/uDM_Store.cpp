@@ -24,7 +24,7 @@ void wrapped(F&& f)
     } catch (const db::DbError& e) {
         throw E(e.message());
     } catch (const std::exception& e) {
-        throw E(QString::fromUtf8(e.what()));
+        throw E(errorText(e));
     }
 }
 

@@ -250,7 +250,7 @@ void TDocumentTab::Print()
 void TDocumentTab::Prepare()
 {
     if (!dm_.DocumentListOpen(side))
-        throw std::runtime_error("Список документов закрыт: дождитесь окончания обновления");
+        throw AppError("Список документов закрыт: дождитесь окончания обновления");
 
     Grid->beginUpdate();
     std::optional<int> done;

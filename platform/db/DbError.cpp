@@ -3,8 +3,7 @@
 namespace db {
 
 DbError::DbError(const QString& message, const QString& component, const QString& action, Codes codes)
-    : std::runtime_error(message.toStdString()),
-      message_(message),
+    : AppError(message),
       component_(component),
       action_(action),
       codes_(std::move(codes))

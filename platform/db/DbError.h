@@ -2,6 +2,8 @@
 // The one exception type of the database layer. Carries the driver's message (never
 // the connection string), the native codes, the query component and the action.
 
+#include "AppError.h"
+
 #include <QString>
 #include <stdexcept>
 
@@ -12,15 +14,14 @@ struct DbErrorCodes {
     QString sqlState;       // ODBC SQLSTATE; empty for SQLite
 };
 
-class DbError : public std::runtime_error {
+class DbError : public AppError {
 public:
     using Codes = DbErrorCodes;
 
     explicit DbError(const QString& message, const QString& component = {},
                      const QString& action = {}, Codes codes = {});
 
-    // The driver's (or the translator's) message alone: what an error box shows.
-    const QString& message() const { return message_; }
+    // message(): the driver's (or the translator's) message alone, what an error box shows.
     const QString& component() const { return component_; }
     const QString& action() const { return action_; }
     int nativeCode() const { return codes_.native; }
@@ -29,7 +30,6 @@ public:
     bool isDuplicateKey() const;
 
 private:
-    QString message_;
     QString component_;
     QString action_;
     Codes codes_;

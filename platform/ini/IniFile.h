@@ -17,15 +17,17 @@
 #include <QStringView>
 #include <optional>
 #include <stdexcept>
+#include "AppError.h"
+
 #include <vector>
 
 namespace ini {
 
 // A profile file that cannot be read or written, or a name or value that cannot be
 // stored; the message is Russian and names the file.
-class IniError : public std::runtime_error {
+class IniError : public AppError {
 public:
-    using std::runtime_error::runtime_error;
+    using AppError::AppError;
 };
 
 // A value that the reader cannot take in the form it asks for.

@@ -6,15 +6,17 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include "AppError.h"
+
 #include <stdexcept>
 #include <vector>
 
 namespace text {
 
 // A file that is missing or cannot be read; the message is Russian and names the file.
-class FileError : public std::runtime_error {
+class FileError : public AppError {
 public:
-    using std::runtime_error::runtime_error;
+    using AppError::AppError;
 };
 
 // Decodes cp1251 bytes. The one byte cp1251 leaves undefined (0x98) becomes U+FFFD.

@@ -21,9 +21,7 @@ QString defaultErrorText(const QString& message)
 
 QString errorMessage(const std::exception& e)
 {
-    if (const auto* dbe = dynamic_cast<const db::DbError*>(&e))
-        return dbe->message();
-    return QString::fromUtf8(e.what());
+    return errorText(e);
 }
 
 QString errorClassName(const std::exception& e)
