@@ -617,7 +617,8 @@ protected:
             dm->PriceIncludesVat = false;
         const qint32 idDoc = qint32(doc.field(QStringLiteral("IdDoc")).asInt());
         const bool prSrCen = doc.field(QStringLiteral("Pr_SrCen")).asBool();
-        const QVariant prONds = buh ? QVariant(doc.field(QStringLiteral("Pr_ONds")).asBool()) : QVariant();
+        const std::optional<bool> prONds =
+            buh ? std::optional<bool>(doc.field(QStringLiteral("Pr_ONds")).asBool()) : std::nullopt;
         return forPreparation ? dm->OpenDocumentLines(sideOf(buh), idDoc, prSrCen, prONds)
                               : dm->OpenAllDocumentLines(sideOf(buh), idDoc, prSrCen, prONds);
     }

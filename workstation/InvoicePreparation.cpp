@@ -82,7 +82,10 @@ std::optional<Money> optionalMoney(const db::Field& f)
 {
     return f.isNull() ? std::nullopt : std::optional<Money>(f.asMoney());
 }
-QVariant nullable(const db::Field& f) { return f.isNull() ? QVariant() : f.value(); }
+std::optional<bool> optionalBool(const db::Field& f)
+{
+    return f.isNull() ? std::nullopt : std::optional<bool>(f.asBool());
+}
 
 // One picked document: numbering, header, lines, parties, source document, completion.
 // Returns normally when the invoice is complete; throws otherwise.
@@ -107,8 +110,9 @@ void prepareOne(TDM& dm, DocSide side, qint16 idPlat, const BlankCodes& blankCod
         throw AppError("Документ не найден в списке документов");
 
     dm.PriceIncludesVat = false;
-    const QVariant prONds = side == DocSide::Buh ? nullable(dm.DocumentSource(side).field("Pr_ONds")) : QVariant();
-    const QVariant prSrCen = nullable(row.field("Pr_SrCen"));
+    const std::optional<bool> prONds =
+        side == DocSide::Buh ? optionalBool(dm.DocumentSource(side).field("Pr_ONds")) : std::nullopt;
+    const std::optional<bool> prSrCen = optionalBool(row.field("Pr_SrCen"));
 
     // Sums over the lines, as the rules left the flag after the last of them.
     db::Dataset& lines = dm.OpenDocumentLines(side, idDoc, prSrCen, prONds);

@@ -107,10 +107,11 @@ public:
     // VAT left out), priced by the rules while they load against the current row of the
     // side's document query. Opening again re-reads them. `prONds`: the accounting side's
     // VAT-included mark of the document.
-    db::Dataset& OpenDocumentLines(DocSide side, qint32 idDoc, const QVariant& prSrCen, const QVariant& prONds = {});
+    db::Dataset& OpenDocumentLines(DocSide side, qint32 idDoc, std::optional<bool> prSrCen,
+                                   std::optional<bool> prONds = std::nullopt);
     // Every line of the document, as the list's totals read them.
-    db::Dataset& OpenAllDocumentLines(DocSide side, qint32 idDoc, const QVariant& prSrCen,
-                                      const QVariant& prONds = {});
+    db::Dataset& OpenAllDocumentLines(DocSide side, qint32 idDoc, std::optional<bool> prSrCen,
+                                      std::optional<bool> prONds = std::nullopt);
     db::Dataset& DocumentLines(DocSide side);
     void CloseDocumentLines(DocSide side);
     void MarkInvoiceComplete(const InvoiceKey& key);
@@ -234,7 +235,7 @@ public:
 private:
     void SetupLinePrices();
     void SetupDocumentLists();
-    db::Dataset& OpenLines(DocSide side, qint32 idDoc, const QVariant& prSrCen, const QVariant& prONds,
+    db::Dataset& OpenLines(DocSide side, qint32 idDoc, std::optional<bool> prSrCen, std::optional<bool> prONds,
                            bool forPreparation);
 
     QString exeDir_;

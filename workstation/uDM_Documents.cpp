@@ -188,25 +188,26 @@ InvoiceKey TDM::TakeInvoiceNumber(DocSide s, qint16 idSender, qint32 idDoc, qint
     return InvoiceKey{idSender, qint16(year), number};
 }
 
-db::Dataset& TDM::OpenLines(DocSide s, qint32 idDoc, const QVariant& prSrCen, const QVariant& prONds,
+db::Dataset& TDM::OpenLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen, std::optional<bool> prONds,
                             bool forPreparation)
 {
     db::Query& q = side(s).lines;
     q.close();
     q.setLineFromEnd(kPrepareLineFromEnd, sqlLine(q, forPreparation ? "filterPrepare" : "placeholder"));
-    q.setParam(QStringLiteral("Pr_SrCen"), prSrCen);
+    q.setParam(QStringLiteral("Pr_SrCen"), nullable(prSrCen));
     q.setParam(QStringLiteral("IdDoc"), idDoc);
     if (s == DocSide::Buh)
-        q.setParam(QStringLiteral("Pr_ONDS"), prONds);
+        q.setParam(QStringLiteral("Pr_ONDS"), nullable(prONds));
     return q.open();
 }
 
-db::Dataset& TDM::OpenDocumentLines(DocSide s, qint32 idDoc, const QVariant& prSrCen, const QVariant& prONds)
+db::Dataset& TDM::OpenDocumentLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen, std::optional<bool> prONds)
 {
     return OpenLines(s, idDoc, prSrCen, prONds, true);
 }
 
-db::Dataset& TDM::OpenAllDocumentLines(DocSide s, qint32 idDoc, const QVariant& prSrCen, const QVariant& prONds)
+db::Dataset& TDM::OpenAllDocumentLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen,
+                                       std::optional<bool> prONds)
 {
     return OpenLines(s, idDoc, prSrCen, prONds, false);
 }
