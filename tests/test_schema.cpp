@@ -320,12 +320,20 @@ TEST(WorkstationTriggers, NewInvoiceGetsItsHistoryRowOnce)
         EXPECT_EQ(db.rows("SELECT invStatus FROM history WHERE idSender = ?1 AND compilingYear = ?2 AND number = ?3", key),
                   (std::vector<std::vector<QString>>{{"NULL"}})) << "legacy " << legacy;
 
-        // The invoice is deleted, its history row stays with its status; taking the key again
-        // raises nothing and keeps that one row.
-        db.exec("UPDATE history SET invStatus = 3 WHERE idSender = ?1 AND compilingYear = ?2 AND number = ?3", key);
+        // The invoice is deleted, its history row stays; taking the key again raises nothing and
+        // keeps that one row. An own invoice rebuilt there starts without the old status; an
+        // invoice another enterprise sent keeps the status it came with. (The old shape's
+        // trigger keeps every status.)
+        const std::vector<QVariant> foreign = {101, 2026, 1000000000LL};
+        db.exec("INSERT INTO history(idSender, compilingYear, number, invStatus) VALUES (?1, ?2, ?3, 3)", foreign);
+        db.exec("UPDATE history SET invStatus = 9 WHERE idSender = ?1 AND compilingYear = ?2 AND number = ?3", key);
         db.exec("DELETE FROM invoices WHERE idSender = ?1 AND compilingYear = ?2 AND number = ?3", key);
         EXPECT_EQ(db.run(kInsertInvoice, key), SQLITE_OK) << db.lastMessage().toStdString();
-        EXPECT_EQ(db.rows("SELECT invStatus FROM history WHERE idSender = ?1 AND compilingYear = ?2 AND number = ?3", key),
+        EXPECT_EQ(db.rows("SELECT count(*), ifnull(invStatus, 'NULL') FROM history WHERE idSender = ?1 AND compilingYear = ?2 "
+                          "AND number = ?3", key),
+                  (std::vector<std::vector<QString>>{{"1", legacy ? "9" : "NULL"}})) << "legacy " << legacy;
+        EXPECT_EQ(db.run(kInsertInvoice, foreign), SQLITE_OK) << db.lastMessage().toStdString();
+        EXPECT_EQ(db.rows("SELECT invStatus FROM history WHERE idSender = ?1 AND compilingYear = ?2 AND number = ?3", foreign),
                   (std::vector<std::vector<QString>>{{"3"}})) << "legacy " << legacy;
     }
 }

@@ -87,26 +87,34 @@ std::optional<bool> optionalBool(const db::Field& f)
     return f.isNull() ? std::nullopt : std::optional<bool>(f.asBool());
 }
 
-// One picked document: numbering, header, lines, parties, source document, completion.
-// Returns normally when the invoice is complete; throws otherwise.
-void prepareOne(TDM& dm, DocSide side, qint16 idPlat, const BlankCodes& blankCodes, qint64 startNumber)
+// Everything of one picked document that the invoice is made of, read before its
+// transaction begins: the price rules may show a box and wait for the operator, and no
+// transaction may stay open meanwhile.
+struct PreparedDocument {
+    TDM::InvoiceHeader header;              // without its key
+    std::vector<TDM::RosterLine> lines;     // without their key
+    TDM::DocumentRow document;              // without its key
+    qint32 idDoc = 0;
+};
+
+// The contract, the lines priced twice (the second reading with the flag the first left),
+// the blank code and the document number of the current row of the side's list.
+PreparedDocument readDocument(TDM& dm, DocSide side, qint16 idPlat, const BlankCodes& blankCodes)
 {
     db::Dataset& row = dm.DocumentList(side);
-    const QString namePredpr = row.field("namePredpr").asString();
-    const qint32 idDoc = qint32(row.field("IdDoc").asInt());
-
-    const InvoiceKey key = dm.TakeInvoiceNumber(side, idPlat, idDoc, startNumber);
+    PreparedDocument p;
+    p.idDoc = qint32(row.field("IdDoc").asInt());
     const int vidDoc = int(row.field("VidDoc").asInt());
-    const int type = InvoiceTypeOf(row.field("doppick").asBool(), vidDoc);
 
     const std::optional<Contract> contract = ParseContract(row.field("dogovor").asString());
     if (!contract)
-        throw ContractRefused(namePredpr + QStringLiteral(". Поле \"Договор\" не соответствуют шаблону \"номер дд.мм.гггг\".")
+        throw ContractRefused(row.field("namePredpr").asString()
+                              + QStringLiteral(". Поле \"Договор\" не соответствуют шаблону \"номер дд.мм.гггг\".")
                               + QStringLiteral("Данная счет-фактура не сформирована!"));
 
     // The document query's row is the one the price rules read the header from; found by
     // the document's own id, so that two documents of one number keep their own values.
-    if (!dm.LocateSourceDocument(side, idDoc))
+    if (!dm.LocateSourceDocument(side, p.idDoc))
         throw AppError("Документ не найден в списке документов");
 
     dm.PriceIncludesVat = false;
@@ -115,18 +123,16 @@ void prepareOne(TDM& dm, DocSide side, qint16 idPlat, const BlankCodes& blankCod
     const std::optional<bool> prSrCen = optionalBool(row.field("Pr_SrCen"));
 
     // Sums over the lines, as the rules left the flag after the last of them.
-    db::Dataset& lines = dm.OpenDocumentLines(side, idDoc, prSrCen, prONds);
+    db::Dataset& lines = dm.OpenDocumentLines(side, p.idDoc, prSrCen, prONds);
     Money costTotal, vatTotal, exciseTotal;
     for (lines.first(); !lines.eof(); lines.next()) {
         costTotal += lines.field("cost").asMoney();
         vatTotal += lines.field("SumNDS").asMoney();
         exciseTotal += lines.field("SumExcise").asMoney();
     }
-    const bool includesVat = dm.PriceIncludesVat;
 
-    TDM::InvoiceHeader h;
-    h.key = key;
-    h.documentType = quint8(type);
+    TDM::InvoiceHeader& h = p.header;
+    h.documentType = quint8(InvoiceTypeOf(row.field("doppick").asBool(), vidDoc));
     h.dateTransaction = row.field("DateDoc").asDateTime().date();
     h.idProvider = idPlat;
     h.providerStatus = 1;
@@ -138,27 +144,22 @@ void prepareOne(TDM& dm, DocSide side, qint16 idPlat, const BlankCodes& blankCod
     h.totalCostVat = costTotal + vatTotal;
     h.totalExcise = exciseTotal;
     h.totalVat = vatTotal;
-    h.totalCost = includesVat ? costTotal + vatTotal : costTotal;
-    dm.InsertInvoice(h);
+    h.totalCost = dm.PriceIncludesVat ? costTotal + vatTotal : costTotal;
 
     // Lines: read again, the flag as the first reading left it, so every line after the
     // rule that sets it is priced with it; each line's cost follows the flag as the rules
     // left it at that line.
-    db::Dataset& again = dm.OpenDocumentLines(side, idDoc, prSrCen, prONds);
+    db::Dataset& again = dm.OpenDocumentLines(side, p.idDoc, prSrCen, prONds);
     const int flagField = again.fieldIndex(QStringLiteral("PriceIncludesVat"));
     int item = 0;
     for (again.first(); !again.eof(); again.next()) {
-        ++item;
         const Money cost = again.field("cost").asMoney();
         const Money sumNds = again.field("SumNDS").asMoney();
         const Money costVat = cost + sumNds;
         const bool lineIncludesVat = flagField >= 0 ? again.field(flagField).asBool() : dm.PriceIncludesVat;
-        const Money nds = again.field("NDS").asMoney();
-        const quint8 rateType = nds == Money() ? 3 : again.field("idPrizLog").asInt() == 41 ? 4 : 1;
         TDM::RosterLine l;
-        l.key = key;
         l.pnt = optionalInt<qint32>(again.field("PNT"));
-        l.itemNumber = item;
+        l.itemNumber = ++item;
         l.nameTov = again.field("NameVidTov").asString();
         l.code = optionalText(again.field("Tarnum"));
         l.countTov = optionalMoney(again.field("KolF"));
@@ -166,43 +167,80 @@ void prepareOne(TDM& dm, DocSide side, qint16 idPlat, const BlankCodes& blankCod
         l.cost = lineIncludesVat ? costVat : cost;
         l.summaExcise = optionalMoney(again.field("SumExcise"));
         l.rate = optionalMoney(again.field("NDS"));
-        l.idRateType = rateType;
+        l.idRateType = again.field("NDS").asMoney() == Money() ? 3 : again.field("idPrizLog").asInt() == 41 ? 4 : 1;
         l.summaVat = sumNds;
         l.costVat = costVat;
-        const qint32 idStr = dm.InsertRoster(l);
-        if (rateType == 3)
-            dm.InsertDescription(idStr, 2);
+        p.lines.push_back(std::move(l));
     }
 
-    const std::optional<qint32> kodSkl = optionalInt<qint32>(row.field("KodSkl"));
-    const std::optional<qint32> idPredpr = optionalInt<qint32>(row.field("IdPredpr"));
-    dm.InsertConsignor(key, kodSkl);
-    dm.InsertConsignee(key, idPredpr);
-
+    // A typed blank code wins as it stands (untrimmed) when it holds more than blanks.
     const QString typed = row.field("blankCode").asString();
+    TDM::DocumentRow& d = p.document;
     const QString blankCode = typed.trimmed().isEmpty() ? blankCodes.blankCodeFor(row.field("KodSkl").asInt()) : typed;
-    const int code = DocumentCodeOf(blankCode);
-    const QString docNumber = side == DocSide::Trade ? ZeroPad(7, row.field("NumDoc").asInt())
-                                                     : row.field("NumDocWithZeros").asString();
-
-    TDM::DocumentRow d;
-    d.key = key;
-    d.code = code;
+    d.code = DocumentCodeOf(blankCode);
     d.docDate = row.field("DateDoc").asDateTime().date();
     d.blankCode = blankCode;
     d.seria = optionalText(row.field("Seria"));
-    d.docNumber = docNumber;
+    d.docNumber = side == DocSide::Trade ? ZeroPad(7, row.field("NumDoc").asInt()) : row.field("NumDocWithZeros").asString();
     d.VidDoc = quint8(vidDoc);
-    d.KodSkl = kodSkl;
-    d.idPredpr = idPredpr;
+    d.KodSkl = optionalInt<qint32>(row.field("KodSkl"));
+    d.idPredpr = optionalInt<qint32>(row.field("IdPredpr"));
     d.refund = true;
-    if (dm.CheckDocumentExist(key, docNumber, d.VidDoc, kodSkl, idPredpr))
+    return p;
+}
+
+// Numbering and every row of the invoice; inside the invoice's transaction.
+void writeInvoice(TDM& dm, DocSide side, qint16 idPlat, qint64 startNumber, PreparedDocument& p)
+{
+    const InvoiceKey key = dm.TakeInvoiceNumber(side, idPlat, p.idDoc, startNumber);
+    TDM::DocumentRow& d = p.document;
+    // Another workstation, or the other tab, may have invoiced the document or its twin
+    // since the list was read.
+    if (const std::optional<InvoiceKey> made = dm.FindInvoiceOfDocument(side, d.docNumber, d.VidDoc, d.KodSkl, d.idPredpr))
+        throw ContractRefused(QStringLiteral("Документ № %1 уже включён в ЭСЧФ № %2 (её подготовили с другой вкладки "
+                                             "или с другого рабочего места). Данная счет-фактура не сформирована!")
+                                  .arg(d.docNumber, ZeroPad(10, made->number)));
+    p.header.key = key;
+    dm.InsertInvoice(p.header);
+    for (TDM::RosterLine& l : p.lines) {
+        l.key = key;
+        const qint32 idStr = dm.InsertRoster(l);
+        if (l.idRateType == 3)
+            dm.InsertDescription(idStr, 2);
+    }
+    dm.InsertConsignor(key, d.KodSkl);
+    dm.InsertConsignee(key, d.idPredpr);
+    d.key = key;
+    if (dm.CheckDocumentExist(key, d.docNumber, d.VidDoc, d.KodSkl, d.idPredpr))
         dm.UpdateDocument(d);
     else
         dm.InsertDocument(d);
-
     dm.MarkInvoiceComplete(key);
 }
+
+// The first invoice number of a year: a whole number that leaves room for ten-digit numbers.
+qint64 checkedStartNumber(const QString& text)
+{
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    if (!ok || n < 1 || n > 9999990000LL)
+        throw AppError(QStringLiteral("В файле Vorn.ini, раздел [Number], ключ StartNumber задано значение «%1»: "
+                                      "нужно целое число от 1 до 9999990000.")
+                           .arg(text));
+    return n;
+}
+
+// The text of the one box that ends a run the database stopped.
+QString unavailableText(const db::DbError& e, int completed)
+{
+    return (e.isBusy() ? QStringLiteral("База данных занята другим пользователем: блокировка не снята вовремя.")
+                       : QStringLiteral("Нет связи с базой данных."))
+        + QStringLiteral(" Подготовка остановлена, незавершённых ЭСЧФ не осталось. ЭСЧФ подготовлено: ")
+        + QString::number(completed) + QStringLiteral("\n\n") + e.message();
+}
+
+// From this many failed documents on, each further box offers to stop the run.
+constexpr int kFailuresBeforeOffer = 25;
 
 } // namespace
 
@@ -214,22 +252,21 @@ std::optional<int> PrepareInvoices(TDM& dm, DocSide side, QWidget* owner, const 
         return std::nullopt;
     }
     qint64 startNumber = 0;
-    qint16 idPlat = 0;
     try {
-        const QString startText = VornIni(dm.exeDir()).startNumberText();
-        bool ok = false;
-        startNumber = startText.trimmed().toLongLong(&ok);
-        if (!ok)
-            throw AppError(QStringLiteral("Начальный номер \"%1\" не является целым числом").arg(startText));
+        startNumber = checkedStartNumber(VornIni(dm.exeDir()).startNumberText());
         blankCodes.load();
-        idPlat = dm.OwnPayerId();
     } catch (const std::exception& e) {
         ui::showMessage(owner, ui::BoxKind::Error, kErrorCaption, ui::errorMessage(e));
         return std::nullopt;
     }
+    if (!dm.DocumentListOpen(side))
+        throw AppError("Список документов закрыт: дождитесь окончания обновления");
+    const qint16 idPlat = dm.OwnPayerId();
 
     db::Dataset& docs = dm.DocumentList(side);
     int completed = 0;
+    int failures = 0;
+    std::optional<db::DbError> stopped;   // the database as a whole failed
     const int rows = docs.rowCount();
     for (int i = 0; i < rows; ++i) {
         docs.moveTo(i);
@@ -239,12 +276,19 @@ std::optional<int> PrepareInvoices(TDM& dm, DocSide side, QWidget* owner, const 
             continue;
         QString failure;
         try {
+            PreparedDocument p = readDocument(dm, side, idPlat, blankCodes);
             // Every row of one invoice is written in one transaction, with the connection kept
             // for it: an invoice that fails leaves nothing behind.
             db::Connection::Transaction tx(dm.MDBConnect);
-            prepareOne(dm, side, idPlat, blankCodes, startNumber);
+            writeInvoice(dm, side, idPlat, startNumber, p);
             tx.commit();
             ++completed;
+        } catch (const db::DbError& e) {
+            if (e.isUnavailable()) {
+                stopped = e;
+                break;
+            }
+            failure = QStringLiteral("Ошибка создания ЭСЧФ с текстом: ") + e.message();
         } catch (const ContractRefused& e) {
             failure = e.message();
         } catch (const EInvoiceException& e) {
@@ -252,15 +296,30 @@ std::optional<int> PrepareInvoices(TDM& dm, DocSide side, QWidget* owner, const 
         } catch (const std::exception& e) {
             failure = QStringLiteral("Ошибка создания ЭСЧФ с текстом: ") + ui::errorMessage(e);
         }
-        if (!failure.isEmpty())
+        if (failure.isEmpty())
+            continue;
+        if (++failures < kFailuresBeforeOffer) {
             ui::showMessage(owner, ui::BoxKind::Error, kErrorCaption, failure);
+        } else if (ui::showMessage(owner, ui::BoxKind::Question, kErrorCaption,
+                                   failure + QStringLiteral("\n\nНе подготовлено документов: %1. Прервать подготовку?")
+                                                 .arg(failures))
+                   == QMessageBox::Yes) {
+            break;
+        }
     }
 
     dm.CloseDocumentLines(side);
     try {
         dm.DeleteIncompleteInvoices();
-    } catch (const std::exception& e) {
-        ui::showMessage(owner, ui::BoxKind::Error, kErrorCaption, ui::errorMessage(e));
+    } catch (const db::DbError& e) {
+        if (!stopped && !e.isUnavailable())
+            ui::showMessage(owner, ui::BoxKind::Error, kErrorCaption, e.message());
+        else if (!stopped)
+            stopped = e;
+    }
+    if (stopped) {
+        ui::showMessage(owner, ui::BoxKind::Error, kErrorCaption, unavailableText(*stopped, completed));
+        return completed;
     }
     ui::showMessage(owner, ui::BoxKind::Information, QStringLiteral("Информация"),
                     QStringLiteral("Операция завершена успешно. ЭСЧФ подготовлено: ") + QString::number(completed));

@@ -79,6 +79,7 @@ TDM::TDM(const QString& exeDir)
       SpecQBuh(sqlQuery(MDBConnect, "SpecQBuh")),
       FreeInvNumber(sqlQuery(MDBConnect, "FreeInvNumber")),
       FreeInvNumberBuh(sqlQuery(MDBConnect, "FreeInvNumberBuh")),
+      CheckDocInvoicedQ(sqlQuery(MDBConnect, "CheckDocInvoicedQ")),
       Data2Q(sqlQuery(MDBConnect, "Data2Q")),
       invoicesSelQ(sqlQuery(MDBConnect, "invoicesSelQ")),
       rosterStrings(sqlQuery(MDBConnect, "rosterStrings")),

@@ -114,6 +114,12 @@ public:
                                       std::optional<bool> prONds = std::nullopt);
     db::Dataset& DocumentLines(DocSide side);
     void CloseDocumentLines(DocSide side);
+    // A valid invoice (completed, not annulled) already made from the document or from its
+    // twin of the other side (trade kind 1 and accounting kind 9, 2 and 10): the document
+    // lists treat either as made from both. `docNumber` as the documents table stores it.
+    // Run it inside the invoice's transaction, so that the answer holds for the write.
+    std::optional<InvoiceKey> FindInvoiceOfDocument(DocSide side, const QString& docNumber, quint8 VidDoc,
+                                                    std::optional<qint32> KodSkl, std::optional<qint32> idPredpr);
     void MarkInvoiceComplete(const InvoiceKey& key);
     // Deletes every invoice whose creation did not complete.
     void DeleteIncompleteInvoices();
@@ -279,6 +285,7 @@ private:
     // Invoice numbering
     db::Query FreeInvNumber;
     db::Query FreeInvNumberBuh;
+    db::Query CheckDocInvoicedQ;
     // Invoice list
     db::Query Data2Q;
     db::Query invoicesSelQ;

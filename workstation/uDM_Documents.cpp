@@ -188,6 +188,26 @@ InvoiceKey TDM::TakeInvoiceNumber(DocSide s, qint16 idSender, qint32 idDoc, qint
     return InvoiceKey{idSender, qint16(year), number};
 }
 
+std::optional<InvoiceKey> TDM::FindInvoiceOfDocument(DocSide s, const QString& docNumber, quint8 VidDoc,
+                                                     std::optional<qint32> KodSkl, std::optional<qint32> idPredpr)
+{
+    db::Query& q = CheckDocInvoicedQ;
+    q.close();
+    q.setParam(QStringLiteral("VidDoc"), int(VidDoc));
+    q.setParam(QStringLiteral("TwinVidDoc"), s == DocSide::Buh ? int(VidDoc) - 8 : int(VidDoc) + 8);
+    q.setParam(QStringLiteral("docNumber"), docNumber);
+    q.setParam(QStringLiteral("KodSkl"), nullable(KodSkl));
+    q.setParam(QStringLiteral("idPredpr"), nullable(idPredpr));
+    db::Dataset& rows = q.open();
+    std::optional<InvoiceKey> key;
+    if (!rows.isEmpty()) {
+        rows.first();
+        key = InvoiceListKey(rows);
+    }
+    q.close();
+    return key;
+}
+
 db::Dataset& TDM::OpenLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen, std::optional<bool> prONds,
                             bool forPreparation)
 {

@@ -22,6 +22,8 @@ void wrapped(F&& f)
     try {
         f();
     } catch (const db::DbError& e) {
+        if (e.isUnavailable())
+            throw;   // the database as a whole, not this table's row
         throw E(e.message());
     } catch (const std::exception& e) {
         throw E(errorText(e));

@@ -249,9 +249,6 @@ void TDocumentTab::Print()
 
 void TDocumentTab::Prepare()
 {
-    if (!dm_.DocumentListOpen(side))
-        throw AppError("Список документов закрыт: дождитесь окончания обновления");
-
     Grid->beginUpdate();
     std::optional<int> done;
     try {
@@ -261,20 +258,20 @@ void TDocumentTab::Prepare()
         throw;
     }
     Grid->endUpdate();
-    if (!done)
-        return;
-
-    main_.MainStatusBar->setPanelText(0, QStringLiteral("Накладных: 0"));
-    dm_.CloseDocumentList(side);
-    Grid->reload();
-    PrepareBtn->setEnabled(false);
-    {
-        const QSignalBlocker block(SelAllCB);
-        SelAllCB->setChecked(true);
+    if (done) {
+        main_.MainStatusBar->setPanelText(0, QStringLiteral("Накладных: 0"));
+        dm_.CloseDocumentList(side);
+        Grid->reload();
+        PrepareBtn->setEnabled(false);
+        {
+            const QSignalBlocker block(SelAllCB);
+            SelAllCB->setChecked(true);
+        }
+        SelAllCB->setEnabled(false);
+        SelAllBtn->setEnabled(false);
     }
-    SelAllCB->setEnabled(false);
-    SelAllBtn->setEnabled(false);
-    // The other tab's list goes too: its documents may have been invoiced as well.
+    // The other tab's list goes too, even when nothing was done: its documents may have
+    // been invoiced as well.
     dm_.CloseDocumentList(other->side);
     other->Grid->reload();
 }

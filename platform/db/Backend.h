@@ -16,6 +16,9 @@ public:
     virtual void beginTransaction() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
+    // How long a statement waits for another writer's lock before it fails as busy; a
+    // backend without such a setting ignores it.
+    virtual void setBusyTimeout(int /*milliseconds*/) {}
 };
 
 } // namespace db

@@ -60,6 +60,16 @@ void Connection::open()
     } else {
         throw DbError(QStringLiteral("Поставщик данных не поддерживается: %1").arg(provider), {}, QStringLiteral("open"));
     }
+    if (busyTimeoutMs_ >= 0)
+        backend_->setBusyTimeout(busyTimeoutMs_);
+}
+
+void Connection::setBusyTimeout(int milliseconds)
+{
+    std::lock_guard lock(mutex_);
+    busyTimeoutMs_ = milliseconds;
+    if (backend_)
+        backend_->setBusyTimeout(milliseconds);
 }
 
 RawResult Connection::execute(const QString& component, const QString& tsql, const Params& params)

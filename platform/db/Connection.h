@@ -38,6 +38,9 @@ public:
     // Opens with the current connection string; `Provider` picks the backend.
     void open();
     void close();
+    // How long a statement waits for another workstation's lock (embedded database: 30 s
+    // unless set); kept across reopening.
+    void setBusyTimeout(int milliseconds);
     bool isOpen() const;
 
     // Opens on demand, then runs the batch. Throws DbError.
@@ -65,6 +68,7 @@ public:
 
 private:
     std::unique_ptr<Backend> backend_;
+    int busyTimeoutMs_ = -1;
     QString connectionString_;
     QString baseDir_;
     mutable std::recursive_mutex mutex_;

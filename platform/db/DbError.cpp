@@ -22,4 +22,21 @@ bool DbError::isDuplicateKey() const
             || codes_.native == 2601 /* unique index */);
 }
 
+bool DbError::isBusy() const
+{
+    if (codes_.sqlState.isEmpty()) {
+        const int primary = codes_.native & 0xff;
+        return primary == 5 /* SQLITE_BUSY */ || primary == 6 /* SQLITE_LOCKED */;
+    }
+    return codes_.sqlState == QLatin1String("HYT00") || codes_.sqlState == QLatin1String("HYT01")
+        || codes_.native == 1222 /* lock request time-out */ || codes_.native == 1205 /* deadlock victim */;
+}
+
+bool DbError::isConnectionLost() const
+{
+    if (codes_.sqlState.isEmpty())
+        return (codes_.native & 0xff) == 14 /* SQLITE_CANTOPEN */ || (codes_.native & 0xff) == 10 /* SQLITE_IOERR */;
+    return codes_.sqlState.startsWith(QLatin1String("08"));
+}
+
 } // namespace db

@@ -28,6 +28,12 @@ public:
     const QString& sqlState() const { return codes_.sqlState; }
     // True for a unique or primary key violation (both backends).
     bool isDuplicateKey() const;
+    // The database is held by another writer (a lock that did not clear in time, a deadlock).
+    bool isBusy() const;
+    // The database cannot be reached: the connection is lost or cannot be made.
+    bool isConnectionLost() const;
+    // Either of the two: an error of the database as a whole, not of the statement.
+    bool isUnavailable() const { return isBusy() || isConnectionLost(); }
 
 private:
     QString component_;

@@ -161,7 +161,8 @@ CREATE TABLE dbo.descriptionType (
 GO
 
 -- Every new invoice gets its history row at once (the next free number is read from history).
--- A history row may outlive a deleted invoice whose key is later taken again: keep it.
+-- A history row may outlive a deleted invoice whose key is later taken again: keep it, but an
+-- invoice of the own enterprise rebuilt under that key starts without a portal status.
 IF OBJECT_ID(N'dbo.trInvoicesHistory', N'TR') IS NOT NULL
     DROP TRIGGER dbo.trInvoicesHistory
 GO
@@ -176,6 +177,11 @@ BEGIN
     WHERE NOT EXISTS (SELECT * FROM dbo.history h
                       WHERE h.idSender = i.idSender AND h.compilingYear = i.compilingYear
                         AND h.number = i.number);
+    UPDATE h SET invStatus = NULL, StatusDate = NULL
+    FROM dbo.history h
+    INNER JOIN inserted i ON h.idSender = i.idSender AND h.compilingYear = i.compilingYear AND h.number = i.number
+    WHERE i.idSender = (SELECT idPredpr FROM dbo.tbNastrPredpr)
+      AND (h.invStatus IS NOT NULL OR h.StatusDate IS NOT NULL);
 END
 GO
 

@@ -157,10 +157,16 @@ BEGIN
     DELETE FROM roster WHERE idSender = old.idSender AND compilingYear = old.compilingYear AND number = old.number;
 END;
 
+-- A history row that outlived a deleted invoice of the own enterprise starts afresh when its
+-- key is taken again: the rebuilt invoice has no portal status yet.
 CREATE TRIGGER trInvoicesHistory AFTER INSERT ON invoices
 BEGIN
     INSERT OR IGNORE INTO history(idSender, compilingYear, number)
     VALUES (new.idSender, new.compilingYear, new.number);
+    UPDATE history SET invStatus = NULL, StatusDate = NULL
+     WHERE idSender = new.idSender AND compilingYear = new.compilingYear AND number = new.number
+       AND new.idSender = (SELECT idPredpr FROM tbNastrPredpr)
+       AND (invStatus IS NOT NULL OR StatusDate IS NOT NULL);
 END;
 
 -- Renumbering is written to history only; carry the new key to the invoice's rows.

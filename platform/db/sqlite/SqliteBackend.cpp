@@ -197,6 +197,11 @@ void SqliteBackend::simple(const char* sql)
 
 void SqliteBackend::beginTransaction() { simple("BEGIN IMMEDIATE"); }
 void SqliteBackend::commit() { simple("COMMIT"); }
+void SqliteBackend::setBusyTimeout(int milliseconds)
+{
+    sqlite3_busy_timeout(h_, milliseconds);
+}
+
 void SqliteBackend::rollback()
 {
     if (!sqlite3_get_autocommit(h_))

@@ -25,6 +25,7 @@ public:
     void beginTransaction() override;
     void commit() override;
     void rollback() override;
+    void setBusyTimeout(int milliseconds) override;
 
     sqlite3* handle() const { return h_; }
 
