@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <sqlite3.h>
 #include <mutex>
 #include <set>
 
@@ -110,7 +111,7 @@ protected:
 
     void SetUp() override
     {
-        demo = testing_support::makeDemoDb(0);
+        demo = testing_support::makeDemoDb(demoDocuments());
         exeDir = demo->dir.path();
         writeFile(QDir(exeDir).filePath("Vorn.ini"), "[Path]\r\nPath=\r\n[Number]\r\nStartNumber=1000000100\r\n");
         // Subdivision 12 writes its consignment notes on form 401850 (index 3).
@@ -134,13 +135,31 @@ protected:
         ui::setMessageHook({});
     }
 
-    void refreshTrade()
+    // Generated documents beside the fixed ones.
+    virtual int demoDocuments() const { return 0; }
+
+    void refreshTrade() { refresh(false); }
+    void refresh(bool buh)
     {
-        w->RefreshTovBtn->click();
-        ASSERT_TRUE(waitFor([&] { return ui::WorkerThread::runningCount() == 0 && w->RefreshTovBtn->isEnabled(); }));
+        QPushButton* button = buh ? w->RefreshBuhBtn : w->RefreshTovBtn;
+        button->click();
+        ASSERT_TRUE(waitFor([&] { return ui::WorkerThread::runningCount() == 0 && button->isEnabled(); }));
         std::lock_guard lock(m);
         boxes.clear(); // the price rules' warnings of the list
     }
+
+    // Another workstation's write lock on the trade database, held until released.
+    struct WriteLock {
+        sqlite3* h = nullptr;
+        explicit WriteLock(const QString& file)
+        {
+            sqlite3_open(file.toUtf8().constData(), &h);
+            sqlite3_busy_timeout(h, 0);
+        }
+        ~WriteLock() { sqlite3_close(h); }
+        bool take() { return sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK; }
+        void release() { sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr); }
+    };
 
     // Picks exactly these documents in the list (client-side, as the operator would);
     // `edit` changes a picked row further.
@@ -388,6 +407,152 @@ TEST_F(Preparation, WithoutBlankCodeXmlNothingIsDone)
     EXPECT_EQ(shown[0].second, QStringLiteral("Нет файла blankCode.xml."));
     EXPECT_EQ(count("SELECT count(*) FROM invoices WHERE idSender = 1"), 0);
     EXPECT_TRUE(DM->DocumentListOpen(DocSide::Trade));
+}
+
+TEST_F(Preparation, AnEarlyStopClosesTheOtherTabsListAndBadStartNumbersStopBeforeAnyDocument)
+{
+    refresh(true);
+    refreshTrade();
+    QFile::remove(QDir(exeDir).filePath("blankCode.xml"));
+    pick({1});
+    w->PrepareTovBtn->click();
+    EXPECT_EQ(takeBoxes().size(), 1u);
+    EXPECT_TRUE(DM->DocumentListOpen(DocSide::Trade));
+    EXPECT_FALSE(DM->DocumentListOpen(DocSide::Buh)); // the click handler closes it in any case
+
+    writeFile(QDir(exeDir).filePath("blankCode.xml"), "<blankCode><divisionList/></blankCode>\n");
+    for (const char* start : {"-5", "0", "abc", "", "9999990001", "1e9"}) {
+        SCOPED_TRACE(start);
+        writeFile(QDir(exeDir).filePath("Vorn.ini"), QByteArray("[Number]\r\nStartNumber=") + start + "\r\n");
+        pick({1, 3, 4});
+        w->PrepareTovBtn->click();
+        const auto shown = takeBoxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].first, ui::BoxKind::Error);
+        for (const char* part : {"Vorn.ini", "[Number]", "StartNumber"})
+            EXPECT_TRUE(shown[0].second.contains(QLatin1String(part))) << shown[0].second.toStdString();
+        EXPECT_EQ(count("SELECT count(*) FROM invoices"), 0);
+    }
+    writeFile(QDir(exeDir).filePath("Vorn.ini"), "[Number]\r\nStartNumber=9999990000\r\n");
+    pick({1});
+    w->PrepareTovBtn->click();
+    EXPECT_EQ(count("SELECT max(number) FROM invoices"), 9999990000LL);
+}
+
+TEST_F(Preparation, ADocumentWhoseTwinWasInvoicedMeanwhileFailsAndTheRunGoesOn)
+{
+    // Both lists offer the pair trade 7001 (kind 1) / accounting 7001 (kind 9).
+    refresh(true);
+    refreshTrade();
+    // Meanwhile another workstation invoices the trade document.
+    const InvoiceKey other{1, 2026, 1000000900};
+    TDM::InvoiceHeader h;
+    h.key = other;
+    h.idProvider = 1;
+    h.idRecipient = 102;
+    DM->InsertInvoice(h);
+    TDM::DocumentRow d;
+    d.key = other;
+    d.code = 602;
+    d.docDate = QDate(demo::kDemoYear, demo::kDemoMonth, 24);
+    d.docNumber = "0007001";
+    d.VidDoc = 1;
+    d.KodSkl = 12;
+    d.idPredpr = 102;
+    DM->InsertDocument(d);
+    DM->MarkInvoiceComplete(other);
+
+    db::Dataset& list = DM->DocumentList(DocSide::Buh);
+    for (int p = 0; p < list.rowCount(); ++p) {
+        list.moveTo(p);
+        const int id = int(list.field("IdDoc").asInt());
+        list.field("pick").setValue(id == 14 || id == 13);
+    }
+    w->PrepareBuhBtn->click();
+    const auto shown = takeBoxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].second, QStringLiteral("Документ № 0007001 уже включён в ЭСЧФ № 1000000900 (её подготовили с другой "
+                                              "вкладки или с другого рабочего места). Данная счет-фактура не сформирована!"));
+    EXPECT_EQ(shown[1].second, QStringLiteral("Операция завершена успешно. ЭСЧФ подготовлено: 1"));
+    EXPECT_EQ(count("SELECT count(*) FROM documents WHERE VidDoc = 9"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM documents WHERE docNumber = '0000042'"), 1);
+}
+
+TEST_F(Preparation, AHeldLockEndsTheRunWithOneMessageAndNothingPartial)
+{
+    refreshTrade();
+    DM->MDBConnect.setBusyTimeout(100);
+    WriteLock lock(demo->mainFile);
+    ASSERT_TRUE(lock.take());
+    pick({1, 3, 4});
+    w->PrepareTovBtn->click();
+    const auto shown = takeBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, ui::BoxKind::Error);
+    EXPECT_TRUE(shown[0].second.startsWith(QStringLiteral("База данных занята другим пользователем")))
+        << shown[0].second.toStdString();
+    EXPECT_TRUE(shown[0].second.contains(QStringLiteral("ЭСЧФ подготовлено: 0")));
+    lock.release();
+    EXPECT_EQ(count("SELECT count(*) FROM invoices"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM roster"), 0);
+}
+
+TEST_F(Preparation, TheZeroQuantityWarningWaitsWithNoTransactionOpen)
+{
+    refreshTrade();
+    WriteLock other(demo->mainFile);
+    std::vector<bool> writable;
+    ui::setMessageHook([&](ui::BoxKind, const QString&, const QString& text) {
+        if (text.startsWith(QStringLiteral("Товар с нулевым количеством"))) {
+            // Another workstation can write while the box waits.
+            writable.push_back(other.take());
+            other.release();
+        }
+        return QMessageBox::Ok;
+    });
+    pick({8}); // 508: a line with KolF 0
+    w->PrepareTovBtn->click();
+    ASSERT_FALSE(writable.empty());
+    for (bool free : writable)
+        EXPECT_TRUE(free);
+    EXPECT_EQ(count("SELECT count(*) FROM invoices WHERE completed = 1"), 1);
+}
+
+// Enough generated documents that every picked one can fail.
+class PreparationStorm : public Preparation {
+protected:
+    int demoDocuments() const override { return 40; }
+};
+
+TEST_F(PreparationStorm, ManyFailingDocumentsOfferToStopTheRun)
+{
+    refreshTrade();
+    // A typed blank code that is no integer fails each document.
+    pick({}, {});
+    db::Dataset& rows = DM->DocumentList(DocSide::Trade);
+    ASSERT_GT(rows.rowCount(), 30);
+    for (int p = 0; p < rows.rowCount(); ++p) {
+        rows.moveTo(p);
+        rows.field("pick").setValue(true);
+        rows.field("blankCode").setValue(QStringLiteral("x"));
+    }
+    int questions = 0;
+    std::vector<ui::BoxKind> kinds;
+    ui::setMessageHook([&](ui::BoxKind kind, const QString&, const QString&) {
+        if (kind != ui::BoxKind::Plain) // the price rules' warnings aside
+            kinds.push_back(kind);
+        if (kind != ui::BoxKind::Question)
+            return QMessageBox::Ok;
+        return ++questions == 1 ? QMessageBox::No : QMessageBox::Yes;  // go on once, then stop
+    });
+    w->PrepareTovBtn->click();
+    // 24 plain boxes, the question twice (No, then Yes), then the summary.
+    ASSERT_EQ(kinds.size(), 27u);
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(kinds[size_t(i)], ui::BoxKind::Error) << i;
+    EXPECT_EQ(kinds[24], ui::BoxKind::Question);
+    EXPECT_EQ(kinds[25], ui::BoxKind::Question);
+    EXPECT_EQ(kinds[26], ui::BoxKind::Information);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -119,6 +120,24 @@ TEST_F(StartUp, FailuresShowTheirMessageAndSkipTheRest)
         EXPECT_FALSE(s.dm.OwnEnterpriseLoaded());
         EXPECT_FALSE(s.dm.SubdivisionsLoaded(DocSide::Buh));
     }
+}
+
+TEST_F(StartUp, AWriteLockThatDoesNotClearEndsStartUpWithOneMessage)
+{
+    writeIni(demo->connectionString().toUtf8() + "\r\n");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(demo->mainFile.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    TDM dm(exeDir);
+    dm.MDBConnect.setBusyTimeout(100);
+    QStringList boxes;
+    EXPECT_EQ(StartDataModule(dm, [&](const QString& m) { boxes << m; }), StartResult::Busy);
+    sqlite3_close(other);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("База данных занята другим пользователем"))) << boxes[0].toStdString();
+    // Without the lock the same start succeeds.
+    TDM again(exeDir);
+    EXPECT_EQ(StartDataModule(again, [&](const QString& m) { boxes << m; }), StartResult::Ok);
 }
 
 TEST_F(StartUp, UnreachableSqlServerNeverShowsThePassword)

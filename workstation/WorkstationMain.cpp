@@ -1,5 +1,6 @@
 #include "WorkstationMain.h"
 
+#include "DbError.h"
 #include "Guard.h"
 #include "uDM.h"
 #include "uMain.h"
@@ -32,6 +33,26 @@ bool RunGuarded(const std::function<void()>& handler, const std::function<void(c
     return false;
 }
 
+StartResult StartDataModule(TDM& dm, const std::function<void(const QString&)>& show)
+{
+    bool busy = false;
+    const bool ok = RunGuarded(
+        [&] {
+            try {
+                dm.DataModuleCreate();
+            } catch (const db::DbError& e) {
+                if (!e.isBusy())
+                    throw;
+                busy = true;
+                throw AppError(QStringLiteral("База данных занята другим пользователем: блокировка не снята вовремя. "
+                                              "Запустите программу позже.\n\n")
+                               + e.message());
+            }
+        },
+        show);
+    return ok ? StartResult::Ok : busy ? StartResult::Busy : StartResult::Failed;
+}
+
 int WorkstationMain(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -44,7 +65,11 @@ int WorkstationMain(int argc, char** argv)
         QApplication::installTranslator(&qtTranslator);
 
     DM = new TDM(QCoreApplication::applicationDirPath());
-    RunGuarded([] { DM->DataModuleCreate(); });
+    if (StartDataModule(*DM) == StartResult::Busy) {
+        delete DM;
+        DM = nullptr;
+        return 1;
+    }
 
     frmMain = new TfrmMain(*DM);
     RunGuarded([] { frmMain->FormCreate(); });

@@ -13,6 +13,15 @@ QString ApplicationTitle();
 bool RunGuarded(const std::function<void()>& handler,
                 const std::function<void(const QString&)>& show = nullptr);
 
+class TDM;
+
+// The data module's create handler as start-up runs it: guarded like RunGuarded, except
+// that a database held by another writer's lock that does not clear ends start-up: the
+// box says so and the result is Busy (the program then ends instead of opening a window
+// whose every list would fail).
+enum class StartResult { Ok, Failed, Busy };
+StartResult StartDataModule(TDM& dm, const std::function<void(const QString&)>& show = nullptr);
+
 // The text an error box shows for an escaped error: a full stop is added after a text
 // that ends in a letter or digit.
 QString ErrorBoxText(const QString& message);
