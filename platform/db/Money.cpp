@@ -3,14 +3,23 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QLocale>
-#include <QString>
+#include <charconv>
 
 std::optional<Money> Money::fromDouble(double value)
 {
     if (!std::isfinite(value) || std::fabs(value) >= 9.2e14)
         return std::nullopt;
-    return parseRounded(QString::number(value, 'f', QLocale::FloatingPointShortest));
+    // The shortest decimal that reads back as the same double, written without allocating
+    // (this runs for every decimal cell read from SQLite).
+    char text[64];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (ec != std::errc())
+        return std::nullopt;
+    char16_t wide[64];
+    const qsizetype n = end - text;
+    for (qsizetype i = 0; i < n; ++i)
+        wide[i] = char16_t(text[i]);
+    return parseRounded(QStringView(wide, n));
 }
 
 std::optional<Money> Money::parseRounded(QStringView text)
