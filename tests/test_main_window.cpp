@@ -15,7 +15,9 @@
 #include "ui/WorkerThread.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
@@ -271,6 +273,17 @@ TEST_F(MainWindow, StartsWithTheFilterListsTheFirstTabAndTheSettings)
     EXPECT_FALSE(w->OnlyRepCB->isChecked());
     EXPECT_EQ(w->MainStatusBar->panelCount(), 7);
     EXPECT_TRUE(takeBoxes().empty());
+}
+
+TEST_F(MainWindow, ButtonsAndMenuItemsCarryPictures)
+{
+    for (QPushButton* b : {w->RefreshTovBtn, w->PrepareTovBtn, w->PrintTovBtn, w->RefreshBuhBtn, w->PrepareBuhBtn,
+                           w->PrintBuhBtn, w->RefreshInvoicesBtn, w->CreateXMLBtn, w->UpdateStatusBtn,
+                           w->SearchPanelBtn, w->DeleteInvoiceBtn, w->StartUpdateStatusBtn})
+        EXPECT_FALSE(b->icon().pixmap(16, 16).isNull()) << b->text().toStdString();
+    for (QAction* a : {w->MenuSettBtn, w->MenuStatBtn, w->MenuStatusBtn->menuAction(), w->MenuCrStatFileBtn->menuAction(),
+                       w->AllStatBtn, w->NotAllStatBtn, w->MenuUpdateStatXMLBtn, w->MenuHelpBtn})
+        EXPECT_FALSE(a->icon().pixmap(16, 16).isNull()) << a->text().toStdString();
 }
 
 TEST_F(MainWindow, WithoutVornIniTheCreateHandlerStopsAfterTheLists)

@@ -16,6 +16,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -92,6 +93,9 @@ TDocumentTab::TDocumentTab(TfrmMain& main, TDM& dm, DocSide s) : QObject(&main),
     PrepareBtn->setEnabled(false);
     PrintBtn = new QPushButton(QStringLiteral("Печать"), Sheet);
     PrintBtn->setEnabled(false);
+    RefreshBtn->setIcon(SmallIcon("view-refresh", QStyle::SP_BrowserReload));
+    PrepareBtn->setIcon(SmallIcon("document-new", QStyle::SP_FileDialogNewFolder));
+    PrintBtn->setIcon(SmallIcon("document-print", QStyle::SP_DesktopIcon));
     for (QPushButton* b : {RefreshBtn, PrepareBtn, PrintBtn})
         b->setMinimumHeight(32);
     bar->addWidget(RefreshBtn);

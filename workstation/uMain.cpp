@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
@@ -54,6 +56,12 @@ QPushButton* ButtonWithBox(QWidget* parent, const QString& caption, int width, Q
     }
     *box = cb;
     return button;
+}
+
+QIcon SmallIcon(const char* themeName, int standardPixmap)
+{
+    return QIcon::fromTheme(QLatin1String(themeName),
+                            QApplication::style()->standardIcon(QStyle::StandardPixmap(standardPixmap)));
 }
 
 TfrmMain::TfrmMain(TDM& dm, QWidget* parent) : QMainWindow(parent), dm_(dm)
@@ -207,6 +215,11 @@ void TfrmMain::BuildInvoicesTab()
     UpdateStatusBtn = new QPushButton(QStringLiteral("Обновить статусы"), InvoicesSheet);
     SearchPanelBtn = new QPushButton(QStringLiteral("Поиск"), InvoicesSheet);
     DeleteInvoiceBtn = new QPushButton(QStringLiteral("Удалить"), InvoicesSheet);
+    RefreshInvoicesBtn->setIcon(SmallIcon("view-refresh", QStyle::SP_BrowserReload));
+    CreateXMLBtn->setIcon(SmallIcon("document-save", QStyle::SP_DialogSaveButton));
+    UpdateStatusBtn->setIcon(SmallIcon("view-refresh", QStyle::SP_BrowserReload));
+    SearchPanelBtn->setIcon(SmallIcon("edit-find", QStyle::SP_FileDialogContentsView));
+    DeleteInvoiceBtn->setIcon(SmallIcon("edit-delete", QStyle::SP_TrashIcon));
     bar->addWidget(InvSelAllBtn);
     for (QPushButton* b : {RefreshInvoicesBtn, CreateXMLBtn, UpdateStatusBtn, SearchPanelBtn}) {
         b->setMinimumHeight(32);
@@ -279,6 +292,7 @@ void TfrmMain::BuildInvoicesTab()
     StatusMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     StatusMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     StartUpdateStatusBtn = new QPushButton(QStringLiteral("Запустить обновление"), StatusUpdatePanel);
+    StartUpdateStatusBtn->setIcon(SmallIcon("media-playback-start", QStyle::SP_MediaPlay));
     statusLayout->addWidget(StatusMemo);
     statusLayout->addWidget(StartUpdateStatusBtn);
     StatusUpdatePanel->hide();
@@ -302,9 +316,11 @@ void TfrmMain::BuildInvoicesTab()
     MainPageControl->addTab(InvoicesSheet, QStringLiteral("Счета-фактуры"));
 
     InvoicesDBEhGridPopup = new QMenu(this);
-    CopyInvNumberBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Скопировать номер ЭСЧФ"));
+    CopyInvNumberBtn = InvoicesDBEhGridPopup->addAction(SmallIcon("edit-copy", QStyle::SP_FileLinkIcon),
+                                                        QStringLiteral("Скопировать номер ЭСЧФ"));
     ChangeInvNumberBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Изменить номер ЭСЧФ"));
-    ShowInvDocBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Документы"));
+    ShowInvDocBtn = InvoicesDBEhGridPopup->addAction(SmallIcon("document-open", QStyle::SP_FileDialogListView),
+                                                     QStringLiteral("Документы"));
     AddVendoInvoiceBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Добавить данные"));
     AddDescriptionBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Добавить доп. сведения"));
     AddForeignCountyInfoBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Добавить зарубежные данные"));
@@ -342,6 +358,14 @@ void TfrmMain::BuildMenus()
     MenuUpdateStatXMLBtn = MenuStatusBtn->addAction(QStringLiteral("Обновить статусы через XML"));
     MenuHelpBtn = bar->addAction(QStringLiteral("Справка(F1)"));
     MenuHelpBtn->setShortcut(QKeySequence(Qt::Key_F1));
+    MenuSettBtn->setIcon(SmallIcon("preferences-system", QStyle::SP_FileDialogDetailedView));
+    MenuStatBtn->setIcon(SmallIcon("x-office-spreadsheet", QStyle::SP_FileDialogInfoView));
+    MenuStatusBtn->setIcon(SmallIcon("view-refresh", QStyle::SP_BrowserReload));
+    MenuCrStatFileBtn->setIcon(SmallIcon("document-new", QStyle::SP_FileIcon));
+    AllStatBtn->setIcon(SmallIcon("document-save", QStyle::SP_DialogSaveButton));
+    NotAllStatBtn->setIcon(SmallIcon("document-save-as", QStyle::SP_DialogSaveButton));
+    MenuUpdateStatXMLBtn->setIcon(SmallIcon("document-open", QStyle::SP_DialogOpenButton));
+    MenuHelpBtn->setIcon(SmallIcon("help-contents", QStyle::SP_DialogHelpButton));
     MenuHelpBtn->setShortcutContext(Qt::WindowShortcut);
     addAction(MenuHelpBtn);
     connect(MenuHelpBtn, &QAction::triggered, this, [this] { MenuHelpBtnClick(); });

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 
 class QAction;
+class QIcon;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
@@ -162,6 +163,10 @@ private:
 
     TDM& dm_;
 };
+
+// A 16-pixel picture for a button or menu item: the desktop theme's icon of that name, else
+// the style's standard picture.
+QIcon SmallIcon(const char* themeName, int standardPixmap);
 
 // A button that carries a check box on its face: centred, or covering the button's caption.
 QPushButton* ButtonWithBox(QWidget* parent, const QString& caption, int width, QCheckBox** box,
