@@ -111,12 +111,7 @@ QByteArray documentBytes(const Element& root)
 
 QString amountText(Money m)
 {
-    QString s = m.toString(4);
-    while (s.endsWith(u'0'))
-        s.chop(1);
-    if (s.endsWith(u'.'))
-        s.chop(1);
-    return s;
+    return m.toShortestString();
 }
 
 // A NULL text gives an element without content.

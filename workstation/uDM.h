@@ -193,6 +193,18 @@ public:
         std::optional<QDate> dateRelease, dateActualExport;
     };
     void UpdateInvForeignInfo(InvTable table, const InvoiceKey& key, const ForeignInfo& info);
+    // The seller's own invoice that this one refers to; none clears the reference. In the
+    // list the seller's УНП is written too.
+    struct VendorReference {
+        InvoiceKey key;          // the seller's invoice: its sender, year and number
+        QDate date;
+        QString unp;             // the seller's УНП (the list's vUNP)
+    };
+    void UpdateVendor(InvTable table, const InvoiceKey& key, const std::optional<VendorReference>& vendor);
+    // The full number of the initial invoice that an additional invoice refers to.
+    void UpdateInvoiceReference(InvTable table, const InvoiceKey& key, const QString& initialFullNumber);
+    // The portal status of an invoice and the time of the answer (history).
+    void SetInvoiceStatus(const InvoiceKey& key, int status, const QDateTime& when);
 
     // ---- invoice list --------------------------------------------------------------------
     // Builds the connection's invoice list (#invoicesout) of the own payer's period and
@@ -200,6 +212,14 @@ public:
     db::Dataset& BuildInvoiceList(qint16 idPlat, const QDate& first, const QDate& second,
                                   const InvoiceListFilter& filter = {});
     db::Dataset& InvoiceList() { return invoicesSelQ.data(); }
+    bool InvoiceListOpen() const { return invoicesSelQ.isActive(); }
+    void CloseInvoiceList() { invoicesSelQ.close(); }
+    // Reads the list again and goes back to the row that was current (the start when that
+    // row is gone or the list was empty).
+    db::Dataset& ReopenInvoiceList();
+    // The lines of one invoice for the list's detail panel.
+    db::Dataset& OpenInvoiceListLines(const InvoiceKey& key);
+    void CloseInvoiceListLines() { rosterStrings.close(); }
     db::Dataset& InvoiceListLines() { return rosterStrings.data(); }
     // Field definitions and calculated fields of the invoice list; run once by the constructor.
     void SetupInvoiceList();
@@ -265,6 +285,9 @@ private:
     db::Query UpdateInvDescQ;
     db::Query UpdateInvForeignInfoQ;
     db::Query completedUpdQ;
+    db::Query UpdateVendorQ;
+    db::Query UpdateInvoiceQ;
+    db::Query StatusUpdateQuery;
     // Subdivisions and counterparties
     db::Query PredprQ;
     db::Query PredprQBuh;

@@ -62,6 +62,9 @@ void TDM::SetupInvoiceList()
     q.addCalcField(QStringLiteral("status"), FieldType::Text, 30);
     q.addCalcField(QStringLiteral("ForeingStatus"), FieldType::Text, 20);
     q.setOnCalcFields(&TDM::invoicesSelQCalcFields);
+
+    rosterStrings.defineField(QStringLiteral("name"), FieldType::Text, 512, true);
+    rosterStrings.defineField(QStringLiteral("code"), FieldType::Text, 10, true);
 }
 
 void TDM::invoicesSelQCalcFields(db::Dataset& ds)
@@ -115,6 +118,24 @@ db::Dataset& TDM::BuildInvoiceList(qint16 idPlat, const QDate& first, const QDat
     invoicesSelQ.close();
     q.exec();
     return invoicesSelQ.open();
+}
+
+db::Dataset& TDM::ReopenInvoiceList()
+{
+    db::Dataset& rows = invoicesSelQ.data();
+    const int position = invoicesSelQ.isActive() && !rows.isEmpty() ? rows.recNo() : -1;
+    invoicesSelQ.close();
+    invoicesSelQ.open();
+    if (position >= 0)
+        rows.moveTo(position);
+    return rows;
+}
+
+db::Dataset& TDM::OpenInvoiceListLines(const InvoiceKey& key)
+{
+    rosterStrings.close();
+    dm_detail::bindKey(rosterStrings, key, dm_detail::KeyNames::Short);
+    return rosterStrings.open();
 }
 
 db::Query& TDM::detailQuery(InvoiceDetail detail)

@@ -196,3 +196,49 @@ void TDM::UpdateInvForeignInfo(InvTable table, const InvoiceKey& key, const Fore
     bindKey(q, key, KeyNames::Short);
     q.exec();
 }
+
+namespace {
+// The invoice key under the names of UpdateVendor and UpdateInvoice.
+void bindUpdateKey(db::Query& q, const InvoiceKey& key)
+{
+    q.setParam(QStringLiteral("Sender"), int(key.idSender));
+    q.setParam(QStringLiteral("Year"), int(key.compilingYear));
+    q.setParam(QStringLiteral("number"), key.number);
+}
+} // namespace
+
+void TDM::UpdateVendor(InvTable table, const InvoiceKey& key, const std::optional<VendorReference>& vendor)
+{
+    // Line 2 names the table, line 3 the columns set: the list also keeps the seller's УНП.
+    db::Query& q = UpdateVendorQ;
+    setTableLine(q, table, "tableInvoices");
+    q.setLine(2, sqlLine(q, table == InvTable::List ? "setOther" : "setInvoices"));
+    q.setParam(QStringLiteral("id"), vendor ? QVariant(int(vendor->key.idSender)) : QVariant());
+    q.setParam(QStringLiteral("vYear"), vendor ? QVariant(int(vendor->key.compilingYear)) : QVariant());
+    q.setParam(QStringLiteral("vnumber"), vendor ? QVariant(vendor->key.number) : QVariant());
+    q.setParam(QStringLiteral("Date"), vendor && vendor->date.isValid() ? QVariant(vendor->date) : QVariant());
+    if (table == InvTable::List)
+        q.setParam(QStringLiteral("UNP"), vendor ? QVariant(vendor->unp) : QVariant());
+    bindUpdateKey(q, key);
+    q.exec();
+}
+
+void TDM::UpdateInvoiceReference(InvTable table, const InvoiceKey& key, const QString& initialFullNumber)
+{
+    db::Query& q = UpdateInvoiceQ;
+    setTableLine(q, table, "tableInvoices");
+    q.setParam(QStringLiteral("invoice"), initialFullNumber);
+    bindUpdateKey(q, key);
+    q.exec();
+}
+
+void TDM::SetInvoiceStatus(const InvoiceKey& key, int status, const QDateTime& when)
+{
+    db::Query& q = StatusUpdateQuery;
+    q.setParam(QStringLiteral("invstat"), status);
+    q.setParam(QStringLiteral("invstatdate"), when.isValid() ? QVariant(when) : QVariant());
+    q.setParam(QStringLiteral("invsend"), int(key.idSender));
+    q.setParam(QStringLiteral("invyear"), int(key.compilingYear));
+    q.setParam(QStringLiteral("invnumb"), key.number);
+    q.exec();
+}

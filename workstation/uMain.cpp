@@ -344,6 +344,23 @@ void TfrmMain::BuildInvoicesTab()
         connect(w, &QWidget::customContextMenuRequested, this,
                 [this, w](const QPoint& p) { PickPopup->popup(w->mapToGlobal(p)); });
     }
+
+    connect(RefreshInvoicesBtn, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { RefreshInvoicesBtnClick(); }); });
+    connect(CreateXMLBtn, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { CreateXMLBtnClick(); }); });
+    connect(InvSelAllBtn, &QPushButton::clicked, this, [this] { InvSelAllBtnClick(); });
+    connect(InvSelAllCB, &QCheckBox::toggled, this, [this] { ui::guarded(this, [this] { InvSelAllCBClick(); }); });
+    connect(InvoicesDBGridEh, &ui::DataGrid::sortMarkingChanged, this,
+            [this] { ui::guarded(this, [this] { InvoicesDBGridEhSortMarkingChanged(); }); });
+    InvoicesDBGridEh->setCellParamsHandler(
+        [this](const ui::CellInfo& c, ui::CellStyle& s) { InvoicesDBGridEhGetCellParams(c, s); });
+    // The panel shows the current invoice's lines: when it opens and when the row changes.
+    connect(InvoicesDBGridEh, &ui::DataGrid::rowDetailPanelShow, this,
+            [this] { ui::guarded(this, [this] { InvoicesDBGridEhRowDetailPanelShow(); }); });
+    connect(InvoicesDBGridEh, &ui::DataGrid::currentRowChanged, this, [this] {
+        if (InvoicesDBGridEh->isRowDetailPanelVisible())
+            ui::guarded(this, [this] { InvoicesDBGridEhRowDetailPanelShow(); });
+    });
+    connect(InvoicesDBEhGridPopup, &QMenu::aboutToShow, this, [this] { ui::guarded(this, [this] { InvoicesDBEhGridPopupPopup(); }); });
 }
 
 void TfrmMain::BuildMenus()

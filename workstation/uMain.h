@@ -8,7 +8,9 @@
 #include "ui/GridPrinter.h"
 #include "uDocTabs.h"
 
+#include <QDate>
 #include <QMainWindow>
+#include <functional>
 
 class QAction;
 class QIcon;
@@ -143,6 +145,20 @@ public:
     void PrepareTovBtnClick() { Tov->Prepare(); }
     void PrepareBuhBtnClick() { Buh->Prepare(); }
 
+    // The invoice tab (uInvoicesTab.cpp).
+    void RefreshInvoicesBtnClick();
+    void ReopenInvoices();
+    void InvSelAllBtnClick() { AlterCheckBox(InvSelAllCB); }
+    void InvSelAllCBClick();
+    void InvoicesDBGridEhGetCellParams(const ui::CellInfo& Cell, ui::CellStyle& Style);
+    void InvoicesDBGridEhSortMarkingChanged();
+    void InvoicesDBGridEhRowDetailPanelShow();
+    void InvoicesDBEhGridPopupPopup();
+    void CreateXMLBtnClick();
+
+    // Today's date for the rules that depend on it (tests set their own).
+    std::function<QDate()> Today = [] { return QDate::currentDate(); };
+
     // Window state of the subdivision combo's type-ahead and of the tab change.
     bool PredprListIsBuh = false;
     QString LastPredprText;
@@ -160,6 +176,8 @@ private:
     void BuildInvoicesTab();
     void BuildMenus();
     void PlaceProgressBar();
+    // The tab's commands after a refresh: enabled for a list with rows.
+    void SetInvoiceCommandsEnabled(bool notEmpty);
 
     TDM& dm_;
 };

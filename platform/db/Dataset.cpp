@@ -204,14 +204,8 @@ QString Field::asString() const
         return QString::number(v.toLongLong());
     case Kind::Real:
         return QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest);
-    case Kind::Money: {
-        QString s = v.value<Money>().toString(4);
-        while (s.endsWith(u'0'))
-            s.chop(1);
-        if (s.endsWith(u'.'))
-            s.chop(1);
-        return s;
-    }
+    case Kind::Money:
+        return v.value<Money>().toShortestString();
     case Kind::DateTime: {
         const QDateTime dt = asDateTimeValue(v);
         return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd.MM.yyyy"))

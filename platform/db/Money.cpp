@@ -79,6 +79,16 @@ std::optional<Money> Money::parse(QStringView text)
     return Money::fromScaled(negative ? -v : v);
 }
 
+QString Money::toShortestString() const
+{
+    QString s = toString(4);
+    while (s.endsWith(u'0'))
+        s.chop(1);
+    if (s.endsWith(u'.'))
+        s.chop(1);
+    return s;
+}
+
 QString Money::toString(int decimals) const
 {
     decimals = std::clamp(decimals, 0, 4);

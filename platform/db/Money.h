@@ -53,6 +53,8 @@ public:
     double toDouble() const { return double(v_) / Scale; }
     // '.' decimal separator, exactly `decimals` places (0..4), cut toward zero beyond 4 never needed.
     QString toString(int decimals = 2) const;
+    // The shortest exact text: up to four decimals, no trailing zeros, '.' ("1234.5", "1000").
+    QString toShortestString() const;
 
     constexpr Money operator+(Money o) const { return Money(v_ + o.v_); }
     constexpr Money operator-(Money o) const { return Money(v_ - o.v_); }
