@@ -4,15 +4,20 @@
 #include "SettingsFiles.h"
 #include "ini/IniFile.h"
 #include "text/Cp1251.h"
+#include "text/FileErrors.h"
 
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -708,6 +713,87 @@ TEST_F(Blank, UsingWithoutLoadingIsAProgrammingError)
     EXPECT_THROW(codes.itemFor(1), std::logic_error);
     EXPECT_THROW(codes.save(), std::logic_error);
     EXPECT_FALSE(QFileInfo::exists(file("blankCode.xml")));
+}
+
+// ---- file errors ----------------------------------------------------------------------------
+
+using FileErrors = TempFolder;
+
+// Qt's own reasons ("file to open is a directory", "No such file or directory") are English:
+// every message about a settings file gives its reason in Russian. A folder where a file is
+// expected, or a path in a missing folder, fails reliably even for root.
+TEST_F(FileErrors, ReasonsAreRussian)
+{
+    const QString folder = file("folder");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString inMissing = file("missing/x.ini");
+    const QString missing = file("missing.ini");
+    {
+        QFile f(folder);
+        EXPECT_FALSE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(text::fileErrorText(f), u8("это папка, а не файл"));
+        QFile g(missing);
+        EXPECT_FALSE(g.open(QIODevice::ReadOnly));
+        EXPECT_EQ(text::fileErrorText(g), u8("файл не найден"));
+        QFile h(inMissing);
+        EXPECT_FALSE(h.open(QIODevice::WriteOnly));
+        EXPECT_EQ(text::fileErrorText(h), u8("нет такой папки"));
+        QSaveFile k(folder);
+        EXPECT_FALSE(k.open(QIODevice::WriteOnly) && k.commit());
+        EXPECT_EQ(text::fileErrorText(k), u8("это папка, а не файл"));
+    }
+    if (::geteuid() != 0) { // file modes do not stop root
+        const QString locked = file("locked.ini");
+        writeBytes(locked, "[Path]\r\n");
+        ::chmod(QFile::encodeName(locked).constData(), 0);
+        QFile f(locked);
+        EXPECT_FALSE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(text::fileErrorText(f), u8("нет прав доступа"));
+        const std::string m = messageOf<ini::IniError>([&] { ini::IniFile(locked).readString(u"Path", u"Path"); });
+        EXPECT_EQ(m, ("Ошибка чтения файла " + locked + ": нет прав доступа").toStdString());
+    }
+
+    struct Case {
+        const char* name;
+        std::function<std::string()> run;
+        QString expected;
+    };
+    writeBytes(file("blankCode.xml"), "<x><divisionList/></x>");
+    BlankCodes codes(dir.path());
+    codes.load();
+    const Case cases[] = {
+        {"cp1251 lines of a folder",
+         [&] { return messageOf<text::FileError>([&] { text::readLinesCp1251(folder); }); },
+         "Ошибка чтения файла " + folder + ": это папка, а не файл"},
+        {"first line of a folder",
+         [&] { return messageOf<text::FileError>([&] { text::readFirstLineCp1251(folder); }); },
+         "Ошибка чтения файла " + folder + ": это папка, а не файл"},
+        {"profile read from a folder",
+         [&] { return messageOf<ini::IniError>([&] { ini::IniFile(folder).readString(u"Path", u"Path"); }); },
+         "Ошибка чтения файла " + folder + ": это папка, а не файл"},
+        {"profile written over a folder (read first)",
+         [&] { return messageOf<ini::IniError>([&] { ini::IniFile(folder).writeString("Path", "Path", "x"); }); },
+         "Ошибка чтения файла " + folder + ": это папка, а не файл"},
+        {"profile written into a missing folder",
+         [&] { return messageOf<ini::IniError>([&] { ini::IniFile(inMissing).writeString("Path", "Path", "x"); }); },
+         "Ошибка записи файла " + inMissing + ": нет такого файла или папки"},
+        {"Vorn.ini that is a folder, at start-up",
+         [&] {
+             QDir().mkdir(file("vorn/Vorn.ini"));
+             return messageOf<text::FileError>([&] { VornIni(file("vorn")).convertLegacyIfNeeded(); });
+         },
+         "Ошибка чтения файла " + file("vorn/Vorn.ini") + ": это папка, а не файл"},
+        {"blankCode.xml saved over a folder",
+         [&] {
+             QFile::remove(file("blankCode.xml"));
+             QDir().mkdir(file("blankCode.xml"));
+             return messageOf<BlankCodeError>([&] { codes.save(); });
+         },
+         "Ошибка записи файла " + file("blankCode.xml") + ": это папка, а не файл"},
+    };
+    QDir().mkdir(file("vorn"));
+    for (const Case& c : cases)
+        EXPECT_EQ(c.run(), c.expected.toStdString()) << c.name;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "SettingsFiles.h"
 
 #include "text/Cp1251.h"
+#include "text/FileErrors.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -139,10 +140,10 @@ void BlankCodes::load()
         throw BlankCodeError("Нет файла blankCode.xml.");
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly))
-        throw BlankCodeError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path_, file.errorString()).toStdString());
+        throw BlankCodeError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path_, text::fileErrorText(file)).toStdString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw BlankCodeError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path_, file.errorString()).toStdString());
+        throw BlankCodeError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path_, text::fileErrorText(file)).toStdString());
 
     QDomDocument doc;
     QString message;
@@ -234,5 +235,5 @@ void BlankCodes::save()
 
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw BlankCodeError(QStringLiteral("Ошибка записи файла %1: %2").arg(path_, file.errorString()).toStdString());
+        throw BlankCodeError(QStringLiteral("Ошибка записи файла %1: %2").arg(path_, text::fileErrorText(file)).toStdString());
 }

@@ -1,5 +1,7 @@
 #include "text/Cp1251.h"
 
+#include "text/FileErrors.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -66,12 +68,12 @@ QByteArray readAll(const QString& path)
         throw FileError(QStringLiteral("Файл не найден: %1").arg(path).toStdString());
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(QStringLiteral("Ошибка чтения файла %1: %2")
-                            .arg(path, file.errorString())
+                            .arg(path, fileErrorText(file))
                             .toStdString());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw FileError(QStringLiteral("Ошибка чтения файла %1: %2")
-                            .arg(path, file.errorString())
+                            .arg(path, fileErrorText(file))
                             .toStdString());
     return bytes;
 }
