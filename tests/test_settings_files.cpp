@@ -440,6 +440,54 @@ TEST_F(Vorn, LegacyConversion)
     }
 }
 
+// A Vorn.ini saved as UTF-16 (with or without byte-order mark) or holding binary bytes
+// would read as one sectionless line of garbage: it is refused, never converted or written.
+TEST_F(Vorn, FilesThatAreNoCp1251TextAreNeverRewritten)
+{
+    const auto utf16 = [](const char* text, bool bigEndian, bool mark) {
+        QByteArray out = mark ? QByteArray(bigEndian ? "\xFE\xFF" : "\xFF\xFE") : QByteArray();
+        for (const QChar c : QString::fromUtf8(text)) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            out += bigEndian ? hi : lo;
+            out += bigEndian ? lo : hi;
+        }
+        return out;
+    };
+    const char* settings = "[Path]\r\nPath=D:\\Счета\r\n[DopUNN]\r\nValue=-1\r\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"UTF-16 LE with mark", utf16(settings, false, true), "он в кодировке UTF-16"},
+        {"UTF-16 BE with mark", utf16(settings, true, true), "он в кодировке UTF-16"},
+        {"UTF-16 LE without mark", utf16(settings, false, false), "в нём есть нулевые байты"},
+        {"UTF-16 LE, old form", utf16("D:\\Export\r\n10.0.0.1\r\n", false, true), "он в кодировке UTF-16"},
+        {"UTF-32 LE with mark", QByteArray("\xFF\xFE\x00\x00[\x00\x00\x00", 8), "он в кодировке UTF-32"},
+        {"binary", QByteArray("\x7F" "ELF\x02\x01\x01\x00\x00\x00", 10), "в нём есть нулевые байты"},
+        {"one NUL in a current file", QByteArray("[Path]\r\nPath=x\x00y\r\n", 16), "в нём есть нулевые байты"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file("Vorn.ini");
+        writeBytes(path, c.bytes);
+        const std::string expected = ("Файл " + path + " не прочитан: " + u8(c.reason)
+                                      + ", а ожидается текст в кодировке Windows-1251. Файл оставлен без изменений.")
+                                         .toStdString();
+        VornIni vorn(dir.path());
+        EXPECT_EQ(messageOf<text::FileError>([&] { vorn.convertLegacyIfNeeded(); }), expected);
+        EXPECT_EQ(messageOf<ini::IniError>([&] { vorn.setProxyIp(u8("1.2.3.4")); }), expected);
+        EXPECT_EQ(messageOf<ini::IniError>([&] { vorn.setDopUnn(false); }), expected);
+        EXPECT_EQ(messageOf<ini::IniError>([&] { vorn.exportPath(); }), expected);
+        EXPECT_EQ(readBytes(path), c.bytes);
+        EXPECT_EQ(entries(), QStringList{"Vorn.ini"}); // no temporary file left behind
+    }
+    // A UTF-8 byte-order mark is no reason to refuse: such a file reads as today.
+    writeBytes(file("Vorn.ini"), "\xEF\xBB\xBF; comment\r\n[Path]\r\nPath=x\r\n");
+    EXPECT_EQ(VornIni(dir.path()).exportPath(), u8("x"));
+}
+
 TEST_F(Vorn, ConvertedValuesReadBack)
 {
     writeBytes(file("Vorn.ini"), "D:\\\xD1\xF7\xE5\xF2\xE0\r\n192.168.0.1\r\n3128\r\n");

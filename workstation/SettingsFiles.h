@@ -52,8 +52,9 @@ public:
     // trimmed text starts with "[" and ends with "]") is old; it is replaced, in one
     // atomic step, by the current form holding those three values and the fixed defaults.
     // Any other file is left as it is. Returns whether it converted.
-    // Throws text::FileError when the file is missing or unreadable, ini::IniError when
-    // the new file cannot be written (the old one then stays).
+    // Throws text::FileError when the file is missing, unreadable or no cp1251 text (UTF-16,
+    // NUL bytes: never rewritten), ini::IniError when the new file cannot be written (the
+    // old one then stays).
     bool convertLegacyIfNeeded();
 
 private:

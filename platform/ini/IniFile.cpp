@@ -331,6 +331,9 @@ IniDocument IniFile::load() const
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw IniError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path_, text::fileErrorText(file)).toStdString());
+    // A UTF-16 or binary file read as cp1251 would be garbage, and a write would replace it.
+    if (const QString reason = text::notCp1251Reason(bytes); !reason.isEmpty())
+        throw IniError(text::notCp1251Message(path_, reason).toStdString());
     return IniDocument::fromBytes(bytes);
 }
 
