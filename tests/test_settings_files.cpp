@@ -529,16 +529,23 @@ TEST_F(Vorn, DefaultsWithoutAFile)
 
 TEST_F(Vorn, OneBooleanReadingOfDopUnn)
 {
+    // Off only for nothing, "0" and "false"; every other text is on and none aborts.
     const std::pair<const char*, bool> cases[] = {
-        {"-1", true}, {"1", true}, {"True", true}, {"0", false}, {"False", false}, {"false", false},
+        {"-1", true}, {"1", true}, {"True", true}, {"yes", true}, {"on", true}, {"2", true},
+        {"00", true}, {"no", true}, {"Да", true},
+        {"0", false}, {"False", false}, {"false", false}, {"FALSE", false}, {" fAlSe\t", false},
+        {"", false}, {"   ", false}, {" 0 ", false},
     };
     for (const auto& [value, expected] : cases) {
-        writeBytes(file("Vorn.ini"), QByteArray("[Path]\r\n[DopUNN]\r\nValue=") + value + "\r\n");
-        EXPECT_EQ(VornIni(dir.path()).dopUnn(), expected) << value;
+        writeBytes(file("Vorn.ini"), QByteArray("[Path]\r\n[DopUNN]\r\nValue=") + text::toCp1251(u8(value)) + "\r\n");
+        EXPECT_EQ(VornIni(dir.path()).dopUnn(), expected) << "'" << value << "'";
     }
+    writeBytes(file("Vorn.ini"), "[Path]\r\n[DopUNN]\r\n");
+    EXPECT_FALSE(VornIni(dir.path()).dopUnn()) << "no key";
+    // The status flag keeps the strict Boolean reading.
     writeBytes(file("Vorn.ini"), "[Path]\r\n[DopUNN]\r\nValue=on\r\n[Status]\r\nRemote=maybe\r\n");
     const VornIni vorn(dir.path());
-    EXPECT_THROW(vorn.dopUnn(), ini::ConversionError);
+    EXPECT_TRUE(vorn.dopUnn());
     EXPECT_THROW(vorn.remoteStatus(), ini::ConversionError);
 }
 

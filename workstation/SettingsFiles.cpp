@@ -40,7 +40,13 @@ QString VornIni::proxyIp() const { return file_.readString(SecProxy, KeyIp); }
 QString VornIni::proxySocket() const { return file_.readString(SecProxy, KeySocket); }
 QString VornIni::proxyLogin() const { return file_.readString(SecProxy, KeyLogin); }
 QString VornIni::proxyPassword() const { return file_.readString(SecProxy, KeyPassword); }
-bool VornIni::dopUnn() const { return file_.readBool(SecDopUnn, KeyValue, false); }
+bool VornIni::dopUnn() const
+{
+    // Off for an empty value, "0" and "false" in any case; anything else is on. No value
+    // aborts the export that asks for it.
+    const QString v = file_.readString(SecDopUnn, KeyValue).trimmed();
+    return !(v.isEmpty() || v == u"0" || v.compare(u"false", Qt::CaseInsensitive) == 0);
+}
 int VornIni::visible() const { return file_.readInteger(SecVisible, KeyValue, 0); }
 QString VornIni::startNumberText() const
 {
