@@ -752,6 +752,63 @@ TEST_F(Blank, EditAndSave)
     EXPECT_EQ(again.blankCodeFor(101), u8("402861"));
 }
 
+// Whatever the loader takes, the saver writes back in a form the loader takes again, with
+// the same entries: processing instructions, comments, document types and declarations of
+// every kind stay readable.
+TEST_F(Blank, EveryLoadableFileSavesIntoALoadableOne)
+{
+    const auto utf16le = [](const QString& text) {
+        QByteArray out("\xFF\xFE");
+        for (const QChar c : text) {
+            out += char(c.unicode() & 0xFF);
+            out += char(c.unicode() >> 8);
+        }
+        return out;
+    };
+    const QByteArray list = "<divisionList><division><kodSkl>10</kodSkl><item>3</item></division>"
+                            "<division><kodSkl>20</kodSkl><item>5</item></division></divisionList>";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"stylesheet instruction and comment", "<?xml version=\"1.0\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"a.xsl\"?>\n"
+                                               "<!-- codes -->\n<blanks>" + list + "</blanks>\n"},
+        {"instruction without declaration", "<?editor version=\"2\"?><blanks>" + list + "</blanks>"},
+        {"instruction without data", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?mark?><blanks>" + list + "</blanks>"},
+        {"instruction named like xml", "<?xml version=\"1.0\"?><?xml-model href=\"b.rng\"?><?XMLfoo a?><blanks>" + list + "</blanks>"},
+        {"windows-1251 with Cyrillic comment and instruction",
+         "<?xml version='1.0' encoding='windows-1251' standalone='yes'?>\n<!-- \xea\xee\xe4\xfb -->\n"
+         "<?\xef\xf0\xee\xe3 \xe4\xe0\xed\xed\xfb\xe5?>\n<\xea\xee\xe4\xfb>" + list + "</\xea\xee\xe4\xfb>"},
+        {"declaration with blanks and single quotes", "<?xml   version = '1.0'   encoding = 'utf-8'  ?><blanks>" + list + "</blanks>"},
+        {"UTF-16 with declaration", utf16le(QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><?pi данные?><коды>")
+                                            + QString::fromLatin1(list) + QStringLiteral("</коды>"))},
+        {"document type with entity", "<?xml version=\"1.0\"?><!DOCTYPE blanks [<!ENTITY ten \"10\"><?pi in-dtd?><!-- in dtd -->]>"
+                                      "<blanks><divisionList><division><kodSkl>&ten;</kodSkl><item>3</item></division>"
+                                      "<division><kodSkl>20</kodSkl><item>5</item></division></divisionList></blanks>"},
+        {"document type with external ids", "<!DOCTYPE blanks PUBLIC \"-//X//codes 'v1'//EN\" \"codes.dtd\"><blanks>" + list + "</blanks>"},
+        {"instructions and comments inside the entries",
+         "<blanks><divisionList><?a b?><!-- c --><division><kodSkl>10</kodSkl><?p q?><item>3</item><!-- e --></division>"
+         "<division><kodSkl>20</kodSkl><item><![CDATA[5]]></item></division></divisionList><?tail x?></blanks><!-- end --><?end y?>"},
+    };
+    const std::vector<std::pair<QString, QString>> expected = {{"10", "3"}, {"20", "5"}, {"30", "7"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(file("blankCode.xml"), c.bytes);
+        BlankCodes first(dir.path());
+        ASSERT_NO_THROW(first.load());
+        first.setItem(30, 7);
+        first.save();
+        EXPECT_EQ(divisionsIn(file("blankCode.xml")), expected) << readBytes(file("blankCode.xml")).toStdString();
+        BlankCodes second(dir.path());
+        ASSERT_NO_THROW(second.load()) << readBytes(file("blankCode.xml")).toStdString();
+        EXPECT_EQ(second.blankCodeFor(10), u8("401850"));
+        EXPECT_EQ(second.blankCodeFor(30), u8("401950"));
+        second.save();
+        EXPECT_EQ(divisionsIn(file("blankCode.xml")), expected);
+    }
+}
+
 TEST_F(Blank, SetItemCreatesTheListWhenMissing)
 {
     writeBytes(file("blankCode.xml"), "<root/>");
