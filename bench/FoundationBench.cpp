@@ -42,6 +42,7 @@ void dataQBench(int documents)
     QElapsedTimer t;
     t.start();
     demo::Options o;
+    o.today = demo::pinnedToday();
     o.documents = documents;
     demo::createDemoDatabases(main, buh, o);
     const double genS = t.nsecsElapsed() / 1e9;
@@ -56,7 +57,7 @@ void dataQBench(int documents)
     t.start();
     const int rows = q.open().rowCount();
     const double s = t.nsecsElapsed() / 1e9;
-    std::printf("DataQ without totals: %6d documents in the database, %6d rows in %.3f s (%.0f rows/s); generated in %.2f s\n",
+    std::printf("DataQ without totals: %6d documents in the month, %6d rows in %.3f s (%.0f rows/s); generated in %.2f s\n",
                 documents, rows, s, rows / (s > 0 ? s : 1e-9), genS);
 }
 
