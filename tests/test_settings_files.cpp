@@ -770,6 +770,7 @@ TEST_F(Blank, EveryLoadableFileSavesIntoALoadableOne)
     struct Case {
         const char* name;
         QByteArray bytes;
+        std::vector<std::pair<QString, QString>> more = {}; // entries after 10 and 20
     };
     const Case cases[] = {
         {"stylesheet instruction and comment", "<?xml version=\"1.0\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"a.xsl\"?>\n"
@@ -787,13 +788,23 @@ TEST_F(Blank, EveryLoadableFileSavesIntoALoadableOne)
                                       "<blanks><divisionList><division><kodSkl>&ten;</kodSkl><item>3</item></division>"
                                       "<division><kodSkl>20</kodSkl><item>5</item></division></divisionList></blanks>"},
         {"document type with external ids", "<!DOCTYPE blanks PUBLIC \"-//X//codes 'v1'//EN\" \"codes.dtd\"><blanks>" + list + "</blanks>"},
+        {"instruction and comment before the text of an entry",
+         "<blanks><divisionList><division><kodSkl><?p q?>10</kodSkl><item><!-- c -->3</item></division>"
+         "<division><kodSkl>2<?p q?>0</kodSkl><item>5<?p q?></item></division></divisionList></blanks>"},
+        {"carriage return written as a reference",
+         "<blanks><divisionList><division><kodSkl>10</kodSkl><item>3</item></division>"
+         "<division><kodSkl>20</kodSkl><item>5</item></division><division><kodSkl>4&#13;0</kodSkl><item>1</item></division>"
+         "</divisionList></blanks>",
+         {{"4\r0", "1"}}},
         {"instructions and comments inside the entries",
          "<blanks><divisionList><?a b?><!-- c --><division><kodSkl>10</kodSkl><?p q?><item>3</item><!-- e --></division>"
          "<division><kodSkl>20</kodSkl><item><![CDATA[5]]></item></division></divisionList><?tail x?></blanks><!-- end --><?end y?>"},
     };
-    const std::vector<std::pair<QString, QString>> expected = {{"10", "3"}, {"20", "5"}, {"30", "7"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::vector<std::pair<QString, QString>> expected = {{"10", "3"}, {"20", "5"}};
+        expected.insert(expected.end(), c.more.begin(), c.more.end());
+        expected.emplace_back("30", "7");
         writeBytes(file("blankCode.xml"), c.bytes);
         BlankCodes first(dir.path());
         ASSERT_NO_THROW(first.load());
