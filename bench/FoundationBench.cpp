@@ -5,12 +5,14 @@
 #include "DemoData.h"
 #include "DemoFacts.h"
 #include "Query.h"
+#include "sqlite/SqliteExtensions.h"
 #include "tsql/Translator.h"
 
 #include <QDate>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sqlite3.h>
 
 namespace {
 
@@ -41,6 +43,7 @@ void dataQBench(int documents)
     QElapsedTimer t;
     t.start();
     demo::Options o;
+    o.today = demo::pinnedToday();
     o.documents = documents;
     demo::createDemoDatabases(main, buh, o);
     const double genS = t.nsecsElapsed() / 1e9;
@@ -55,8 +58,43 @@ void dataQBench(int documents)
     t.start();
     const int rows = q.open().rowCount();
     const double s = t.nsecsElapsed() / 1e9;
-    std::printf("DataQ without totals: %6d documents in the database, %6d rows in %.3f s (%.0f rows/s); generated in %.2f s\n",
+    std::printf("DataQ without totals: %6d documents in the month, %6d rows in %.3f s (%.0f rows/s); generated in %.2f s\n",
                 documents, rows, s, rows / (s > 0 ? s : 1e-9), genS);
+}
+
+// A LIKE pattern with many '%' over texts that almost match: our like() against SQLite's own
+// GLOB with the same pattern, both on a bare in-memory handle.
+void likeBench(int rows)
+{
+    sqlite3* h = nullptr;
+    sqlite3_open(":memory:", &h);
+    db::sqlite::registerTsqlExtensions(h);
+    sqlite3_exec(h, "CREATE TABLE t (s text);"
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)"
+                    " INSERT INTO t SELECT substr('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa', 1, 40) FROM n",
+                 nullptr, nullptr, nullptr);
+    const auto countOf = [&](const char* sql, double& seconds) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+        sqlite3_bind_int(st, 1, rows);
+        QElapsedTimer t;
+        t.start();
+        sqlite3_step(st);
+        seconds = t.nsecsElapsed() / 1e9;
+        const int n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        return n;
+    };
+    double likeS = 0, globS = 0;
+    const int likeHits = countOf("SELECT count(*) FROM (SELECT s FROM t LIMIT ?1)"
+                                 " WHERE s LIKE '%a%a%a%a%a%a%a%a%a%a%b'", likeS);
+    const int globHits = countOf("SELECT count(*) FROM (SELECT s FROM t LIMIT ?1)"
+                                 " WHERE s GLOB '*a*a*a*a*a*a*a*a*a*a*b'", globS);
+    sqlite3_close(h);
+    std::printf("LIKE '%%a%%a%%a%%a%%a%%a%%a%%a%%a%%a%%b' on 40 characters: %d rows in %.3f s (%.0f rows/s, %d hits);"
+                " GLOB baseline %.3f s (%d hits), ratio %.1f\n",
+                rows, likeS, rows / (likeS > 0 ? likeS : 1e-9), likeHits, globS, globHits,
+                likeS / (globS > 0 ? globS : 1e-9));
 }
 
 } // namespace
@@ -64,6 +102,7 @@ void dataQBench(int documents)
 void runFoundationBench(bool smoke)
 {
     translationBench();
+    likeBench(smoke ? 1000 : 100000);
     const int sizes[] = {1000, 10000, 50000};
     for (int n : sizes) {
         dataQBench(smoke ? n / 100 : n);

@@ -32,6 +32,7 @@ void runPreparationBench(bool smoke)
     const int documents = smoke ? 30 : 1000;
     QTemporaryDir dir;
     demo::Options o;
+    o.today = demo::pinnedToday();
     o.documents = documents;
     o.linesPerDocument = 10;
     demo::createDemoDatabases(dir.filePath("sarvik.db"), dir.filePath("sarvik-buh.db"), o);

@@ -237,6 +237,7 @@ void runPriceBench(bool smoke)
     QElapsedTimer t;
     t.start();
     demo::Options o;
+    o.today = demo::pinnedToday();
     o.documents = documents;
     o.linesPerDocument = 10;
     demo::createDemoDatabases(mainFile, buhFile, o);

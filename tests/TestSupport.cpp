@@ -31,6 +31,7 @@ std::unique_ptr<DemoDb> makeDemoDb(int documents, bool legacy)
     demo::Options options;
     options.documents = documents;
     options.legacy = legacy;
+    options.today = demo::pinnedToday(); // November 2026 is then the previous month
     demo::createDemoDatabases(demo->mainFile, demo->buhFile, options);
     return demo;
 }

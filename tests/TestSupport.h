@@ -27,8 +27,10 @@ struct DemoDb {
     QString connectionString() const; // "Provider=SQLite;Data Source=...;Buh=..."
 };
 
-// Creates the demo databases in a new temporary folder (`documents` trade and as many
-// accounting documents; legacy: the old schema that start-up upgrades).
+// Creates the demo databases in a new temporary folder for the reference date
+// demo::pinnedToday(), so that the previous month is November 2026 (`documents` trade and as
+// many accounting documents there, more in December up to the 13th; legacy: the old schema
+// that start-up upgrades).
 std::unique_ptr<DemoDb> makeDemoDb(int documents = 40, bool legacy = false);
 
 // Opens a connection on a demo database.

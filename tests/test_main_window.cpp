@@ -390,8 +390,9 @@ TEST_F(MainWindow, AnEmptyPeriodListsNothingAndDisablesTheListCommands)
 {
     refresh(false);   // a list first, so that the commands are enabled
     ASSERT_TRUE(w->PrintTovBtn->isEnabled());
-    w->FirstPicker->setDate(QDate(demo::kDemoYear, demo::kDemoMonth + 1, 1));
-    w->SecondPicker->setDate(QDate(demo::kDemoYear, demo::kDemoMonth + 1, 28));
+    // The month before the demo's two months holds no documents.
+    w->FirstPicker->setDate(QDate(demo::kDemoYear, demo::kDemoMonth - 1, 1));
+    w->SecondPicker->setDate(QDate(demo::kDemoYear, demo::kDemoMonth - 1, 28));
     refresh(false);
     EXPECT_EQ(list(false).rowCount(), 0);
     EXPECT_TRUE(DM->DocumentListOpen(sideOf(false)));

@@ -459,12 +459,14 @@ TEST(DemoGenerator, SameOptionsGiveIdenticalFiles)
     demo::Options options;
     options.documents = 120;
     options.seed = 7;
+    options.today = demo::pinnedToday();
     demo::createDemoDatabases(reseeded->mainFile, reseeded->buhFile, options);
     EXPECT_NE(fileBytes(first->mainFile), fileBytes(reseeded->mainFile));
     EXPECT_NE(fileBytes(first->buhFile), fileBytes(reseeded->buhFile));
 
     // Creating again over existing files replaces them.
-    demo::createDemoDatabases(reseeded->mainFile, reseeded->buhFile, demo::Options{.documents = 120});
+    demo::createDemoDatabases(reseeded->mainFile, reseeded->buhFile,
+                              demo::Options{.documents = 120, .today = demo::pinnedToday()});
     EXPECT_EQ(fileBytes(first->mainFile), fileBytes(reseeded->mainFile));
 }
 
@@ -481,34 +483,98 @@ TEST(DemoGenerator, RefusesBadOptionsAndUnwritableFiles)
 
 TEST(DemoGenerator, DocumentCountsFollowTheOptions)
 {
+    // `documents` per side in November 2026; December up to the 13th adds documents × 13 / 30
+    // (at least 3) per side.
     struct Case { int documents; qint64 trade; qint64 buh; };
     const Case cases[] = {
-        {0, demo::kFixedTradeDocuments, demo::kFixedBuhDocuments},
-        {40, 40, 40},
-        {500, 500, 500},
+        {0, demo::kFixedTradeDocuments + 3, demo::kFixedBuhDocuments + 3},
+        {40, 40 + 17, 40 + 17},
+        {500, 500 + 216, 500 + 216},
     };
     for (const Case& c : cases) {
         const auto demo = makeDemoDb(c.documents);
         RawDb db(*demo);
         EXPECT_EQ(db.count("SELECT COUNT(*) FROM DocCaption"), c.trade) << c.documents;
         EXPECT_EQ(db.count("SELECT COUNT(*) FROM Buh.tbTovOt"), c.buh) << c.documents;
-        // Every document has lines, dated within November 2026, at midnight.
+        EXPECT_EQ(db.count("SELECT COUNT(*) FROM DocCaption WHERE DateDoc < '2026-12-01'"),
+                  std::max(c.documents, demo::kFixedTradeDocuments)) << c.documents;
+        EXPECT_EQ(db.count("SELECT COUNT(*) FROM Buh.tbTovOt WHERE DateDoc < '2026-12-01'"),
+                  std::max(c.documents, demo::kFixedBuhDocuments)) << c.documents;
+        // Every document has lines, dated from 1 November to 13 December 2026, at midnight.
         EXPECT_EQ(db.count("SELECT COUNT(*) FROM DocCaption WHERE NOT EXISTS"
                            " (SELECT 1 FROM DocString WHERE DocString.IdDoc = DocCaption.IdDoc)"), 0);
         EXPECT_EQ(db.count("SELECT COUNT(*) FROM Buh.tbTovOt WHERE NOT EXISTS"
                            " (SELECT 1 FROM Buh.tbDocTovOt l WHERE l.IdDoc = tbTovOt.IdDoc)"), 0);
         for (const char* table : {"DocCaption", "Buh.tbTovOt"}) {
-            EXPECT_EQ(db.rows(std::string("SELECT MIN(DateDoc) >= '2026-11-01 00:00:00', MAX(DateDoc) <= "
-                                          "'2026-11-30 00:00:00', SUM(DateDoc NOT LIKE '% 00:00:00') FROM ") + table),
+            EXPECT_EQ(db.rows(std::string("SELECT MIN(DateDoc) >= '2026-11-01 00:00:00', MAX(DateDoc) = "
+                                          "'2026-12-13 00:00:00', SUM(DateDoc NOT LIKE '% 00:00:00') FROM ") + table),
                       (std::vector<std::vector<QString>>{{"1", "1", "0"}})) << table << " " << c.documents;
         }
     }
-    // About ten lines per generated document on average.
+    // About ten lines per generated document of November on average.
     const auto demo = makeDemoDb(1000);
     RawDb db(*demo);
-    const double perDoc = db.count("SELECT COUNT(*) FROM DocString WHERE IdDoc > ?1", {demo::kFixedTradeDocuments}) /
+    const double perDoc = db.count("SELECT COUNT(*) FROM DocString WHERE IdDoc > ?1 AND IdDoc <= 1000",
+                                   {demo::kFixedTradeDocuments}) /
                           double(1000 - demo::kFixedTradeDocuments);
     EXPECT_NEAR(perDoc, 10.0, 1.0);
+}
+
+// The demo follows its reference date: the fixed and the `documents` generated documents
+// lie in the previous month (a fixed document's day cut to a shorter month), more up to the
+// date in its own month, and the document queries offer documents dated that very day on
+// both sides, so that the window's default period (today .. today) lists some.
+TEST(DemoGenerator, FollowsTheCalendar)
+{
+    struct Case {
+        QDate today;
+        QDate previousStart;
+        QDate previousEnd;
+        int current; // documents per side in the current month
+    };
+    const QDate now = QDate::currentDate();
+    const QDate nowPrevious = QDate(now.year(), now.month(), 1).addMonths(-1);
+    const Case cases[] = {
+        {QDate(2026, 12, 13), QDate(2026, 11, 1), QDate(2026, 11, 30), 17}, // 40 × 13 / 30
+        {QDate(2027, 1, 1), QDate(2026, 12, 1), QDate(2026, 12, 31), 3},    // 40 × 1 / 31 is 1: at least 3
+        {QDate(2025, 3, 31), QDate(2025, 2, 1), QDate(2025, 2, 28), 44},    // 40 × 31 / 28
+        {QDate(2024, 3, 15), QDate(2024, 2, 1), QDate(2024, 2, 29), 20},    // 40 × 15 / 29
+        {now, nowPrevious, nowPrevious.addMonths(1).addDays(-1), std::max(3, 40 * now.day() / nowPrevious.daysInMonth())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString());
+        const auto demo = std::make_unique<testing_support::DemoDb>();
+        demo->mainFile = demo->dir.filePath("sarvik.db");
+        demo->buhFile = demo->dir.filePath("sarvik-buh.db");
+        demo::createDemoDatabases(demo->mainFile, demo->buhFile, demo::Options{.documents = 40, .today = c.today});
+        EXPECT_EQ(demo::demoMonthStart(c.today), c.previousStart);
+        RawDb db(*demo);
+        const QString start = c.previousStart.toString(Qt::ISODate), end = c.previousEnd.toString(Qt::ISODate);
+        const QString monthStart = QDate(c.today.year(), c.today.month(), 1).toString(Qt::ISODate);
+        const QString today = c.today.toString(Qt::ISODate);
+        for (const char* table : {"DocCaption", "Buh.tbTovOt"}) {
+            const std::string from = std::string(" FROM ") + table;
+            EXPECT_EQ(db.value("SELECT COUNT(*)" + from + " WHERE DateDoc BETWEEN ?1 AND ?2 || ' 23:59:59'", {start, end}),
+                      "40") << table;
+            EXPECT_EQ(db.value("SELECT COUNT(*)" + from + " WHERE DateDoc BETWEEN ?1 AND ?2 || ' 23:59:59'", {monthStart, today}),
+                      QString::number(c.current)) << table;
+            EXPECT_EQ(db.value("SELECT COUNT(*)" + from + " WHERE DateDoc < ?1 OR DateDoc > ?2 || ' 23:59:59'", {start, today}),
+                      "0") << table;
+            EXPECT_EQ(db.value("SELECT COUNT(*) >= 3" + from + " WHERE DateDoc = ?1 || ' 00:00:00'", {today}), "1") << table;
+        }
+        // Trade document 20 is dated the 30th, in a February its last day.
+        EXPECT_EQ(db.value("SELECT substr(DateDoc, 1, 10) FROM DocCaption WHERE IdDoc = 20"),
+                  c.previousStart.addDays(std::min(30, c.previousStart.daysInMonth()) - 1).toString(Qt::ISODate));
+
+        auto connection = testing_support::openDemo(*demo);
+        for (const char* component : {"workstation/DataQ", "workstation/DataQBuh"}) {
+            db::Query q = db::Query::fromSql(*connection, component);
+            q.setParam("First", c.today.toString("dd.MM.yyyy"));
+            q.setParam("Second", c.today.toString("dd.MM.yyyy"));
+            q.setParam("idPlat", demo::kOwnPayerId);
+            EXPECT_GE(q.open().rowCount(), demo::kDocumentsDatedToday) << component;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- demo facts

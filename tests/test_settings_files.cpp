@@ -4,15 +4,20 @@
 #include "SettingsFiles.h"
 #include "ini/IniFile.h"
 #include "text/Cp1251.h"
+#include "text/FileErrors.h"
 
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -435,6 +440,54 @@ TEST_F(Vorn, LegacyConversion)
     }
 }
 
+// A Vorn.ini saved as UTF-16 (with or without byte-order mark) or holding binary bytes
+// would read as one sectionless line of garbage: it is refused, never converted or written.
+TEST_F(Vorn, FilesThatAreNoCp1251TextAreNeverRewritten)
+{
+    const auto utf16 = [](const char* text, bool bigEndian, bool mark) {
+        QByteArray out = mark ? QByteArray(bigEndian ? "\xFE\xFF" : "\xFF\xFE") : QByteArray();
+        for (const QChar c : QString::fromUtf8(text)) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            out += bigEndian ? hi : lo;
+            out += bigEndian ? lo : hi;
+        }
+        return out;
+    };
+    const char* settings = "[Path]\r\nPath=D:\\Счета\r\n[DopUNN]\r\nValue=-1\r\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"UTF-16 LE with mark", utf16(settings, false, true), "он в кодировке UTF-16"},
+        {"UTF-16 BE with mark", utf16(settings, true, true), "он в кодировке UTF-16"},
+        {"UTF-16 LE without mark", utf16(settings, false, false), "в нём есть нулевые байты"},
+        {"UTF-16 LE, old form", utf16("D:\\Export\r\n10.0.0.1\r\n", false, true), "он в кодировке UTF-16"},
+        {"UTF-32 LE with mark", QByteArray("\xFF\xFE\x00\x00[\x00\x00\x00", 8), "он в кодировке UTF-32"},
+        {"binary", QByteArray("\x7F" "ELF\x02\x01\x01\x00\x00\x00", 10), "в нём есть нулевые байты"},
+        {"one NUL in a current file", QByteArray("[Path]\r\nPath=x\x00y\r\n", 16), "в нём есть нулевые байты"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file("Vorn.ini");
+        writeBytes(path, c.bytes);
+        const std::string expected = ("Файл " + path + " не прочитан: " + u8(c.reason)
+                                      + ", а ожидается текст в кодировке Windows-1251. Файл оставлен без изменений.")
+                                         .toStdString();
+        VornIni vorn(dir.path());
+        EXPECT_EQ(messageOf<text::FileError>([&] { vorn.convertLegacyIfNeeded(); }), expected);
+        EXPECT_EQ(messageOf<ini::IniError>([&] { vorn.setProxyIp(u8("1.2.3.4")); }), expected);
+        EXPECT_EQ(messageOf<ini::IniError>([&] { vorn.setDopUnn(false); }), expected);
+        EXPECT_EQ(messageOf<ini::IniError>([&] { vorn.exportPath(); }), expected);
+        EXPECT_EQ(readBytes(path), c.bytes);
+        EXPECT_EQ(entries(), QStringList{"Vorn.ini"}); // no temporary file left behind
+    }
+    // A UTF-8 byte-order mark is no reason to refuse: such a file reads as today.
+    writeBytes(file("Vorn.ini"), "\xEF\xBB\xBF; comment\r\n[Path]\r\nPath=x\r\n");
+    EXPECT_EQ(VornIni(dir.path()).exportPath(), u8("x"));
+}
+
 TEST_F(Vorn, ConvertedValuesReadBack)
 {
     writeBytes(file("Vorn.ini"), "D:\\\xD1\xF7\xE5\xF2\xE0\r\n192.168.0.1\r\n3128\r\n");
@@ -476,16 +529,23 @@ TEST_F(Vorn, DefaultsWithoutAFile)
 
 TEST_F(Vorn, OneBooleanReadingOfDopUnn)
 {
+    // Off only for nothing, "0" and "false"; every other text is on and none aborts.
     const std::pair<const char*, bool> cases[] = {
-        {"-1", true}, {"1", true}, {"True", true}, {"0", false}, {"False", false}, {"false", false},
+        {"-1", true}, {"1", true}, {"True", true}, {"yes", true}, {"on", true}, {"2", true},
+        {"00", true}, {"no", true}, {"Да", true},
+        {"0", false}, {"False", false}, {"false", false}, {"FALSE", false}, {" fAlSe\t", false},
+        {"", false}, {"   ", false}, {" 0 ", false},
     };
     for (const auto& [value, expected] : cases) {
-        writeBytes(file("Vorn.ini"), QByteArray("[Path]\r\n[DopUNN]\r\nValue=") + value + "\r\n");
-        EXPECT_EQ(VornIni(dir.path()).dopUnn(), expected) << value;
+        writeBytes(file("Vorn.ini"), QByteArray("[Path]\r\n[DopUNN]\r\nValue=") + text::toCp1251(u8(value)) + "\r\n");
+        EXPECT_EQ(VornIni(dir.path()).dopUnn(), expected) << "'" << value << "'";
     }
+    writeBytes(file("Vorn.ini"), "[Path]\r\n[DopUNN]\r\n");
+    EXPECT_FALSE(VornIni(dir.path()).dopUnn()) << "no key";
+    // The status flag keeps the strict Boolean reading.
     writeBytes(file("Vorn.ini"), "[Path]\r\n[DopUNN]\r\nValue=on\r\n[Status]\r\nRemote=maybe\r\n");
     const VornIni vorn(dir.path());
-    EXPECT_THROW(vorn.dopUnn(), ini::ConversionError);
+    EXPECT_TRUE(vorn.dopUnn());
     EXPECT_THROW(vorn.remoteStatus(), ini::ConversionError);
 }
 
@@ -692,6 +752,74 @@ TEST_F(Blank, EditAndSave)
     EXPECT_EQ(again.blankCodeFor(101), u8("402861"));
 }
 
+// Whatever the loader takes, the saver writes back in a form the loader takes again, with
+// the same entries: processing instructions, comments, document types and declarations of
+// every kind stay readable.
+TEST_F(Blank, EveryLoadableFileSavesIntoALoadableOne)
+{
+    const auto utf16le = [](const QString& text) {
+        QByteArray out("\xFF\xFE");
+        for (const QChar c : text) {
+            out += char(c.unicode() & 0xFF);
+            out += char(c.unicode() >> 8);
+        }
+        return out;
+    };
+    const QByteArray list = "<divisionList><division><kodSkl>10</kodSkl><item>3</item></division>"
+                            "<division><kodSkl>20</kodSkl><item>5</item></division></divisionList>";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::vector<std::pair<QString, QString>> more = {}; // entries after 10 and 20
+    };
+    const Case cases[] = {
+        {"stylesheet instruction and comment", "<?xml version=\"1.0\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"a.xsl\"?>\n"
+                                               "<!-- codes -->\n<blanks>" + list + "</blanks>\n"},
+        {"instruction without declaration", "<?editor version=\"2\"?><blanks>" + list + "</blanks>"},
+        {"instruction without data", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?mark?><blanks>" + list + "</blanks>"},
+        {"instruction named like xml", "<?xml version=\"1.0\"?><?xml-model href=\"b.rng\"?><?XMLfoo a?><blanks>" + list + "</blanks>"},
+        {"windows-1251 with Cyrillic comment and instruction",
+         "<?xml version='1.0' encoding='windows-1251' standalone='yes'?>\n<!-- \xea\xee\xe4\xfb -->\n"
+         "<?\xef\xf0\xee\xe3 \xe4\xe0\xed\xed\xfb\xe5?>\n<\xea\xee\xe4\xfb>" + list + "</\xea\xee\xe4\xfb>"},
+        {"declaration with blanks and single quotes", "<?xml   version = '1.0'   encoding = 'utf-8'  ?><blanks>" + list + "</blanks>"},
+        {"UTF-16 with declaration", utf16le(QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><?pi данные?><коды>")
+                                            + QString::fromLatin1(list) + QStringLiteral("</коды>"))},
+        {"document type with entity", "<?xml version=\"1.0\"?><!DOCTYPE blanks [<!ENTITY ten \"10\"><?pi in-dtd?><!-- in dtd -->]>"
+                                      "<blanks><divisionList><division><kodSkl>&ten;</kodSkl><item>3</item></division>"
+                                      "<division><kodSkl>20</kodSkl><item>5</item></division></divisionList></blanks>"},
+        {"document type with external ids", "<!DOCTYPE blanks PUBLIC \"-//X//codes 'v1'//EN\" \"codes.dtd\"><blanks>" + list + "</blanks>"},
+        {"instruction and comment before the text of an entry",
+         "<blanks><divisionList><division><kodSkl><?p q?>10</kodSkl><item><!-- c -->3</item></division>"
+         "<division><kodSkl>2<?p q?>0</kodSkl><item>5<?p q?></item></division></divisionList></blanks>"},
+        {"carriage return written as a reference",
+         "<blanks><divisionList><division><kodSkl>10</kodSkl><item>3</item></division>"
+         "<division><kodSkl>20</kodSkl><item>5</item></division><division><kodSkl>4&#13;0</kodSkl><item>1</item></division>"
+         "</divisionList></blanks>",
+         {{"4\r0", "1"}}},
+        {"instructions and comments inside the entries",
+         "<blanks><divisionList><?a b?><!-- c --><division><kodSkl>10</kodSkl><?p q?><item>3</item><!-- e --></division>"
+         "<division><kodSkl>20</kodSkl><item><![CDATA[5]]></item></division></divisionList><?tail x?></blanks><!-- end --><?end y?>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<QString, QString>> expected = {{"10", "3"}, {"20", "5"}};
+        expected.insert(expected.end(), c.more.begin(), c.more.end());
+        expected.emplace_back("30", "7");
+        writeBytes(file("blankCode.xml"), c.bytes);
+        BlankCodes first(dir.path());
+        ASSERT_NO_THROW(first.load());
+        first.setItem(30, 7);
+        first.save();
+        EXPECT_EQ(divisionsIn(file("blankCode.xml")), expected) << readBytes(file("blankCode.xml")).toStdString();
+        BlankCodes second(dir.path());
+        ASSERT_NO_THROW(second.load()) << readBytes(file("blankCode.xml")).toStdString();
+        EXPECT_EQ(second.blankCodeFor(10), u8("401850"));
+        EXPECT_EQ(second.blankCodeFor(30), u8("401950"));
+        second.save();
+        EXPECT_EQ(divisionsIn(file("blankCode.xml")), expected);
+    }
+}
+
 TEST_F(Blank, SetItemCreatesTheListWhenMissing)
 {
     writeBytes(file("blankCode.xml"), "<root/>");
@@ -708,6 +836,87 @@ TEST_F(Blank, UsingWithoutLoadingIsAProgrammingError)
     EXPECT_THROW(codes.itemFor(1), std::logic_error);
     EXPECT_THROW(codes.save(), std::logic_error);
     EXPECT_FALSE(QFileInfo::exists(file("blankCode.xml")));
+}
+
+// ---- file errors ----------------------------------------------------------------------------
+
+using FileErrors = TempFolder;
+
+// Qt's own reasons ("file to open is a directory", "No such file or directory") are English:
+// every message about a settings file gives its reason in Russian. A folder where a file is
+// expected, or a path in a missing folder, fails reliably even for root.
+TEST_F(FileErrors, ReasonsAreRussian)
+{
+    const QString folder = file("folder");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString inMissing = file("missing/x.ini");
+    const QString missing = file("missing.ini");
+    {
+        QFile f(folder);
+        EXPECT_FALSE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(text::fileErrorText(f), u8("это папка, а не файл"));
+        QFile g(missing);
+        EXPECT_FALSE(g.open(QIODevice::ReadOnly));
+        EXPECT_EQ(text::fileErrorText(g), u8("файл не найден"));
+        QFile h(inMissing);
+        EXPECT_FALSE(h.open(QIODevice::WriteOnly));
+        EXPECT_EQ(text::fileErrorText(h), u8("нет такой папки"));
+        QSaveFile k(folder);
+        EXPECT_FALSE(k.open(QIODevice::WriteOnly) && k.commit());
+        EXPECT_EQ(text::fileErrorText(k), u8("это папка, а не файл"));
+    }
+    if (::geteuid() != 0) { // file modes do not stop root
+        const QString locked = file("locked.ini");
+        writeBytes(locked, "[Path]\r\n");
+        ::chmod(QFile::encodeName(locked).constData(), 0);
+        QFile f(locked);
+        EXPECT_FALSE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(text::fileErrorText(f), u8("нет прав доступа"));
+        const std::string m = messageOf<ini::IniError>([&] { ini::IniFile(locked).readString(u"Path", u"Path"); });
+        EXPECT_EQ(m, ("Ошибка чтения файла " + locked + ": нет прав доступа").toStdString());
+    }
+
+    struct Case {
+        const char* name;
+        std::function<std::string()> run;
+        QString expected;
+    };
+    writeBytes(file("blankCode.xml"), "<x><divisionList/></x>");
+    BlankCodes codes(dir.path());
+    codes.load();
+    const Case cases[] = {
+        {"cp1251 lines of a folder",
+         [&] { return messageOf<text::FileError>([&] { text::readLinesCp1251(folder); }); },
+         "Ошибка чтения файла " + folder + ": это папка, а не файл"},
+        {"first line of a folder",
+         [&] { return messageOf<text::FileError>([&] { text::readFirstLineCp1251(folder); }); },
+         "Ошибка чтения файла " + folder + ": это папка, а не файл"},
+        {"profile read from a folder",
+         [&] { return messageOf<ini::IniError>([&] { ini::IniFile(folder).readString(u"Path", u"Path"); }); },
+         "Ошибка чтения файла " + folder + ": это папка, а не файл"},
+        {"profile written over a folder (read first)",
+         [&] { return messageOf<ini::IniError>([&] { ini::IniFile(folder).writeString("Path", "Path", "x"); }); },
+         "Ошибка чтения файла " + folder + ": это папка, а не файл"},
+        {"profile written into a missing folder",
+         [&] { return messageOf<ini::IniError>([&] { ini::IniFile(inMissing).writeString("Path", "Path", "x"); }); },
+         "Ошибка записи файла " + inMissing + ": нет такого файла или папки"},
+        {"Vorn.ini that is a folder, at start-up",
+         [&] {
+             QDir().mkdir(file("vorn/Vorn.ini"));
+             return messageOf<text::FileError>([&] { VornIni(file("vorn")).convertLegacyIfNeeded(); });
+         },
+         "Ошибка чтения файла " + file("vorn/Vorn.ini") + ": это папка, а не файл"},
+        {"blankCode.xml saved over a folder",
+         [&] {
+             QFile::remove(file("blankCode.xml"));
+             QDir().mkdir(file("blankCode.xml"));
+             return messageOf<BlankCodeError>([&] { codes.save(); });
+         },
+         "Ошибка записи файла " + file("blankCode.xml") + ": это папка, а не файл"},
+    };
+    QDir().mkdir(file("vorn"));
+    for (const Case& c : cases)
+        EXPECT_EQ(c.run(), c.expected.toStdString()) << c.name;
 }
 
 } // namespace

@@ -292,6 +292,91 @@ TEST(TsqlCollation, ComparesAsCyrillicCaseInsensitive)
     }
 }
 
+// T-SQL LIKE by hand: case-insensitive as TSQL_CI (Ё apart from Е), no blank trimming,
+// classes with ranges and negation, an unclosed '[' as a plain character, ESCAPE. The
+// patterns with many '%' would take hours with a backtracking matcher; here they only
+// have to give the right answer.
+TEST(TsqlLike, MatchesAsSqlServer)
+{
+    const QString as40 = QString(40, u'a');
+    const QString as5000 = QString(5000, u'a');
+    const QString manyRuns = QStringLiteral("%a%a%a%a%a%a%a%a%a%a%b");
+    const QString classRuns = QStringLiteral("%[a-c]%[^x]%_%[a-c]%[^x]%_%[a-c]%[^x]%_%[a-c]%[^x]%_%z");
+    struct Case {
+        const char* name;
+        QString pattern;
+        QString text;
+        QChar escape;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"same text", "abc", "abc", {}, true},
+        {"Latin case ignored", "ABC", "abc", {}, true},
+        {"Cyrillic case ignored", "ёЛКА", "Ёлка", {}, true},
+        {"Ё is not Е", "елка", "Ёлка", {}, false},
+        {"trailing blank in the text counts", "abc", "abc ", {}, false},
+        {"trailing blank in the pattern counts", "abc ", "abc", {}, false},
+        {"empty against empty", "", "", {}, true},
+        {"% matches nothing", "%", "", {}, true},
+        {"_ needs a character", "_", "", {}, false},
+        {"_ takes exactly one", "a_c", "abbc", {}, false},
+        {"% inside", "a%c", "abbbc", {}, true},
+        {"% needs the tail", "a%c", "abbb", {}, false},
+        {"several %", "%b%d%", "abcde", {}, true},
+        {"% then the last characters", "%ab", "aabab", {}, true},
+        {"backtrack past a partial match", "%aab", "aaab", {}, true},
+        {"class range", "[a-c]x", "Bx", {}, true},
+        {"class range misses", "[a-c]x", "dx", {}, false},
+        {"Cyrillic class range", "[а-я]%", "Приход", {}, true},
+        {"negated class", "[^а-я]%", "abc", {}, true},
+        {"negated class misses", "[^а-я]%", "Приход", {}, false},
+        {"] first in a class", "[]]", "]", {}, true},
+        {"] first in a negated class", "[^]]", "a", {}, true},
+        {"- before ] is a member", "[a-]", "-", {}, true},
+        {"unclosed [ is a character", "[ab", "[ab", {}, true},
+        {"unclosed [ misses", "[ab", "ab", {}, false},
+        {"escaped %", "a!%", "a%", u'!', true},
+        {"escaped % is no wildcard", "a!%", "ab", u'!', false},
+        {"escaped _ then %", "!_%", "_x", u'!', true},
+        {"escape at the end is a character", "a!", "a!", u'!', true},
+        {"many runs, no b", manyRuns, as40, {}, false},
+        {"many runs, b at the end", manyRuns, as40 + u'b', {}, true},
+        {"many runs, too few a", manyRuns, QStringLiteral("aaaaaaaaab"), {}, false},
+        {"many runs, long text", manyRuns, as5000, {}, false},
+        {"class runs, no z", classRuns, as5000, {}, false},
+        {"class runs, z at the end", classRuns, as5000 + u'z', {}, true},
+        {"underscores and runs", "%_%_%_%_%_%_%_%_%_%_%_%_%b", as5000, {}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(db::sqlite::tsqlLike(c.pattern, c.text, c.escape), c.expected) << c.name;
+}
+
+// Through SQL: one pattern for many rows, and a pattern that changes from row to row.
+TEST_F(TsqlOnSqlite, LikeWithConstantAndChangingPatterns)
+{
+    rows(QStringLiteral("CREATE TABLE pl (id int, p varchar(60), s varchar(200))"));
+    const QString as60 = QString(60, u'a');
+    const struct {
+        int id;
+        QString pattern;
+        QString text;
+    } data[] = {
+        {1, "%a%a%a%a%a%a%a%a%a%a%b", as60},
+        {2, "%a%a%a%a%a%a%a%a%a%a%b", as60 + u'b'},
+        {3, "[^x]%", "ёлка"},
+        {4, "%ЁЛ%", "ёлка"},
+        {5, "_", ""},
+    };
+    for (const auto& d : data)
+        conn.execute(QStringLiteral("test"), QStringLiteral("INSERT INTO pl VALUES (:id, :p, :s)"),
+                     {{"id", d.id}, {"p", d.pattern}, {"s", d.text}});
+    EXPECT_EQ(rows(QStringLiteral("SELECT id FROM pl WHERE s LIKE p ORDER BY id")).join(u';'), QStringLiteral("2;3;4"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT id FROM pl WHERE s LIKE '%a%a%a%a%a%a%a%a%a%a%b' ORDER BY id")).join(u';'),
+              QStringLiteral("2"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT id FROM pl WHERE s LIKE '%!%%' ESCAPE '!' OR s LIKE '[ё]%' ORDER BY id")).join(u';'),
+              QStringLiteral("3;4"));
+}
+
 } // namespace
 
 namespace {

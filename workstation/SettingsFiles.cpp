@@ -1,10 +1,13 @@
 #include "SettingsFiles.h"
 
 #include "text/Cp1251.h"
+#include "text/FileErrors.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTextStream>
+#include <QXmlStreamWriter>
 
 namespace {
 
@@ -39,7 +42,13 @@ QString VornIni::proxyIp() const { return file_.readString(SecProxy, KeyIp); }
 QString VornIni::proxySocket() const { return file_.readString(SecProxy, KeySocket); }
 QString VornIni::proxyLogin() const { return file_.readString(SecProxy, KeyLogin); }
 QString VornIni::proxyPassword() const { return file_.readString(SecProxy, KeyPassword); }
-bool VornIni::dopUnn() const { return file_.readBool(SecDopUnn, KeyValue, false); }
+bool VornIni::dopUnn() const
+{
+    // Off for an empty value, "0" and "false" in any case; anything else is on. No value
+    // aborts the export that asks for it.
+    const QString v = file_.readString(SecDopUnn, KeyValue).trimmed();
+    return !(v.isEmpty() || v == u"0" || v.compare(u"false", Qt::CaseInsensitive) == 0);
+}
 int VornIni::visible() const { return file_.readInteger(SecVisible, KeyValue, 0); }
 QString VornIni::startNumberText() const
 {
@@ -124,6 +133,94 @@ void setText(QDomDocument& doc, QDomElement& element, const QString& text)
     element.appendChild(doc.createTextNode(text));
 }
 
+// Text as it was read: a carriage return would come back as a line feed unless written as
+// a character reference.
+void writeText(QXmlStreamWriter& w, const QString& text)
+{
+    const QStringList parts = text.split(u'\r');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            w.writeEntityReference(QStringLiteral("#13"));
+        if (!parts[i].isEmpty())
+            w.writeCharacters(parts[i]);
+    }
+}
+
+bool holdsText(const QDomElement& e)
+{
+    for (QDomNode n = e.firstChild(); !n.isNull(); n = n.nextSibling())
+        if (n.isText() || n.isCDATASection() || n.isEntityReference())
+            return true;
+    return false;
+}
+
+void writeChildren(QXmlStreamWriter& w, const QDomNode& parent)
+{
+    for (QDomNode n = parent.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        switch (n.nodeType()) {
+        case QDomNode::ElementNode: {
+            const QDomElement e = n.toElement();
+            w.writeStartElement(e.tagName());
+            const QDomNamedNodeMap attributes = e.attributes();
+            for (int i = 0; i < attributes.count(); ++i) {
+                const QDomAttr a = attributes.item(i).toAttr();
+                w.writeAttribute(a.name(), a.value());
+            }
+            // Inside an element that holds text no whitespace is added: it would join the text.
+            const bool formatting = w.autoFormatting();
+            if (holdsText(e))
+                w.setAutoFormatting(false);
+            writeChildren(w, e);
+            w.writeEndElement();
+            w.setAutoFormatting(formatting);
+            break;
+        }
+        case QDomNode::TextNode:
+            writeText(w, n.nodeValue());
+            break;
+        case QDomNode::CDATASectionNode:
+            w.writeCDATA(n.nodeValue());
+            break;
+        case QDomNode::EntityReferenceNode:
+            w.writeEntityReference(n.nodeName());
+            break;
+        case QDomNode::CommentNode:
+            w.writeComment(n.nodeValue());
+            break;
+        case QDomNode::ProcessingInstructionNode:
+            // Target "xml" is the declaration read from the file; ours replaces it.
+            if (const QDomProcessingInstruction pi = n.toProcessingInstruction(); pi.target() != u"xml")
+                w.writeProcessingInstruction(pi.target(), pi.data());
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// The document as UTF-8 with its own declaration. Not QDomDocument::toByteArray: QDom ends
+// every processing instruction with a line break, which inside an element joins the text
+// after it, so "<kodSkl><?pi?>10</kodSkl>" would read back as kodSkl "\n10". Indentation
+// goes only where an element holds no text.
+QByteArray serialize(const QDomDocument& doc)
+{
+    QByteArray bytes;
+    QXmlStreamWriter w(&bytes);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(2);
+    w.writeStartDocument();
+    if (const QDomDocumentType type = doc.doctype(); !type.name().isEmpty()) {
+        QString dtd;
+        QTextStream stream(&dtd);
+        type.save(stream, 0);
+        stream.flush();
+        w.writeDTD(dtd.trimmed());
+    }
+    writeChildren(w, doc);
+    w.writeEndDocument();
+    return bytes;
+}
+
 } // namespace
 
 BlankCodes::BlankCodes(const QString& folder) : path_(inFolder(folder, FileName)) {}
@@ -139,10 +236,10 @@ void BlankCodes::load()
         throw BlankCodeError("Нет файла blankCode.xml.");
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly))
-        throw BlankCodeError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path_, file.errorString()).toStdString());
+        throw BlankCodeError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path_, text::fileErrorText(file)).toStdString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw BlankCodeError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path_, file.errorString()).toStdString());
+        throw BlankCodeError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path_, text::fileErrorText(file)).toStdString());
 
     QDomDocument doc;
     QString message;
@@ -222,17 +319,9 @@ void BlankCodes::save()
             d = previous;
         }
     }
-    // The saved text is UTF-8: a declaration read from the file (maybe naming another
-    // encoding) is replaced by our own.
-    for (QDomNode n = doc_.firstChild(); !n.isNull();) {
-        const QDomNode next = n.nextSibling();
-        if (n.isProcessingInstruction() && n.toProcessingInstruction().target() == u"xml")
-            doc_.removeChild(n);
-        n = next;
-    }
-    const QByteArray bytes = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + doc_.toByteArray(2);
+    const QByteArray bytes = serialize(doc_);
 
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw BlankCodeError(QStringLiteral("Ошибка записи файла %1: %2").arg(path_, file.errorString()).toStdString());
+        throw BlankCodeError(QStringLiteral("Ошибка записи файла %1: %2").arg(path_, text::fileErrorText(file)).toStdString());
 }

@@ -15,8 +15,8 @@
 
 // ---- Vorn.ini -------------------------------------------------------------------------
 
-// Readers throw ini::IniError when the file exists but cannot be read; the Boolean readers
-// also ini::ConversionError for a value that is neither a number nor "True"/"False".
+// Readers throw ini::IniError when the file exists but cannot be read; remoteStatus() also
+// ini::ConversionError for a value that is neither a number nor "True"/"False".
 // Writers throw ini::IniError naming the file; each writes one key atomically, so the keys
 // written before a failing one stay written. Written files are readable by the owner only
 // (the file may hold the proxy password).
@@ -35,7 +35,9 @@ public:
     QString proxySocket() const;     // Proxy/Socket, default empty
     QString proxyLogin() const;      // Proxy/Login, default empty; nothing writes it
     QString proxyPassword() const;   // Proxy/Password, default empty; nothing writes it
-    bool dopUnn() const;             // DopUNN/Value, default false; the one reading for every user
+    // DopUNN/Value, the one reading for every user: off when the trimmed value is empty (or
+    // missing), "0" or "false" in any case, on for anything else ("-1", "1", "True", "yes").
+    bool dopUnn() const;
     int visible() const;             // Visible/Value: 0 all, 1 trade, 2 accounting; default 0
     QString startNumberText() const; // Number/StartNumber, default "1000000000"
     bool remoteStatus() const;       // Status/Remote, default false
@@ -53,8 +55,9 @@ public:
     // trimmed text starts with "[" and ends with "]") is old; it is replaced, in one
     // atomic step, by the current form holding those three values and the fixed defaults.
     // Any other file is left as it is. Returns whether it converted.
-    // Throws text::FileError when the file is missing or unreadable, ini::IniError when
-    // the new file cannot be written (the old one then stays).
+    // Throws text::FileError when the file is missing, unreadable or no cp1251 text (UTF-16,
+    // NUL bytes: never rewritten), ini::IniError when the new file cannot be written (the
+    // old one then stays).
     bool convertLegacyIfNeeded();
 
 private:

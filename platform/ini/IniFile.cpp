@@ -1,13 +1,13 @@
 #include "ini/IniFile.h"
 
 #include "text/Cp1251.h"
+#include "text/FileErrors.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,7 +66,7 @@ Parsed parseLine(const QByteArray& raw)
     return p;
 }
 
-QString osError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+QString osError(int code) { return text::systemErrorText(code); }
 
 [[noreturn]] void throwWriteError(const QString& path, const QString& reason)
 {
@@ -327,10 +327,13 @@ IniDocument IniFile::load() const
         return {};
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly))
-        throw IniError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path_, file.errorString()).toStdString());
+        throw IniError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path_, text::fileErrorText(file)).toStdString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw IniError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path_, file.errorString()).toStdString());
+        throw IniError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path_, text::fileErrorText(file)).toStdString());
+    // A UTF-16 or binary file read as cp1251 would be garbage, and a write would replace it.
+    if (const QString reason = text::notCp1251Reason(bytes); !reason.isEmpty())
+        throw IniError(text::notCp1251Message(path_, reason).toStdString());
     return IniDocument::fromBytes(bytes);
 }
 

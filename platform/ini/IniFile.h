@@ -81,7 +81,8 @@ public:
 
     const QString& path() const { return path_; }
 
-    // All readers throw IniError when the file exists but cannot be read.
+    // All readers throw IniError when the file exists but cannot be read, or is no cp1251
+    // text (UTF-16 or UTF-32 with a byte-order mark, NUL bytes); writers then leave it as is.
     QString readString(QStringView section, QStringView key, const QString& defaultValue = {}) const;
     // A decimal 32-bit integer with optional sign; anything else reads as the default.
     int readInteger(QStringView section, QStringView key, int defaultValue) const;
@@ -94,7 +95,8 @@ public:
     void writeInteger(const QString& section, const QString& key, int value);
     void writeBool(const QString& section, const QString& key, bool value); // "-1" / "0"
 
-    // The whole file; a missing file gives an empty document. Throws IniError.
+    // The whole file; a missing file gives an empty document. Throws IniError, also for a
+    // file that is no cp1251 text.
     IniDocument load() const;
     // Replaces the whole file atomically with the document. Throws IniError.
     void save(const IniDocument& document);

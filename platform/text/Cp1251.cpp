@@ -1,5 +1,7 @@
 #include "text/Cp1251.h"
 
+#include "text/FileErrors.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -66,12 +68,12 @@ QByteArray readAll(const QString& path)
         throw FileError(QStringLiteral("Файл не найден: %1").arg(path).toStdString());
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(QStringLiteral("Ошибка чтения файла %1: %2")
-                            .arg(path, file.errorString())
+                            .arg(path, fileErrorText(file))
                             .toStdString());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw FileError(QStringLiteral("Ошибка чтения файла %1: %2")
-                            .arg(path, file.errorString())
+                            .arg(path, fileErrorText(file))
                             .toStdString());
     return bytes;
 }
@@ -136,10 +138,32 @@ std::vector<RawLine> splitLines(const QByteArray& bytes)
     return lines;
 }
 
+QString notCp1251Reason(const QByteArray& bytes)
+{
+    // UTF-32 first: its little-endian mark begins with UTF-16's.
+    if (bytes.startsWith(QByteArrayLiteral("\xFF\xFE\x00\x00")) || bytes.startsWith(QByteArrayLiteral("\x00\x00\xFE\xFF")))
+        return QStringLiteral("он в кодировке UTF-32");
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return QStringLiteral("он в кодировке UTF-16");
+    if (bytes.contains('\0'))
+        return QStringLiteral("в нём есть нулевые байты");
+    return {};
+}
+
+QString notCp1251Message(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Файл %1 не прочитан: %2, а ожидается текст в кодировке Windows-1251. "
+                          "Файл оставлен без изменений.")
+        .arg(path, reason);
+}
+
 QStringList readLinesCp1251(const QString& path)
 {
+    const QByteArray bytes = readAll(path);
+    if (const QString reason = notCp1251Reason(bytes); !reason.isEmpty())
+        throw FileError(notCp1251Message(path, reason).toStdString());
     QStringList lines;
-    for (const RawLine& l : splitLines(readAll(path)))
+    for (const RawLine& l : splitLines(bytes))
         lines << fromCp1251(l.text);
     return lines;
 }

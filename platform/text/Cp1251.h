@@ -38,8 +38,17 @@ struct RawLine {
 // Splits bytes at CR LF, LF or a lone CR; a break at the very end opens no further line.
 std::vector<RawLine> splitLines(const QByteArray& bytes);
 
+// Why `bytes` cannot be a cp1251 text (a UTF-16 or UTF-32 byte-order mark, a NUL byte),
+// in Russian; empty when they can. A UTF-8 byte-order mark is not judged: it reads as text.
+QString notCp1251Reason(const QByteArray& bytes);
+
+// The Russian message for a file that notCp1251Reason refuses: names the file and says that
+// it was left unchanged.
+QString notCp1251Message(const QString& path, const QString& reason);
+
 // All lines of a cp1251 text file, split at CR LF, LF or a lone CR; a line break at the
-// very end opens no further line, so an empty file has no lines. Throws FileError.
+// very end opens no further line, so an empty file has no lines. Throws FileError, also
+// for a file that is no cp1251 text (see notCp1251Reason).
 QStringList readLinesCp1251(const QString& path);
 
 } // namespace text

@@ -167,10 +167,46 @@ private:
     int index_ = 0;
 };
 
-QByteArray dateText(int day)
+QByteArray dateText(const QDate& date)
 {
-    return QDate(kDemoYear, kDemoMonth, day).toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toLatin1();
+    return date.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toLatin1();
 }
+
+// The two months of the demo: the previous one, full, holds the fixed documents and
+// `documents` per side; the current one holds more generated documents up to `today`, the
+// last few of each side dated `today` itself.
+struct Calendar {
+    QDate previousStart;
+    int previousDays;
+    QDate today;
+    int currentDocuments;
+
+    explicit Calendar(const Options& o)
+        : previousStart(QDate(o.today.year(), o.today.month(), 1).addMonths(-1)),
+          previousDays(previousStart.daysInMonth()), today(o.today),
+          currentDocuments(std::max(kDocumentsDatedToday,
+                                    static_cast<int>(static_cast<qint64>(o.documents) * o.today.day() / previousDays)))
+    {
+    }
+    // A fixed document's day, within a shorter month its last day.
+    QDate previous(int day) const { return previousStart.addDays(std::min(day, previousDays) - 1); }
+    // The k-th of n generated documents of the previous month, spread over its days.
+    QDate previousSpread(int k, int n) const
+    {
+        return previous(1 + static_cast<int>(static_cast<qint64>(k - 1) * previousDays / n));
+    }
+    // The k-th generated document of the current month: spread over its days up to today,
+    // the last kDocumentsDatedToday dated today.
+    QDate current(int k) const
+    {
+        const int spread = currentDocuments - kDocumentsDatedToday;
+        if (k > spread)
+            return today;
+        const int day = 1 + static_cast<int>(static_cast<qint64>(k - 1) * today.day() / spread);
+        return QDate(today.year(), today.month(), day);
+    }
+    bool datedToday(int k) const { return k > currentDocuments - kDocumentsDatedToday; }
+};
 
 void removeDatabaseFile(const QString& file)
 {
@@ -267,6 +303,17 @@ DemoLine generateLine(Random& rng, bool catering)
     const int color = rng.below(100);
     l.idColor = color < 10 ? 1 : color < 40 ? kNullInt : 0;
     return l;
+}
+
+// A line the document queries count: not a zero-VAT line of groups 99 and 93.
+DemoLine listedLine(Random& rng, bool catering)
+{
+    for (;;) {
+        DemoLine l = generateLine(rng, catering);
+        const int kodGr = findGoods(l.pnt)->kodGr;
+        if (!((kodGr == 99 || kodGr == 93) && l.nds == 0))
+            return l;
+    }
 }
 
 int generatedLineCount(Random& rng, int average)
@@ -406,12 +453,40 @@ constexpr int kOutgoingGroups[] = {3, 3, 3, 3, 3, 2, 7, 8, 12, 10};
 constexpr const char* kSeries[] = {"АА", "АБ", "ВБ", "ВГ", "ЕК", nullptr};
 constexpr const char* kBlankCodes[] = {nullptr, nullptr, "402861", "401850", "402960", "402862", "401951"};
 
-void insertTradeDocuments(Database& db, const Options& options, Random& rng)
+// One generated trade document. `listed`: one the document queries offer (an outside
+// counterparty, an operation group flagged for invoices, a line that counts).
+void insertGeneratedTrade(TradeInserts& ins, const Options& options, Random& rng, int idDoc, int numDoc,
+                          const QDate& date, int reportBase, bool listed)
+{
+    const int vidDoc = rng.chance(30) ? 1 : 2;
+    const Subdivision& sub = rng.pick(kSubdivisions);
+    const bool internal = rng.chance(5);
+    int partner = internal ? otherSubdivision(rng, sub.id) : rng.pick(kGeneratedCounterparties);
+    int group = internal ? (vidDoc == 1 ? 6 : 5)
+                         : (vidDoc == 1 ? rng.pick(kIncomingGroups) : rng.pick(kOutgoingGroups));
+    if (listed) {
+        if (internal)
+            partner = rng.pick(kGeneratedCounterparties);
+        group = vidDoc == 1 ? 1 : 3;
+    }
+    const char* seria = rng.pick(kSeries);
+    const int numOtch = rng.chance(30) ? reportBase + (date.day() - 1) / 7 : kNullInt;
+    ins.caption.integer(idDoc).integer(numDoc).text(seria).integer(vidDoc)
+        .text(dateText(date)).integer(sub.id).integer(partner).integer(group).optInt(numOtch).run();
+    if (rng.chance(80))
+        ins.print.integer(idDoc).text(rng.pick(kBlankCodes)).integer(rng.below(2)).run();
+    const bool catering = sub.group == 41;
+    const int lines = generatedLineCount(rng, options.linesPerDocument);
+    for (int i = 0; i < lines; ++i)
+        ins.addLine(idDoc, listed && i == 0 ? listedLine(rng, catering) : generateLine(rng, catering));
+}
+
+void insertTradeDocuments(Database& db, const Options& options, const Calendar& calendar)
 {
     TradeInserts ins(db);
     for (const TradeDocument& d : kTradeDocuments) {
         ins.caption.integer(d.idDoc).integer(d.numDoc).text(d.seria).integer(d.vidDoc)
-            .text(dateText(d.day)).integer(d.kodSkl).integer(d.idPredpr).integer(d.idGrOper)
+            .text(dateText(calendar.previous(d.day))).integer(d.kodSkl).integer(d.idPredpr).integer(d.idGrOper)
             .optInt(d.numOtch).run();
         if (d.printCaption)
             ins.print.integer(d.idDoc).text(d.blankCode).integer(d.socRound).run();
@@ -419,27 +494,19 @@ void insertTradeDocuments(Database& db, const Options& options, Random& rng)
             ins.addLine(d.idDoc, l);
     }
 
+    Random rng(options.seed);
     const int generated = std::max(0, options.documents - kFixedTradeDocuments);
-    for (int k = 1; k <= generated; ++k) {
-        const int idDoc = kFixedTradeDocuments + k;
-        const int day = 1 + static_cast<int>(static_cast<qint64>(k - 1) * kDemoDays / generated);
-        const int vidDoc = rng.chance(30) ? 1 : 2;
-        const Subdivision& sub = rng.pick(kSubdivisions);
-        const bool internal = rng.chance(5);
-        const int partner = internal ? otherSubdivision(rng, sub.id) : rng.pick(kGeneratedCounterparties);
-        const int group = internal ? (vidDoc == 1 ? 6 : 5)
-                                   : (vidDoc == 1 ? rng.pick(kIncomingGroups) : rng.pick(kOutgoingGroups));
-        const char* seria = rng.pick(kSeries);
-        const int numOtch = rng.chance(30) ? 40 + (day - 1) / 7 : kNullInt;
-        ins.caption.integer(idDoc).integer(kGeneratedTradeNumberBase + k).text(seria).integer(vidDoc)
-            .text(dateText(day)).integer(sub.id).integer(partner).integer(group).optInt(numOtch).run();
-        if (rng.chance(80))
-            ins.print.integer(idDoc).text(rng.pick(kBlankCodes)).integer(rng.below(2)).run();
-        const bool catering = sub.group == 41;
-        const int lines = generatedLineCount(rng, options.linesPerDocument);
-        for (int i = 0; i < lines; ++i)
-            ins.addLine(idDoc, generateLine(rng, catering));
-    }
+    for (int k = 1; k <= generated; ++k)
+        insertGeneratedTrade(ins, options, rng, kFixedTradeDocuments + k, kGeneratedTradeNumberBase + k,
+                             calendar.previousSpread(k, generated), 40, false);
+
+    // The current month draws from a stream of its own: the previous month stays the same
+    // whatever the date.
+    Random current(static_cast<quint64>(options.seed) ^ 0x746f646179000000ULL);
+    for (int k = 1; k <= calendar.currentDocuments; ++k)
+        insertGeneratedTrade(ins, options, current, kFixedTradeDocuments + generated + k,
+                             kGeneratedTradeNumberBase + generated + k, calendar.current(k), 50,
+                             calendar.datedToday(k));
 }
 
 void insertIncompleteInvoice(Database& db)
@@ -482,7 +549,30 @@ struct BuhInserts {
     Insert line;
 };
 
-void insertBuhData(Database& db, const Options& options, Random& rng)
+void insertGeneratedBuh(BuhInserts& ins, const Options& options, Random& rng, int idDoc, int number,
+                        const QDate& date, bool listed)
+{
+    const int idTipDoc = rng.chance(30) ? 9 : 10;
+    const Subdivision& sub = rng.pick(kSubdivisions);
+    const int report = reportId(sub.id, rng.below(static_cast<int>(std::size(kReportVariants))));
+    const bool internal = rng.chance(5);
+    int partner = internal ? otherSubdivision(rng, sub.id) : rng.pick(kGeneratedCounterparties);
+    int group = internal ? (idTipDoc == 9 ? 6 : 5)
+                         : (idTipDoc == 9 ? rng.pick(kIncomingGroups) : rng.pick(kOutgoingGroups));
+    if (listed) {
+        if (internal)
+            partner = rng.pick(kGeneratedCounterparties);
+        group = idTipDoc == 9 ? 1 : 3;
+    }
+    const char* seria = rng.pick(kSeries);
+    ins.document.integer(idDoc).integer(report).text(QByteArray::number(number)).text(seria).integer(idTipDoc)
+        .text(dateText(date)).integer(partner).integer(group).run();
+    const int lines = generatedLineCount(rng, options.linesPerDocument);
+    for (int i = 0; i < lines; ++i)
+        ins.addLine(idDoc, listed && i == 0 ? listedLine(rng, false) : generateLine(rng, false));
+}
+
+void insertBuhData(Database& db, const Options& options, const Calendar& calendar)
 {
     {
         Insert q(db, "INSERT INTO tbTovOtSh(IdTovOt, IdPredprOb, blankCode, socRound, PrUch)"
@@ -496,37 +586,33 @@ void insertBuhData(Database& db, const Options& options, Random& rng)
     BuhInserts ins(db);
     for (const BuhDocument& d : kBuhDocuments) {
         ins.document.integer(d.idDoc).integer(d.idTovOt).text(d.numDocTov).text(d.seria)
-            .integer(d.idTipDoc).text(dateText(d.day)).integer(d.idPredprPar).integer(d.idGrOper).run();
+            .integer(d.idTipDoc).text(dateText(calendar.previous(d.day))).integer(d.idPredprPar).integer(d.idGrOper).run();
         for (const DemoLine& l : d.lines)
             ins.addLine(d.idDoc, l);
     }
 
+    Random rng(static_cast<quint64>(options.seed) ^ 0x6275680000000000ULL);
     const int generated = std::max(0, options.documents - kFixedBuhDocuments);
-    for (int k = 1; k <= generated; ++k) {
-        const int idDoc = kFixedBuhDocuments + k;
-        const int day = 1 + static_cast<int>(static_cast<qint64>(k - 1) * kDemoDays / generated);
-        const int idTipDoc = rng.chance(30) ? 9 : 10;
-        const Subdivision& sub = rng.pick(kSubdivisions);
-        const int report = reportId(sub.id, rng.below(static_cast<int>(std::size(kReportVariants))));
-        const bool internal = rng.chance(5);
-        const int partner = internal ? otherSubdivision(rng, sub.id) : rng.pick(kGeneratedCounterparties);
-        const int group = internal ? (idTipDoc == 9 ? 6 : 5)
-                                   : (idTipDoc == 9 ? rng.pick(kIncomingGroups) : rng.pick(kOutgoingGroups));
-        const char* seria = rng.pick(kSeries);
-        ins.document.integer(idDoc).integer(report)
-            .text(QByteArray::number(kGeneratedBuhNumberBase + k)).text(seria).integer(idTipDoc)
-            .text(dateText(day)).integer(partner).integer(group).run();
-        const int lines = generatedLineCount(rng, options.linesPerDocument);
-        for (int i = 0; i < lines; ++i)
-            ins.addLine(idDoc, generateLine(rng, false));
-    }
+    for (int k = 1; k <= generated; ++k)
+        insertGeneratedBuh(ins, options, rng, kFixedBuhDocuments + k, kGeneratedBuhNumberBase + k,
+                           calendar.previousSpread(k, generated), false);
+
+    Random current(static_cast<quint64>(options.seed) ^ 0x6275682d746f6479ULL);
+    for (int k = 1; k <= calendar.currentDocuments; ++k)
+        insertGeneratedBuh(ins, options, current, kFixedBuhDocuments + generated + k,
+                           kGeneratedBuhNumberBase + generated + k, calendar.current(k), calendar.datedToday(k));
 }
 
 } // namespace
 
-QDate demoMonthStart()
+QDate pinnedToday()
 {
-    return QDate(kDemoYear, kDemoMonth, 1);
+    return QDate(2026, 12, 13);
+}
+
+QDate demoMonthStart(const QDate& today)
+{
+    return QDate(today.year(), today.month(), 1).addMonths(-1);
 }
 
 void createDemoDatabases(const QString& mainFile, const QString& buhFile, const Options& options)
@@ -534,6 +620,9 @@ void createDemoDatabases(const QString& mainFile, const QString& buhFile, const 
     if (options.documents < 0 || options.linesPerDocument < 1)
         fail("неверные параметры: документов " + std::to_string(options.documents) +
              ", строк " + std::to_string(options.linesPerDocument));
+    if (!options.today.isValid())
+        fail("неверная опорная дата");
+    const Calendar calendar(options);
     initSchemaResources();
     removeDatabaseFile(mainFile);
     removeDatabaseFile(buhFile);
@@ -545,9 +634,8 @@ void createDemoDatabases(const QString& mainFile, const QString& buhFile, const 
         db.execResource(QStringLiteral(":/schema/sqlite/trade.sql"));
         db.execResource(QStringLiteral(":/schema/sqlite/workstation.sql"));
         db.exec("BEGIN", "начало транзакции");
-        Random rng(options.seed);
         insertReferenceData(db);
-        insertTradeDocuments(db, options, rng);
+        insertTradeDocuments(db, options, calendar);
         insertIncompleteInvoice(db);
         db.exec("COMMIT", "запись данных");
         if (options.legacy)
@@ -558,8 +646,7 @@ void createDemoDatabases(const QString& mainFile, const QString& buhFile, const 
         Database db(buhFile);
         db.execResource(QStringLiteral(":/schema/sqlite/buh.sql"));
         db.exec("BEGIN", "начало транзакции");
-        Random rng(static_cast<quint64>(options.seed) ^ 0x6275680000000000ULL);
-        insertBuhData(db, options, rng);
+        insertBuhData(db, options, calendar);
         db.exec("COMMIT", "запись данных");
         db.close();
     }

@@ -66,6 +66,9 @@ constexpr qint64 vatIn(qint64 kolF, qint64 gross, qint64 rate)
 
 // ---------------------------------------------------------------- enterprises
 
+// The month of the fixed documents is the month before the reference date's (see
+// demo::Options::today). For the date that tests and benchmarks pin, demo::pinnedToday()
+// (2026-12-13), it is November 2026:
 inline constexpr int kDemoYear = 2026;
 inline constexpr int kDemoMonth = 11;
 inline constexpr int kDemoDays = 30;
@@ -691,9 +694,15 @@ inline constexpr int kFixedTradeDocuments = static_cast<int>(std::size(kTradeDoc
 inline constexpr int kFixedBuhDocuments = static_cast<int>(std::size(kBuhDocuments));
 
 // Generated documents: trade IdDoc from kFixedTradeDocuments + 1 with NumDoc 10000 + k,
-// accounting IdDoc from kFixedBuhDocuments + 1 with NumDocTov 500000 + k (k from 1).
+// accounting IdDoc from kFixedBuhDocuments + 1 with NumDocTov 500000 + k (k from 1): first
+// those of the previous month, then, continuing both sequences, those of the current month.
 inline constexpr int kGeneratedTradeNumberBase = 10000;
 inline constexpr int kGeneratedBuhNumberBase = 500000;
+
+// The current month holds, per side, documents × (today's day of the month) / (days of the
+// previous month), rounded down, but at least kDocumentsDatedToday; the last
+// kDocumentsDatedToday of them are dated today and offered by the document queries.
+inline constexpr int kDocumentsDatedToday = 3;
 
 // An invoice whose writing was interrupted (completed NULL), with its history row: start-up
 // deletes the invoice and keeps the history row. Sent by a counterparty, so it never touches

@@ -1,4 +1,4 @@
-// sarvik-demo --out DIR [--documents N] [--lines N] [--legacy]
+// sarvik-demo --out DIR [--documents N] [--lines N] [--legacy] [--today YYYY-MM-DD]
 // Writes DIR/sarvik.db (trade database) and DIR/sarvik-buh.db (accounting database Buh).
 
 #include "DemoData.h"
@@ -16,25 +16,28 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("sarvik-demo"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Creates the demo databases sarvik.db and sarvik-buh.db (November 2026)."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Создаёт демо-базы sarvik.db и sarvik-buh.db: документы прошлого месяца и текущего по сегодняшний день."));
     parser.addHelpOption();
-    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Target folder."),
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Папка для файлов."),
                                        QStringLiteral("DIR"));
     const QCommandLineOption documentsOption(
         QStringLiteral("documents"),
-        QStringLiteral("Trade documents and as many accounting documents (default 40)."),
+        QStringLiteral("Документов прошлого месяца в торговой базе и столько же в бухгалтерской (по умолчанию 40)."),
         QStringLiteral("N"), QStringLiteral("40"));
     const QCommandLineOption linesOption(QStringLiteral("lines"),
-                                         QStringLiteral("Average lines per document (default 10)."),
+                                         QStringLiteral("Строк в документе в среднем (по умолчанию 10)."),
                                          QStringLiteral("N"), QStringLiteral("10"));
     const QCommandLineOption legacyOption(
-        QStringLiteral("legacy"), QStringLiteral("Old schema (tbGrOper.ESCFPrizn, history without StatusDate)."));
-    parser.addOptions({outOption, documentsOption, linesOption, legacyOption});
+        QStringLiteral("legacy"), QStringLiteral("Старая схема (tbGrOper.ESCFPrizn, history без StatusDate)."));
+    const QCommandLineOption todayOption(
+        QStringLiteral("today"), QStringLiteral("Опорная дата вместо сегодняшней (ГГГГ-ММ-ДД)."),
+        QStringLiteral("YYYY-MM-DD"));
+    parser.addOptions({outOption, documentsOption, linesOption, legacyOption, todayOption});
     parser.process(app);
 
     if (!parser.isSet(outOption)) {
-        std::fprintf(stderr, "sarvik-demo: --out DIR is required\n");
+        std::fprintf(stderr, "sarvik-demo: не задана папка --out DIR\n");
         return 2;
     }
     bool documentsOk = false;
@@ -44,13 +47,20 @@ int main(int argc, char* argv[])
     options.linesPerDocument = parser.value(linesOption).toInt(&linesOk);
     options.legacy = parser.isSet(legacyOption);
     if (!documentsOk || options.documents < 0 || !linesOk || options.linesPerDocument < 1) {
-        std::fprintf(stderr, "sarvik-demo: --documents needs a number >= 0, --lines a number >= 1\n");
+        std::fprintf(stderr, "sarvik-demo: --documents ждёт число не меньше 0, --lines число не меньше 1\n");
         return 2;
+    }
+    if (parser.isSet(todayOption)) {
+        options.today = QDate::fromString(parser.value(todayOption), Qt::ISODate);
+        if (!options.today.isValid()) {
+            std::fprintf(stderr, "sarvik-demo: --today ждёт дату в виде ГГГГ-ММ-ДД, например 2026-12-13\n");
+            return 2;
+        }
     }
 
     const QDir out(parser.value(outOption));
     if (!out.exists() && !QDir().mkpath(out.path())) {
-        std::fprintf(stderr, "sarvik-demo: cannot create %s\n", qPrintable(out.path()));
+        std::fprintf(stderr, "sarvik-demo: не удалось создать папку %s\n", qPrintable(out.path()));
         return 1;
     }
     try {

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace db::sqlite {
 
@@ -83,89 +86,139 @@ int collateTsqlCi(void*, int la, const void* a, int lb, const void* b)
                          QString::fromUtf8(reinterpret_cast<const char*>(pb) + i, lb - i));
 }
 
-bool matchSet(QStringView pattern, qsizetype& p, uint c, bool& ok)
-{
-    // pattern[p] is '['; on return p is past ']'.
-    qsizetype q = p + 1;
+// A LIKE pattern compiled into steps. Every step but AnyRun ('%') takes exactly one
+// character of the text, which is what lets the matcher keep a single backtrack point.
+struct LikeStep {
+    enum Kind : quint8 { AnyRun, AnyOne, Weight, Bracket, Set };
+    Kind kind;
     bool negate = false;
+    uint weight = 0;           // Weight: the character's sort weight
+    qsizetype firstRange = 0;  // Set: its ranges of weights in LikePattern::ranges
+    qsizetype rangeCount = 0;
+};
+
+struct LikePattern {
+    QChar escape;
+    std::vector<LikeStep> steps;
+    std::vector<std::pair<uint, uint>> ranges;
+};
+
+// pattern[p] is '['. Adds the class and moves p past its ']'; false (nothing added) when
+// there is no closing bracket. A ']' right after '[' or '[^' belongs to the class.
+bool compileSet(QStringView pattern, qsizetype& p, LikePattern& out)
+{
+    qsizetype q = p + 1;
+    LikeStep step{LikeStep::Set};
     if (q < pattern.size() && pattern[q] == u'^') {
-        negate = true;
+        step.negate = true;
         ++q;
     }
-    bool hit = false;
+    step.firstRange = qsizetype(out.ranges.size());
     bool first = true;
     while (q < pattern.size() && (pattern[q] != u']' || first)) {
         first = false;
         const uint lo = weight(pattern[q]);
         if (q + 2 < pattern.size() && pattern[q + 1] == u'-' && pattern[q + 2] != u']') {
-            const uint hi = weight(pattern[q + 2]);
-            if (c >= lo && c <= hi)
-                hit = true;
+            out.ranges.emplace_back(lo, weight(pattern[q + 2]));
             q += 3;
         } else {
-            if (c == lo)
-                hit = true;
+            out.ranges.emplace_back(lo, lo);
             ++q;
         }
     }
     if (q >= pattern.size()) {
-        ok = false; // no closing bracket: '[' is a plain character
+        out.ranges.resize(size_t(step.firstRange));
         return false;
     }
-    ok = true;
+    step.rangeCount = qsizetype(out.ranges.size()) - step.firstRange;
+    out.steps.push_back(step);
     p = q + 1;
-    return hit != negate;
+    return true;
 }
 
-bool likeAt(QStringView pat, qsizetype p, QStringView s, qsizetype i, QChar esc)
+LikePattern compileLike(QStringView pat, QChar esc)
 {
+    LikePattern out;
+    out.escape = esc;
+    qsizetype p = 0;
     while (p < pat.size()) {
         const QChar pc = pat[p];
         if (!esc.isNull() && pc == esc && p + 1 < pat.size()) {
-            if (i >= s.size() || weight(s[i]) != weight(pat[p + 1]))
-                return false;
+            out.steps.push_back({LikeStep::Weight, false, weight(pat[p + 1])});
             p += 2;
-            ++i;
         } else if (pc == u'%') {
-            while (p < pat.size() && pat[p] == u'%')
-                ++p;
-            if (p == pat.size())
-                return true;
-            for (qsizetype k = i; k <= s.size(); ++k)
-                if (likeAt(pat, p, s, k, esc))
-                    return true;
-            return false;
-        } else if (pc == u'_') {
-            if (i >= s.size())
-                return false;
+            if (out.steps.empty() || out.steps.back().kind != LikeStep::AnyRun)
+                out.steps.push_back({LikeStep::AnyRun});
             ++p;
-            ++i;
+        } else if (pc == u'_') {
+            out.steps.push_back({LikeStep::AnyOne});
+            ++p;
         } else if (pc == u'[') {
-            if (i >= s.size())
-                return false;
-            qsizetype q = p;
-            bool ok = true;
-            const bool hit = matchSet(pat, q, weight(s[i]), ok);
-            if (ok) {
-                if (!hit)
-                    return false;
-                p = q;
-                ++i;
-            } else {
-                if (s[i] != u'[')
-                    return false;
+            if (!compileSet(pat, p, out)) {
+                out.steps.push_back({LikeStep::Bracket}); // unclosed: a plain '['
                 ++p;
-                ++i;
             }
         } else {
-            if (i >= s.size() || weight(s[i]) != weight(pc))
-                return false;
+            out.steps.push_back({LikeStep::Weight, false, weight(pc)});
             ++p;
-            ++i;
         }
     }
-    return i == s.size();
+    return out;
 }
+
+bool stepTakes(const LikePattern& pat, const LikeStep& step, QChar c)
+{
+    switch (step.kind) {
+    case LikeStep::AnyOne:
+        return true;
+    case LikeStep::Weight:
+        return weight(c) == step.weight;
+    case LikeStep::Bracket:
+        return c == u'[';
+    case LikeStep::Set: {
+        const uint w = weight(c);
+        bool hit = false;
+        for (qsizetype r = step.firstRange; r < step.firstRange + step.rangeCount && !hit; ++r)
+            hit = w >= pat.ranges[size_t(r)].first && w <= pat.ranges[size_t(r)].second;
+        return hit != step.negate;
+    }
+    case LikeStep::AnyRun:
+        break;
+    }
+    return false;
+}
+
+// Wildcard matching with one backtrack point: on a mismatch only the latest '%' takes one
+// more character. Earlier '%'s never need to grow, since every other step takes exactly one
+// character; so the work is at most text length × steps, never exponential.
+bool matchLike(const LikePattern& pat, QStringView s)
+{
+    const auto& steps = pat.steps;
+    const qsizetype m = qsizetype(steps.size());
+    qsizetype i = 0;
+    qsizetype k = 0;
+    qsizetype runStep = -1; // the latest '%' seen
+    qsizetype runText = 0;  // where the text after it resumes
+    while (i < s.size()) {
+        if (k < m && steps[size_t(k)].kind == LikeStep::AnyRun) {
+            runStep = k++;
+            runText = i;
+        } else if (k < m && stepTakes(pat, steps[size_t(k)], s[i])) {
+            ++k;
+            ++i;
+        } else if (runStep >= 0) {
+            k = runStep + 1;
+            i = ++runText;
+        } else {
+            return false;
+        }
+    }
+    while (k < m && steps[size_t(k)].kind == LikeStep::AnyRun)
+        ++k;
+    return k == m;
+}
+
+void deleteLikePattern(void* p) { delete static_cast<LikePattern*>(p); }
 
 void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -182,7 +235,17 @@ void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         }
         esc = e[0];
     }
-    sqlite3_result_int(ctx, tsqlLike(textArg(argv[0]), textArg(argv[1]), esc) ? 1 : 0);
+    // A constant pattern is compiled once per statement: SQLite keeps it as auxiliary data
+    // of argument 0 for as long as that argument stays the same.
+    std::unique_ptr<LikePattern> fresh;
+    const auto* pattern = static_cast<const LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (!pattern || pattern->escape != esc) {
+        fresh = std::make_unique<LikePattern>(compileLike(textArg(argv[0]), esc));
+        pattern = fresh.get();
+    }
+    sqlite3_result_int(ctx, matchLike(*pattern, textArg(argv[1])) ? 1 : 0);
+    if (fresh)
+        sqlite3_set_auxdata(ctx, 0, fresh.release(), deleteLikePattern);
 }
 
 void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -396,7 +459,7 @@ int compareTsqlCi(QStringView a, QStringView b)
 
 bool tsqlLike(QStringView pattern, QStringView text, QChar escape)
 {
-    return likeAt(pattern, 0, text, 0, escape);
+    return matchLike(compileLike(pattern, escape), text);
 }
 
 QString normaliseDateText(const QString& raw)
