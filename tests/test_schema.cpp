@@ -569,8 +569,8 @@ TEST(DemoGenerator, FollowsTheCalendar)
         auto connection = testing_support::openDemo(*demo);
         for (const char* component : {"workstation/DataQ", "workstation/DataQBuh"}) {
             db::Query q = db::Query::fromSql(*connection, component);
-            q.setParam("First", c.today.toString("dd.MM.yyyy"));
-            q.setParam("Second", c.today.toString("dd.MM.yyyy"));
+            q.setParam("First", c.today);
+            q.setParam("Second", c.today);
             q.setParam("idPlat", demo::kOwnPayerId);
             EXPECT_GE(q.open().rowCount(), demo::kDocumentsDatedToday) << component;
         }
