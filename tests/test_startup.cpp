@@ -7,6 +7,7 @@
 #include "WorkstationMain.h"
 #include "uDM.h"
 #include "uMain.h"
+#include "odbc/OdbcBackend.h"
 
 #include <QApplication>
 #include <QDir>
@@ -130,6 +131,27 @@ TEST_F(StartUp, UnreachableSqlServerNeverShowsThePassword)
     EXPECT_FALSE(s.boxes[0].isEmpty());
     EXPECT_FALSE(s.boxes[0].contains(QStringLiteral("Sekret-42")));
     EXPECT_FALSE(s.boxes[0].contains(QStringLiteral("Password"), Qt::CaseInsensitive));
+}
+
+// One connection attempt per start: the main window's first query reports the failure
+// of the data module's attempt instead of waiting out a second login timeout.
+TEST_F(StartUp, UnreachableSqlServerIsTriedOnce)
+{
+    writeIni("Provider=SQLOLEDB.1;Data Source=127.0.0.1,1;Initial Catalog=trade;User ID=sa;Password=Sekret-42");
+    const int before = db::OdbcBackend::attempts().count;
+    Start s(exeDir);
+    ASSERT_EQ(s.boxes.size(), 1);
+    DM = &s.dm;
+    QStringList boxes;
+    TfrmMain w;
+    const bool ok = RunGuarded([&] { w.FormCreate(); }, [&](const QString& m) { boxes << m; });
+    DM = nullptr;
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], s.boxes[0]);
+    EXPECT_EQ(db::OdbcBackend::attempts().count, before + 1);
+    EXPECT_EQ(db::OdbcBackend::attempts().lastLoginTimeout, db::OdbcBackend::kLoginTimeoutSeconds);
+    EXPECT_EQ(db::OdbcBackend::kLoginTimeoutSeconds, 15);
 }
 
 TEST_F(StartUp, WithoutConnectionTheMainWindowShowsASecondErrorAndStillOpens)
