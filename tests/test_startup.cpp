@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -152,6 +153,35 @@ TEST_F(StartUp, UnreachableSqlServerIsTriedOnce)
     EXPECT_EQ(db::OdbcBackend::attempts().count, before + 1);
     EXPECT_EQ(db::OdbcBackend::attempts().lastLoginTimeout, db::OdbcBackend::kLoginTimeoutSeconds);
     EXPECT_EQ(db::OdbcBackend::kLoginTimeoutSeconds, 15);
+}
+
+// As on SQL Server, a missing accounting database fails only what reads it: start-up, the
+// main window and the trade side work; the accounting file is not created.
+TEST_F(StartUp, MissingAccountingDatabaseFailsOnlyTheAccountingSide)
+{
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(demo->buhFile + suffix);
+    writeIni("Provider=SQLite;Data Source=sarvik.db;Buh=sarvik-buh.db\r\n");
+    writeFile(QDir(exeDir).filePath("Vorn.ini"), "[Path]\r\nPath=\r\n");
+    Start s(exeDir);
+    ASSERT_TRUE(s.ok) << s.boxes.join(u'\n').toStdString();
+    EXPECT_TRUE(s.dm.NastrPredprQ.isActive());
+    EXPECT_TRUE(s.dm.PredprQBuh.isActive());
+    DM = &s.dm;
+    QStringList boxes;
+    TfrmMain w;
+    const bool ok = RunGuarded([&] { w.FormCreate(); }, [&](const QString& m) { boxes << m; });
+    DM = nullptr;
+    EXPECT_TRUE(ok) << boxes.join(u'\n').toStdString();
+    EXPECT_GT(scalar(s.dm.MDBConnect, "SELECT count(*) FROM DocCaption"), 0);
+    try {
+        scalar(s.dm.MDBConnect, "SELECT count(*) FROM Buh..tbTovOt DC INNER JOIN Buh..tbTovOtSh Ot ON DC.IdTovOt = Ot.IdTovOt");
+        FAIL() << "read a missing accounting database";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("База данных бухгалтерии недоступна: файл sarvik-buh.db не найден"));
+    }
+    EXPECT_GT(scalar(s.dm.MDBConnect, "SELECT count(*) FROM DocCaption"), 0);
+    EXPECT_FALSE(QFileInfo::exists(demo->buhFile));
 }
 
 TEST_F(StartUp, WithoutConnectionTheMainWindowShowsASecondErrorAndStillOpens)
