@@ -102,7 +102,9 @@ TEST(OdbcConnect, UnreachableServerFailsWithoutThePassword)
     }
 }
 
-TEST(OdbcConnect, MissingDriverIsNamed)
+// A driver that is missing or does not load is reported by its SQLSTATE; the value of the
+// Driver key is not quoted, since a mistyped string may run on into the password.
+TEST(OdbcConnect, MissingDriverIsReportedWithoutItsValue)
 {
     const struct {
         const char* driver;
@@ -110,6 +112,7 @@ TEST(OdbcConnect, MissingDriverIsNamed)
     } cases[] = {
         {"NoSuchDriverXyz", "IM002"},           // not registered with the driver manager
         {"/nonexistent/libnosuchodbc.so", "IM003"}, // a library that does not load
+        {"FreeTDS Password=secret123", "IM002"},   // a ';' left out
     };
     for (const auto& c : cases) {
         const auto cs = ConnectionString::parse(
@@ -119,10 +122,29 @@ TEST(OdbcConnect, MissingDriverIsNamed)
             OdbcBackend backend(cs, kTestLoginTimeout);
             ADD_FAILURE() << "connected without a driver: " << c.driver;
         } catch (const DbError& e) {
-            EXPECT_TRUE(e.message().contains(QLatin1String(c.driver))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("ODBC-драйвер"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Driver"))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QLatin1String(c.driver))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("nonexistent"))) << e.message().toStdString();
             EXPECT_FALSE(e.message().contains(QStringLiteral("secret123")));
             EXPECT_EQ(e.sqlState(), QLatin1String(c.state)) << c.driver;
         }
+    }
+}
+
+// The driver's words reach the operator as the driver wrote them, even where the password's
+// letters occur in them ("Unable" holds "able").
+TEST(OdbcConnect, DriverMessageIsShownUnchanged)
+{
+    const auto cs = ConnectionString::parse(
+        QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,1;User ID=u;Password=able"));
+    try {
+        OdbcBackend backend(cs, kTestLoginTimeout);
+        FAIL() << "connected to nothing";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Unable to connect"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("unavailable"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("***"))) << e.message().toStdString();
     }
 }
 
@@ -275,6 +297,23 @@ TEST_F(OdbcSqlite, ParameterNamesAndErrors)
     EXPECT_TRUE(empty.hasResultSet);
     EXPECT_EQ(empty.fields.size(), 1u);
     EXPECT_TRUE(empty.rows.empty());
+}
+
+TEST_F(OdbcSqlite, StatementErrorIsShownUnchanged)
+{
+    // A password whose letters occur in the driver's text of a syntax error.
+    const QString ado = QStringLiteral("Provider=SQLOLEDB.1;Driver=SQLite3;Data Source=local;Initial Catalog=%1;"
+                                       "User ID=u;Password=syntax")
+                            .arg(dir_.filePath(QStringLiteral("t.db")));
+    OdbcBackend backend(ConnectionString::parse(ado), kTestLoginTimeout);
+    try {
+        backend.execute(QStringLiteral("Test"), QStringLiteral("SELEKT 1"), {});
+        FAIL() << "syntax error accepted";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("syntax error"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("SELEKT"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("***"))) << e.message().toStdString();
+    }
 }
 
 TEST_F(OdbcSqlite, TransactionsCommitAndRollBack)

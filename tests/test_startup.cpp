@@ -7,10 +7,12 @@
 #include "WorkstationMain.h"
 #include "uDM.h"
 #include "uMain.h"
+#include "odbc/OdbcBackend.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -149,6 +151,56 @@ TEST_F(StartUp, UnreachableSqlServerNeverShowsThePassword)
     EXPECT_FALSE(s.boxes[0].isEmpty());
     EXPECT_FALSE(s.boxes[0].contains(QStringLiteral("Sekret-42")));
     EXPECT_FALSE(s.boxes[0].contains(QStringLiteral("Password"), Qt::CaseInsensitive));
+}
+
+// One connection attempt per start: the main window's first query reports the failure
+// of the data module's attempt instead of waiting out a second login timeout.
+TEST_F(StartUp, UnreachableSqlServerIsTriedOnce)
+{
+    writeIni("Provider=SQLOLEDB.1;Data Source=127.0.0.1,1;Initial Catalog=trade;User ID=sa;Password=Sekret-42");
+    const int before = db::OdbcBackend::attempts().count;
+    Start s(exeDir);
+    ASSERT_EQ(s.boxes.size(), 1);
+    DM = &s.dm;
+    QStringList boxes;
+    TfrmMain w(s.dm);
+    const bool ok = RunGuarded([&] { w.FormCreate(); }, [&](const QString& m) { boxes << m; });
+    DM = nullptr;
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], s.boxes[0]);
+    EXPECT_EQ(db::OdbcBackend::attempts().count, before + 1);
+    EXPECT_EQ(db::OdbcBackend::attempts().lastLoginTimeout, db::OdbcBackend::kLoginTimeoutSeconds);
+    EXPECT_EQ(db::OdbcBackend::kLoginTimeoutSeconds, 15);
+}
+
+// As on SQL Server, a missing accounting database fails only what reads it: start-up, the
+// main window and the trade side work; the accounting file is not created.
+TEST_F(StartUp, MissingAccountingDatabaseFailsOnlyTheAccountingSide)
+{
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(demo->buhFile + suffix);
+    writeIni("Provider=SQLite;Data Source=sarvik.db;Buh=sarvik-buh.db\r\n");
+    writeFile(QDir(exeDir).filePath("Vorn.ini"), "[Path]\r\nPath=\r\n");
+    Start s(exeDir);
+    ASSERT_TRUE(s.ok) << s.boxes.join(u'\n').toStdString();
+    EXPECT_TRUE(s.dm.OwnEnterpriseLoaded());
+    EXPECT_TRUE(s.dm.SubdivisionsLoaded(DocSide::Buh));
+    DM = &s.dm;
+    QStringList boxes;
+    TfrmMain w(s.dm);
+    const bool ok = RunGuarded([&] { w.FormCreate(); }, [&](const QString& m) { boxes << m; });
+    DM = nullptr;
+    EXPECT_TRUE(ok) << boxes.join(u'\n').toStdString();
+    EXPECT_GT(scalar(s.dm.MDBConnect, "SELECT count(*) FROM DocCaption"), 0);
+    try {
+        scalar(s.dm.MDBConnect, "SELECT count(*) FROM Buh..tbTovOt DC INNER JOIN Buh..tbTovOtSh Ot ON DC.IdTovOt = Ot.IdTovOt");
+        FAIL() << "read a missing accounting database";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("База данных бухгалтерии недоступна: файл sarvik-buh.db не найден"));
+    }
+    EXPECT_GT(scalar(s.dm.MDBConnect, "SELECT count(*) FROM DocCaption"), 0);
+    EXPECT_FALSE(QFileInfo::exists(demo->buhFile));
 }
 
 TEST_F(StartUp, WithoutConnectionTheMainWindowShowsASecondErrorAndStillOpens)

@@ -15,12 +15,14 @@ void Connection::setBaseDir(const QString& dir)
 {
     std::lock_guard lock(mutex_);
     baseDir_ = dir;
+    openFailure_.reset();
 }
 
 void Connection::setConnectionString(const QString& text)
 {
     std::lock_guard lock(mutex_);
     connectionString_ = text;
+    openFailure_.reset();
 }
 
 bool Connection::isOpen() const
@@ -33,12 +35,31 @@ void Connection::close()
 {
     std::lock_guard lock(mutex_);
     backend_.reset();
+    openFailure_.reset();
 }
 
 void Connection::open()
 {
     std::lock_guard lock(mutex_);
     backend_.reset();
+    openFailure_.reset();
+    try {
+        openBackend();
+    } catch (const DbError& e) {
+        openFailure_ = e;
+        throw;
+    }
+}
+
+void Connection::openOnDemand()
+{
+    if (openFailure_)
+        throw *openFailure_;
+    open();
+}
+
+void Connection::openBackend()
+{
     if (connectionString_.trimmed().isEmpty())
         throw DbError(QStringLiteral("Строка подключения к базе данных не задана"), {}, QStringLiteral("open"));
     const ConnectionString cs = ConnectionString::parse(connectionString_);
@@ -58,7 +79,20 @@ void Connection::open()
     } else if (provider.isEmpty()) {
         throw DbError(QStringLiteral("В строке подключения не указан поставщик данных (Provider)"), {}, QStringLiteral("open"));
     } else {
-        throw DbError(QStringLiteral("Поставщик данных не поддерживается: %1").arg(provider), {}, QStringLiteral("open"));
+        // A blank or ';' in the value means a missing ';' after the name (or a quoted value
+        // running on): what follows may be a password, so the name is cut there.
+        qsizetype cut = 0;
+        while (cut < provider.size() && !provider[cut].isSpace() && provider[cut] != u';')
+            ++cut;
+        const QString name = provider.left(cut);
+        if (name.isEmpty())
+            throw DbError(QStringLiteral("Неверная строка подключения: неверное значение ключа Provider"), {},
+                          QStringLiteral("open"));
+        if (cut < provider.size())
+            throw DbError(QStringLiteral("Неверная строка подключения: после имени поставщика данных «%1» нет знака «;»")
+                              .arg(name),
+                          {}, QStringLiteral("open"));
+        throw DbError(QStringLiteral("Поставщик данных не поддерживается: %1").arg(name), {}, QStringLiteral("open"));
     }
     if (busyTimeoutMs_ >= 0)
         backend_->setBusyTimeout(busyTimeoutMs_);
@@ -76,14 +110,14 @@ RawResult Connection::execute(const QString& component, const QString& tsql, con
 {
     std::lock_guard lock(mutex_);
     if (!backend_)
-        open();
+        openOnDemand();
     return backend_->execute(component, tsql, params);
 }
 
 Connection::Transaction::Transaction(Connection& c) : c_(c), lock_(c)
 {
     if (!c_.backend_)
-        c_.open();
+        c_.openOnDemand();
     c_.backend_->beginTransaction();
 }
 

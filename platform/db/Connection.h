@@ -4,10 +4,12 @@
 // of all its rows, atomic. Hold a Connection::Lock to keep other threads out for longer.
 
 #include "Backend.h"
+#include "DbError.h"
 
 #include <QString>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace db {
 
@@ -35,7 +37,8 @@ public:
     // (the executable's folder).
     void setBaseDir(const QString& dir);
     void setConnectionString(const QString& text); // kept in memory only; never shown or logged
-    // Opens with the current connection string; `Provider` picks the backend.
+    // Opens with the current connection string; `Provider` picks the backend. Makes one
+    // attempt; its failure is remembered until close(), open() or a new connection string.
     void open();
     void close();
     // How long a statement waits for another workstation's lock (embedded database: 30 s
@@ -43,7 +46,9 @@ public:
     void setBusyTimeout(int milliseconds);
     bool isOpen() const;
 
-    // Opens on demand, then runs the batch. Throws DbError.
+    // Opens on demand, then runs the batch. Throws DbError. After a failed open the same
+    // error is thrown again at once, without a new attempt: a silent server would otherwise
+    // make every query wait out the login timeout.
     RawResult execute(const QString& component, const QString& tsql, const Params& params);
 
     // Keeps every other thread's statements off the connection while alive.
@@ -67,8 +72,12 @@ public:
     };
 
 private:
+    void openOnDemand();
+    void openBackend();
+
     std::unique_ptr<Backend> backend_;
     int busyTimeoutMs_ = -1;
+    std::optional<DbError> openFailure_;
     QString connectionString_;
     QString baseDir_;
     mutable std::recursive_mutex mutex_;

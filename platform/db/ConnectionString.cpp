@@ -3,6 +3,26 @@
 
 namespace db {
 
+namespace {
+
+// Keys that a message may name. Anything else in the text, values included, may be a
+// mistyped fragment of a password, so a message names only these.
+const char* const kKnownKeys[] = {
+    "Provider", "Data Source", "Initial Catalog", "User ID", "Password", "PWD", "UID", "User",
+    "Integrated Security", "Trusted_Connection", "Persist Security Info", "Driver", "Server",
+    "Address", "Addr", "Database", "Application Name", "Workstation ID", "Buh",
+};
+
+QString knownKeyName(const QString& key)
+{
+    for (const char* k : kKnownKeys)
+        if (key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0)
+            return QLatin1String(k);
+    return {};
+}
+
+} // namespace
+
 // ADO form: key=value pairs separated by ';'; a value may be quoted with " or ' (a doubled
 // quote inside stands for one); blanks around keys and unquoted values are dropped.
 ConnectionString ConnectionString::parse(const QString& text)
@@ -15,9 +35,11 @@ ConnectionString ConnectionString::parse(const QString& text)
             ++i;
         if (i >= n)
             break;
+        // The text itself is never quoted: it may hold a password. An element ends at ';',
+        // so a key never takes in the element before it.
+        const qsizetype elementEnd = text.indexOf(u';', i);
         const qsizetype eq = text.indexOf(u'=', i);
-        // The text itself is never quoted: it may hold a password.
-        if (eq < 0)
+        if (eq < 0 || (elementEnd >= 0 && elementEnd < eq))
             throw DbError(QStringLiteral("Неверная строка подключения: в элементе %1 нет знака \"=\"")
                               .arg(cs.pairs_.size() + 1));
         const QString key = text.mid(i, eq - i).trimmed();
@@ -30,8 +52,14 @@ ConnectionString ConnectionString::parse(const QString& text)
         if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
             const QChar q = text[i++];
             for (;;) {
-                if (i >= n)
-                    throw DbError(QStringLiteral("Неверная строка подключения: незакрытая кавычка в значении ключа \"%1\"").arg(key));
+                if (i >= n) {
+                    const QString known = knownKeyName(key);
+                    throw DbError(known.isEmpty()
+                                      ? QStringLiteral("Неверная строка подключения: незакрытая кавычка в значении элемента %1")
+                                            .arg(cs.pairs_.size() + 1)
+                                      : QStringLiteral("Неверная строка подключения: незакрытая кавычка в значении ключа %1")
+                                            .arg(known));
+                }
                 if (text[i] == q) {
                     if (i + 1 < n && text[i + 1] == q) {
                         value += q;

@@ -11,6 +11,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -107,8 +108,9 @@ std::vector<Diag> diagnostics(SQLSMALLINT type, SQLHANDLE h)
     return out;
 }
 
+// The driver's own words, unchanged: they never hold the connection string.
 [[noreturn]] void throwDiag(SQLSMALLINT type, SQLHANDLE h, const QString& component, const QString& action,
-                            const QString& fallback, const QString& secret)
+                            const QString& fallback)
 {
     const std::vector<Diag> all = diagnostics(type, h);
     // Informational records (SQLSTATE 01xxx: PRINT, "changed database context") are not the error.
@@ -123,9 +125,7 @@ std::vector<Diag> diagnostics(SQLSMALLINT type, SQLHANDLE h)
     for (const Diag* d : errors)
         if (!d->text.isEmpty() && !texts.contains(d->text))
             texts << d->text;
-    QString message = texts.isEmpty() ? fallback : texts.join(u'\n');
-    if (!secret.isEmpty())
-        message.replace(secret, QStringLiteral("***"));
+    const QString message = texts.isEmpty() ? fallback : texts.join(u'\n');
     DbError::Codes codes;
     if (!errors.empty()) {
         codes.native = errors.front()->native;
@@ -378,8 +378,7 @@ struct Column {
 
 class Fetcher {
 public:
-    Fetcher(SQLHSTMT stmt, const QString& component, const QString& secret)
-        : stmt_(stmt), component_(component), secret_(secret) {}
+    Fetcher(SQLHSTMT stmt, const QString& component) : stmt_(stmt), component_(component) {}
 
     void describe(SQLSMALLINT count, std::vector<FieldDef>& fields)
     {
@@ -429,7 +428,7 @@ private:
     {
         if (!SQL_SUCCEEDED(rc))
             throwDiag(SQL_HANDLE_STMT, stmt_, component_, QStringLiteral("fetch"),
-                      QStringLiteral("Ошибка чтения результата"), secret_);
+                      QStringLiteral("Ошибка чтения результата"));
     }
 
     QVariant read(SQLUSMALLINT col, Fetch how)
@@ -522,7 +521,6 @@ private:
 
     SQLHSTMT stmt_;
     const QString& component_;
-    const QString& secret_;
     std::vector<Column> cols_;
     std::vector<SQLWCHAR> buf_ = std::vector<SQLWCHAR>(4096);
 };
@@ -604,12 +602,24 @@ struct OdbcBackend::Handles {
     }
 };
 
+namespace {
+std::atomic<int> attemptCount{0};
+std::atomic<int> lastLoginTimeout{-1};
+} // namespace
+
+OdbcBackend::Attempts OdbcBackend::attempts()
+{
+    return {attemptCount.load(), lastLoginTimeout.load()};
+}
+
 OdbcBackend::OdbcBackend(const ConnectionString& ado, int loginTimeoutSeconds)
     : h_(std::make_unique<Handles>())
 {
-    password_ = firstValue(ado, {"Password", "PWD"});
     const QString action = QStringLiteral("connect");
     const QString driver = driverName(ado);
+    // A name from the string is shown only once the driver manager knows it; a path or an
+    // unknown name may be a fragment of a mistyped string.
+    const bool driverFromString = !ado.value(QStringLiteral("Driver")).trimmed().isEmpty();
     QString odbc = odbcConnectionString(ado);
 
     SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, h_->env.out());
@@ -617,19 +627,26 @@ OdbcBackend::OdbcBackend(const ConnectionString& ado, int loginTimeoutSeconds)
         throw DbError(QStringLiteral("Не удалось создать окружение ODBC"), {}, action);
     rc = SQLSetEnvAttr(h_->env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (!SQL_SUCCEEDED(rc))
-        throwDiag(SQL_HANDLE_ENV, h_->env.get(), {}, action, QStringLiteral("ODBC 3 не поддерживается"), password_);
+        throwDiag(SQL_HANDLE_ENV, h_->env.get(), {}, action, QStringLiteral("ODBC 3 не поддерживается"));
     rc = SQLAllocHandle(SQL_HANDLE_DBC, h_->env.get(), h_->dbc.out());
     if (!SQL_SUCCEEDED(rc))
-        throwDiag(SQL_HANDLE_ENV, h_->env.get(), {}, action, QStringLiteral("Не удалось создать подключение ODBC"), password_);
+        throwDiag(SQL_HANDLE_ENV, h_->env.get(), {}, action, QStringLiteral("Не удалось создать подключение ODBC"));
     rc = SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
                            reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(loginTimeoutSeconds)), SQL_IS_UINTEGER);
     if (!SQL_SUCCEEDED(rc))
-        throwDiag(SQL_HANDLE_DBC, h_->dbc.get(), {}, action, QStringLiteral("Не удалось задать время ожидания подключения"), password_);
+        throwDiag(SQL_HANDLE_DBC, h_->dbc.get(), {}, action, QStringLiteral("Не удалось задать время ожидания подключения"));
 
-    if (!driver.contains(u'/') && !driverRegistered(h_->env.get(), driver))
-        throw DbError(QStringLiteral("ODBC-драйвер «%1» не установлен").arg(driver), {}, action,
-                      {0, QStringLiteral("IM002")});
+    const bool byPath = driver.contains(u'/');
+    if (!byPath && !driverRegistered(h_->env.get(), driver))
+        throw DbError(driverFromString ? QStringLiteral("ODBC-драйвер, указанный в ключе Driver, не установлен")
+                                       : QStringLiteral("ODBC-драйвер «%1» не установлен").arg(driver),
+                      {}, action, {0, QStringLiteral("IM002")});
 
+    SQLUINTEGER timeoutHeld = 0;
+    if (!SQL_SUCCEEDED(SQLGetConnectAttr(h_->dbc.get(), SQL_ATTR_LOGIN_TIMEOUT, &timeoutHeld, SQL_IS_UINTEGER, nullptr)))
+        timeoutHeld = 0;
+    lastLoginTimeout = int(timeoutHeld);
+    ++attemptCount;
     rc = SQLDriverConnectW(h_->dbc.get(), nullptr, wide(odbc), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     odbc.fill(u' '); // the password does not outlive the call in this copy
     if (!SQL_SUCCEEDED(rc)) {
@@ -639,16 +656,18 @@ OdbcBackend::OdbcBackend(const ConnectionString& ado, int loginTimeoutSeconds)
             loadFailed = loadFailed || x.state == QLatin1String("IM002") || x.state == QLatin1String("IM003")
                 || x.text.startsWith(QLatin1String("Can't open lib"));
         if (loadFailed) {
+            // The driver manager's text names the library it tried: for a driver given by
+            // path that is the string's own value, so then the text is left out.
+            if (byPath)
+                throw DbError(QStringLiteral("ODBC-драйвер, указанный в ключе Driver, не загружается"), {}, action,
+                              {0, QStringLiteral("IM003")});
             QStringList texts;
             for (const Diag& x : d)
                 texts << x.text;
-            QString message = QStringLiteral("ODBC-драйвер «%1» не загружается: %2").arg(driver, texts.join(u'\n'));
-            if (!password_.isEmpty())
-                message.replace(password_, QStringLiteral("***"));
-            throw DbError(message, {}, action, {0, QStringLiteral("IM003")});
+            throw DbError(QStringLiteral("ODBC-драйвер «%1» не загружается: %2").arg(driver, texts.join(u'\n')), {},
+                          action, {0, QStringLiteral("IM003")});
         }
-        throwDiag(SQL_HANDLE_DBC, h_->dbc.get(), {}, action, QStringLiteral("Не удалось подключиться к серверу"),
-                  password_);
+        throwDiag(SQL_HANDLE_DBC, h_->dbc.get(), {}, action, QStringLiteral("Не удалось подключиться к серверу"));
     }
     h_->connected = true;
 }
@@ -668,7 +687,7 @@ RawResult OdbcBackend::execute(const QString& component, const QString& tsql, co
     Handle stmt(SQL_HANDLE_STMT);
     SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc.get(), stmt.out());
     if (!SQL_SUCCEEDED(rc))
-        throwDiag(SQL_HANDLE_DBC, h_->dbc.get(), component, run, QStringLiteral("Не удалось создать оператор ODBC"), password_);
+        throwDiag(SQL_HANDLE_DBC, h_->dbc.get(), component, run, QStringLiteral("Не удалось создать оператор ODBC"));
 
     // Bound buffers must stay put until every result has been read.
     std::vector<ParamBuffer> buffers;
@@ -685,23 +704,23 @@ RawResult OdbcBackend::execute(const QString& component, const QString& tsql, co
                               b.digits, b.data.data(), SQLLEN(b.data.size()), &b.indicator);
         if (!SQL_SUCCEEDED(rc))
             throwDiag(SQL_HANDLE_STMT, stmt.get(), component, QStringLiteral("bind"),
-                      QStringLiteral("Не удалось передать параметр :%1").arg(st.names[qsizetype(i)]), password_);
+                      QStringLiteral("Не удалось передать параметр :%1").arg(st.names[qsizetype(i)]));
     }
 
     QString text = st.names.isEmpty() ? tsql : st.text;
     rc = SQLExecDirectW(stmt.get(), wide(text), SQL_NTS);
     RawResult result;
-    Fetcher fetcher(stmt.get(), component, password_);
+    Fetcher fetcher(stmt.get(), component);
     for (;;) {
         if (rc == SQL_NO_DATA) {
             // A searched UPDATE or DELETE that touched no row.
             result.rowsAffected = 0;
         } else {
             if (!SQL_SUCCEEDED(rc))
-                throwDiag(SQL_HANDLE_STMT, stmt.get(), component, run, QStringLiteral("Ошибка выполнения запроса"), password_);
+                throwDiag(SQL_HANDLE_STMT, stmt.get(), component, run, QStringLiteral("Ошибка выполнения запроса"));
             SQLSMALLINT columns = 0;
             if (!SQL_SUCCEEDED(SQLNumResultCols(stmt.get(), &columns)))
-                throwDiag(SQL_HANDLE_STMT, stmt.get(), component, run, QStringLiteral("Ошибка выполнения запроса"), password_);
+                throwDiag(SQL_HANDLE_STMT, stmt.get(), component, run, QStringLiteral("Ошибка выполнения запроса"));
             if (columns > 0) {
                 // Only the last result set with columns is kept, as the dataset shows one.
                 fetcher.describe(columns, result.fields);
@@ -717,7 +736,7 @@ RawResult OdbcBackend::execute(const QString& component, const QString& tsql, co
         if (rc == SQL_NO_DATA)
             break;
         if (!SQL_SUCCEEDED(rc))
-            throwDiag(SQL_HANDLE_STMT, stmt.get(), component, run, QStringLiteral("Ошибка выполнения запроса"), password_);
+            throwDiag(SQL_HANDLE_STMT, stmt.get(), component, run, QStringLiteral("Ошибка выполнения запроса"));
     }
     return result;
 }
@@ -730,7 +749,7 @@ void OdbcBackend::beginTransaction()
                                            reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
     if (!SQL_SUCCEEDED(rc))
         throwDiag(SQL_HANDLE_DBC, h_->dbc.get(), {}, QStringLiteral("begin"),
-                  QStringLiteral("Не удалось начать транзакцию"), password_);
+                  QStringLiteral("Не удалось начать транзакцию"));
     inTransaction_ = true;
 }
 
@@ -747,14 +766,13 @@ void OdbcBackend::endTransaction(bool commit)
     if (!SQL_SUCCEEDED(rc))
         throwDiag(SQL_HANDLE_DBC, h_->dbc.get(), {}, action,
                   commit ? QStringLiteral("Не удалось зафиксировать транзакцию")
-                         : QStringLiteral("Не удалось откатить транзакцию"),
-                  password_);
+                         : QStringLiteral("Не удалось откатить транзакцию"));
     inTransaction_ = false;
     rc = SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
                            SQL_IS_UINTEGER);
     if (!SQL_SUCCEEDED(rc))
         throwDiag(SQL_HANDLE_DBC, h_->dbc.get(), {}, action,
-                  QStringLiteral("Не удалось вернуть автоматическую фиксацию"), password_);
+                  QStringLiteral("Не удалось вернуть автоматическую фиксацию"));
 }
 
 } // namespace db

@@ -31,8 +31,11 @@ OdbcStatementText rewriteParameters(const QString& tsql, const QString& componen
 
 class OdbcBackend : public Backend {
 public:
-    // Connects at once, without a prompt. Production keeps the 30 s login timeout.
-    explicit OdbcBackend(const ConnectionString& ado, int loginTimeoutSeconds = 30);
+    // How long one connection attempt waits for a silent server.
+    static constexpr int kLoginTimeoutSeconds = 15;
+
+    // Connects at once, without a prompt: one attempt.
+    explicit OdbcBackend(const ConnectionString& ado, int loginTimeoutSeconds = kLoginTimeoutSeconds);
     ~OdbcBackend() override;
     OdbcBackend(const OdbcBackend&) = delete;
     OdbcBackend& operator=(const OdbcBackend&) = delete;
@@ -47,11 +50,18 @@ public:
     void commit() override;
     void rollback() override;
 
+    // Connection attempts (SQLDriverConnect calls) made in this process, and the login
+    // timeout that the connection handle held for the last one. Any thread.
+    struct Attempts {
+        int count = 0;
+        int lastLoginTimeout = -1;
+    };
+    static Attempts attempts();
+
 private:
     struct Handles;
     void endTransaction(bool commit);
     std::unique_ptr<Handles> h_;
-    QString password_;   // only to scrub it from driver messages
     bool inTransaction_ = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include "DbError.h"
 #include "Money.h"
+#include "tsql/Error.h"
+#include "tsql/Token.h"
 #include "tsql/Translator.h"
 
 #include <QDate>
@@ -9,6 +11,7 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QUrl>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -123,12 +126,46 @@ QVariant toSqliteValue(const QVariant& v)
     }
 }
 
+namespace {
+
+// Whether a T-SQL text names the accounting database ("Buh..table", "Buh.dbo.f", "[Buh].").
+// Tokens, so that a comment or a string holding "Buh." does not count.
+bool namesBuh(const QString& tsqlText)
+{
+    std::vector<tsql::Token> tokens;
+    try {
+        tokens = tsql::tokenize(tsqlText);
+    } catch (const tsql::Error&) {
+        return false; // the translator reports it
+    }
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const tsql::Token& t = tokens[i];
+        const bool buh = t.isWord("BUH")
+            || (t.is(tsql::TokenKind::Quoted)
+                && t.text.mid(1, t.text.size() - 2).compare(QLatin1String("Buh"), Qt::CaseInsensitive) == 0);
+        if (!buh)
+            continue;
+        size_t j = i + 1;
+        while (j < tokens.size() && tokens[j].isTrivia())
+            ++j;
+        if (j < tokens.size() && tokens[j].isOp("."))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 SqliteBackend::SqliteBackend(const QString& mainFile, const QString& buhFile)
 {
+    // Messages name a file by its name only: the path is part of the connection string.
     if (!QFileInfo::exists(mainFile))
-        throw DbError(QStringLiteral("Файл базы данных не найден: %1").arg(mainFile), {}, QStringLiteral("open"));
+        throw DbError(QStringLiteral("Файл базы данных не найден: %1").arg(QFileInfo(mainFile).fileName()), {},
+                      QStringLiteral("open"));
     const QByteArray path = mainFile.toUtf8();
-    const int rc = sqlite3_open_v2(path.constData(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    // URI names are honoured so that ATTACH can ask for an existing file (mode=rw).
+    const int rc = sqlite3_open_v2(path.constData(), &h_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = h_ ? QString::fromUtf8(sqlite3_errmsg(h_)) : QStringLiteral("нет памяти");
         sqlite3_close_v2(h_);
@@ -142,17 +179,8 @@ SqliteBackend::SqliteBackend(const QString& mainFile, const QString& buhFile)
     sqlite3_exec(h_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     try {
         sqlite::registerTsqlExtensions(h_, &session_);
-        if (!buhFile.isEmpty()) {
-            if (!QFileInfo::exists(buhFile))
-                throw DbError(QStringLiteral("Файл базы данных не найден: %1").arg(buhFile), {}, QStringLiteral("open"));
-            Frame f;
-            Params p{{QStringLiteral("file"), buhFile}};
-            f.params = &p;
-            f.component = QStringLiteral("ATTACH");
-            sqlite3_stmt* st = prepare(QStringLiteral("ATTACH DATABASE :file AS Buh"), f);
-            bind(st, f);
-            stepAll(st, f, QStringLiteral("ATTACH"));
-        }
+        if (!buhFile.isEmpty())
+            attachBuh(buhFile);
         // The catalogue views that T-SQL texts look columns up in.
         simple("CREATE TEMP VIEW IF NOT EXISTS syscolumns AS "
                "SELECT p.name AS name, m.rowid AS id FROM main.sqlite_master m, pragma_table_info(m.name) p "
@@ -165,6 +193,28 @@ SqliteBackend::SqliteBackend(const QString& mainFile, const QString& buhFile)
         h_ = nullptr;
         throw;
     }
+}
+
+void SqliteBackend::attachBuh(const QString& buhFile)
+{
+    // As on SQL Server, a missing accounting database fails only what reads it. mode=rw:
+    // a plain ATTACH would create an empty file in its place.
+    const QString name = QFileInfo(buhFile).fileName();
+    if (!QFileInfo::exists(buhFile)) {
+        buhUnavailable_ = QStringLiteral("База данных бухгалтерии недоступна: файл %1 не найден").arg(name);
+        return;
+    }
+    const QByteArray uri = QUrl::fromLocalFile(buhFile).toEncoded() + "?mode=rw";
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(h_, "ATTACH DATABASE ?1 AS Buh", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(st);
+    }
+    sqlite3_finalize(st);
+    // SQLite's text would quote the path.
+    if (rc != SQLITE_DONE)
+        buhUnavailable_ = QStringLiteral("База данных бухгалтерии недоступна: файл %1 не открывается").arg(name);
 }
 
 SqliteBackend::~SqliteBackend()
@@ -359,6 +409,8 @@ void SqliteBackend::assign(Frame& f, const QString& var, const QVariant& value)
 
 RawResult SqliteBackend::execute(const QString& component, const QString& text, const Params& params)
 {
+    if (!buhUnavailable_.isEmpty() && namesBuh(text))
+        throw DbError(buhUnavailable_, component, QStringLiteral("execute"), {SQLITE_CANTOPEN, {}});
     std::shared_ptr<const tsql::Program> program;
     try {
         program = tsql::translate(text);

@@ -17,7 +17,9 @@ namespace db {
 
 class SqliteBackend : public Backend {
 public:
-    // Opens an existing database file (never creates one). Throws DbError.
+    // Opens an existing database file (never creates one). Throws DbError. A missing or
+    // unopenable accounting file does not fail the open: every batch that names Buh then
+    // fails with a message naming the file, and the file is never created.
     SqliteBackend(const QString& mainFile, const QString& buhFile);
     ~SqliteBackend() override;
 
@@ -69,11 +71,13 @@ private:
     QVariant scalar(const QString& sql, Frame& f);
     void assign(Frame& f, const QString& var, const QVariant& value);
     void simple(const char* sql);
+    void attachBuh(const QString& buhFile);
     [[noreturn]] void fail(Frame& f, const QString& sql);
 
     sqlite3* h_ = nullptr;
     sqlite::Session session_;
     QHash<QString, sqlite3_stmt*> cache_;
+    QString buhUnavailable_; // why Buh is not attached; empty when it is (or none was named)
 };
 
 // Value of a bound parameter as SQLite stores it: bool as 0/1, dates as
