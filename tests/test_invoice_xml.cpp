@@ -221,10 +221,13 @@ protected:
     // Exports the given invoices of November 2026 with 1 December 2026 as the issue date.
     int exportNumbers(const std::vector<qint64>& numbers)
     {
-        std::vector<InvoiceKey> keys;
-        for (qint64 n : numbers)
-            keys.push_back({1, 2026, n});
-        return ExportInvoicesByKey(*dm, keys, day("2026-11-01"), day("2026-11-30"), nullptr, day("2026-12-01"));
+        // The invoice list of November as the tab builds it, with exactly these rows picked.
+        db::Dataset& list = dm->BuildInvoiceList(dm->OwnPayerId(), day("2026-11-01"), day("2026-11-30"));
+        for (list.first(); !list.eof(); list.next()) {
+            const qint64 n = list.field(QStringLiteral("number")).asInt();
+            list.field(QStringLiteral("pick")).setValue(std::find(numbers.begin(), numbers.end(), n) != numbers.end());
+        }
+        return ExportInvoices(list, *dm, nullptr, {}, day("2026-12-01"));
     }
 
     QString outFile(qint64 number) const { return QDir(outDir).filePath(fullNumber(number) + u8(".xml")); }

@@ -4,6 +4,7 @@
 #include "MessageBoxes.h"
 #include "SettingsFiles.h"
 #include "db/DbError.h"
+#include "text/FileErrors.h"
 #include "uDM.h"
 
 #include <QDir>
@@ -37,7 +38,7 @@ void saveDocument(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw ExportError(QStringLiteral("Не удалось записать файл %1: %2")
-                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+                              .arg(QDir::toNativeSeparators(path), text::fileErrorText(file)));
 }
 
 } // namespace
@@ -104,15 +105,4 @@ int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgr
                     QStringLiteral("Операция завершена успешно. Счёт-фактур выгружено: ")
                         + QString::number(written));
     return written;
-}
-
-int ExportInvoicesByKey(TDM& dm, const std::vector<InvoiceKey>& keys, const QDate& first, const QDate& second,
-                        QWidget* owner, const QDate& issued)
-{
-    db::Dataset& list = dm.BuildInvoiceList(dm.OwnPayerId(), first, second);
-    for (list.first(); !list.eof(); list.next()) {
-        const InvoiceKey key = InvoiceListKey(list);
-        list.field(QStringLiteral("pick")).setValue(std::find(keys.begin(), keys.end(), key) != keys.end());
-    }
-    return ExportInvoices(list, dm, owner ? owner : dm.MainFormHWND.data(), {}, issued);
 }

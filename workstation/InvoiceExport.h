@@ -2,8 +2,6 @@
 // "Сформировать .xml": writes every picked invoice of the invoice list as one e-invoice XML
 // file, named by its full number, into the export folder of Vorn.ini. Main thread only.
 
-#include "InvoiceKey.h"
-
 #include <QDate>
 #include <QString>
 #include <QtGlobal>
@@ -27,17 +25,8 @@ using ExportProgress = std::function<void(int percent)>;
 // folder is missing. The list stays on the row where the run stopped.
 // `issued`: the date written as dateIssuance; an invalid date means today.
 // Returns the number of files written. Throws (without the summary) when Vorn.ini cannot be
-// read or DopUNN/Value is no Boolean (ini::IniError), or when a key column of the list or the
+// read (ini::IniError), or when a key column of the list or the
 // refund check fails (db::DbError): errors outside the handling of one invoice, for the
 // caller's error box.
 int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgress& progress = {},
                    const QDate& issued = QDate());
-
-
-// Until the invoice tab drives it: builds the invoice list (#invoicesout, opened through
-// invoicesSelQ) for the period as the tab's refresh does, without subdivision, counterparty
-// or display-mode filter, picks exactly the rows of `keys` and runs ExportInvoices on it.
-// Needs an open connection and the own enterprise loaded. Throws db::DbError when the
-// list cannot be built.
-int ExportInvoicesByKey(TDM& dm, const std::vector<InvoiceKey>& keys, const QDate& first, const QDate& second,
-                        QWidget* owner = nullptr, const QDate& issued = QDate());

@@ -122,10 +122,15 @@ void TDM::DataModuleCreate()
     MDBConnect.open();
     ChangeColl.exec();
     invoicesDelQ.exec();
-    NastrPredprQ.close();
-    NastrPredprQ.open();
+    LoadOwnEnterprise();
     PredprQBuh.close();
     PredprQBuh.open();
+}
+
+void TDM::LoadOwnEnterprise()
+{
+    NastrPredprQ.close();
+    NastrPredprQ.open();
 }
 
 qint16 TDM::OwnPayerId()

@@ -60,6 +60,8 @@ public:
     // The own enterprise's row (idPlat, UNN, namePredpr, address, PrCountryCode), loaded by
     // the create handler.
     db::Dataset& OwnEnterprise() { return NastrPredprQ.data(); }
+    // (Re)reads the own enterprise's row; the create handler does it at start.
+    void LoadOwnEnterprise();
     bool OwnEnterpriseLoaded() const { return NastrPredprQ.isActive(); }
     // The own payer id; throws db::DbError when the own enterprise is not loaded or its id
     // does not fit the invoice key.

@@ -2,6 +2,8 @@
 // Writes DIR/sarvik.db (trade database) and DIR/sarvik-buh.db (accounting database Buh).
 
 #include "DemoData.h"
+#include "DemoInvoices.h"
+#include "uDM.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -66,6 +68,12 @@ int main(int argc, char* argv[])
     try {
         demo::createDemoDatabases(out.absoluteFilePath(QStringLiteral("sarvik.db")),
                                   out.absoluteFilePath(QStringLiteral("sarvik-buh.db")), options);
+        // The invoices of the demo go through the workstation's own store.
+        TDM dm(out.absolutePath());
+        dm.MDBConnect.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=sarvik.db;Buh=sarvik-buh.db"));
+        dm.MDBConnect.open();
+        dm.LoadOwnEnterprise();
+        WriteDemoInvoices(dm, dm.OwnPayerId(), options.today);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sarvik-demo: %s\n", e.what());
         return 1;

@@ -1,0 +1,331 @@
+// The invoice tab on the demo database with the demo's invoices: the list of a period, its
+// filters, counters, footers, colours, calculated fields, context menu, detail lines,
+// select-all, the month rule, a failed refresh and the export through the button.
+
+#include "DemoData.h"
+#include "DemoFacts.h"
+#include "DemoInvoices.h"
+#include "TestSupport.h"
+#include "uDM.h"
+#include "uMain.h"
+#include "ui/ComboBox.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Widgets.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QMenu>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+using testing_support::writeFile;
+
+// The demo invoices by number (1000000000 + n): status, and whether issued (3 or 5).
+constexpr qint64 kBase = 1000000000;
+
+class InvoiceTab : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_support::ensureApplication();
+        demo = testing_support::makeDemoDb(0);
+        exeDir = demo->dir.path();
+        outDir = QDir(exeDir).filePath("export");
+        QDir().mkpath(outDir);
+        writeVorn("");
+        ui::setMessageHook([this](ui::BoxKind kind, const QString&, const QString& text) {
+            boxes.emplace_back(kind, text);
+            return QMessageBox::Ok;
+        });
+        ws = testing_support::startWorkstation(*demo);
+        w = ws->window.get();
+        ASSERT_EQ(WriteDemoInvoices(*DM, demo::kOwnPayerId, demo::pinnedToday()), 13);
+        const QDate month = demo::demoMonthStart(demo::pinnedToday());
+        w->FirstPicker->setDate(month);
+        w->SecondPicker->setDate(month.addDays(month.daysInMonth() - 1));
+        w->Today = [] { return QDate(2026, 12, 13); };
+    }
+    void TearDown() override
+    {
+        ws.reset();
+        ui::setMessageHook({});
+    }
+
+    void writeVorn(const QByteArray& extra)
+    {
+        writeFile(QDir(exeDir).filePath("Vorn.ini"), "[Path]\r\nPath=" + outDir.toUtf8() + "\r\n" + extra);
+    }
+    void refresh()
+    {
+        boxes.clear();
+        w->RefreshInvoicesBtn->click();
+    }
+    // Moves the list to the first row of the invoice; false when it is not listed.
+    bool gotoInvoice(int n)
+    {
+        db::Dataset& rows = DM->InvoiceList();
+        if (!rows.locate({"number"}, {kBase + n}))
+            return false;
+        w->InvoicesDBGridEh->syncToDataset();
+        return true;
+    }
+    std::multiset<int> listed()
+    {
+        std::multiset<int> out;
+        db::Dataset& rows = DM->InvoiceList();
+        for (int p = 0; p < rows.rowCount(); ++p)
+            out.insert(int(rows.valueAt(p, rows.fieldIndex("number")).toLongLong() - kBase));
+        return out;
+    }
+    QStringList panels()
+    {
+        QStringList out;
+        for (int i = 0; i < 7; ++i)
+            out << w->MainStatusBar->panelText(i);
+        return out;
+    }
+    void choose(ui::ComboBox* combo, int id)
+    {
+        for (int i = 0; i < combo->count(); ++i)
+            if (combo->itemObject(i).toInt() == id) {
+                combo->setItemIndex(i);
+                return;
+            }
+        FAIL() << "no item " << id;
+    }
+
+    std::unique_ptr<testing_support::DemoDb> demo;
+    QString exeDir, outDir;
+    std::unique_ptr<testing_support::Workstation> ws;
+    TfrmMain* w = nullptr;
+    std::vector<std::pair<ui::BoxKind, QString>> boxes;
+};
+
+TEST_F(InvoiceTab, ListsThePeriodWithCountersAndIssuedSumsPerInvoice)
+{
+    refresh();
+    EXPECT_TRUE(boxes.empty());
+    // Eleven invoices of November; the ninth has two documents (and an act): two rows.
+    EXPECT_EQ(listed(), (std::multiset<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 10, 11}));
+    EXPECT_EQ(panels(), (QStringList{"Счёт-фактур: 11", "В разработке: 2", "Выставленных: 3",
+                                     "Выставленных.Подписанных: 1", "Ошибка: 1", "Не найдено: 1", "Нет данных: 2"}));
+    // Issued: 1 (318.00 + 31.80), 2 (153.00 + 21.00), 7 (279.00 + 33.60), 9 (375.00 + 43.20),
+    // the ninth once although it stands on two rows.
+    ui::DataGrid* g = w->InvoicesDBGridEh;
+    EXPECT_EQ(g->footerText(1), QStringLiteral("Итого по выставленным:"));
+    EXPECT_EQ(g->footerText(7), QStringLiteral("1125"));
+    EXPECT_EQ(g->footerText(8), QStringLiteral("0"));
+    EXPECT_EQ(g->footerText(9), QStringLiteral("129.6"));
+    EXPECT_EQ(g->footerText(10), QStringLiteral("1254.6"));
+    // Every row picked, commands on; not January or February: no year renumbering.
+    db::Dataset& rows = DM->InvoiceList();
+    for (int p = 0; p < rows.rowCount(); ++p)
+        EXPECT_TRUE(rows.valueAt(p, rows.fieldIndex("pick")).toBool());
+    for (QWidget* c : std::initializer_list<QWidget*>{w->CreateXMLBtn, w->UpdateStatusBtn, w->SearchPanelBtn,
+                                                      w->DeleteInvoiceBtn, w->InvSelAllCB, w->InvSelAllBtn})
+        EXPECT_TRUE(c->isEnabled());
+    EXPECT_TRUE(w->CopyInvNumberBtn->isEnabled());
+    EXPECT_TRUE(w->SelUslInvBtn->isEnabled());
+    EXPECT_FALSE(w->UpdateYearInvNumbersBtn->isEnabled());
+}
+
+TEST_F(InvoiceTab, CalculatedFieldsColoursAndTheContextMenu)
+{
+    refresh();
+    const QString unp = QString::fromLatin1(demo::kOwnUnn);
+    struct Case {
+        int n;
+        const char* type;
+        const char* status;
+        const char* foreign;
+        const char* vendor;
+        QColor background;     // invalid: the grid's own
+        QColor text;
+        const char* addDataCaption;
+        bool foreignItem;
+    };
+    const QColor violet(174, 174, 255), lilac(216, 164, 255), orange(248, 202, 152), red(240, 66, 62);
+    const Case cases[] = {
+        {1, "Исходный", "Выставлен", "Не требуется", "", {}, {}, "Добавить продавца", false},
+        {3, "Исходный", "В разработке", "Не требуется", "590011223-2026-1000000417", {}, {}, "Изменить/Удалить продавца", false},
+        {4, "Исходный", "Не найдено", "Не требуется", "", orange, {}, "Добавить продавца", false},
+        {5, "Исходный", "Ошибка", "Не требуется", "", red, Qt::white, "Добавить продавца", false},
+        {6, "Исходный", "Неизвестный статус", "Не требуется", "", {}, {}, "Добавить продавца", false},
+        {7, "Исходный", "Выставлен", "Заполнена", "", {}, {}, "Добавить продавца", true},
+        {8, "Исходный", "Нет данных", "Не заполнена", "", {}, {}, "Добавить продавца", true},
+        {10, "Дополнительный", "В разработке", "Не требуется", "", violet, {}, "Изменить ссылку на ЭСЧФ", false},
+        // Type 4 keeps the caption of the last type 1 or 2 invoice the menu opened for.
+        {11, "Доп. без ссылки", "Нет данных", "Не требуется", "", lilac, {}, "Изменить ссылку на ЭСЧФ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        ASSERT_TRUE(gotoInvoice(c.n));
+        db::Dataset& row = DM->InvoiceList();
+        EXPECT_EQ(row.field("fullNumber").asString(), unp + "-2026-" + QString::number(kBase + c.n));
+        EXPECT_EQ(row.field("invoicesType").asString(), QString::fromUtf8(c.type));
+        EXPECT_EQ(row.field("status").asString(), QString::fromUtf8(c.status));
+        EXPECT_EQ(row.field("ForeingStatus").asString(), QString::fromUtf8(c.foreign));
+        EXPECT_EQ(row.field("fullvendor").asString(), QString::fromUtf8(c.vendor));
+
+        ui::DataGrid* g = w->InvoicesDBGridEh;
+        const ui::CellStyle plain = [&] {
+            ui::CellStyle s;
+            s.background = QColor(1, 2, 3);
+            return s;
+        }();
+        ui::CellStyle s = plain;
+        w->InvoicesDBGridEhGetCellParams({g->currentRow(), row.recNo(), 3, ui::RowKind::Data, false}, s);
+        EXPECT_EQ(s.background, c.background.isValid() ? c.background : plain.background);
+        if (c.text.isValid()) {
+            EXPECT_EQ(s.text, c.text);
+        }
+
+        w->InvoicesDBEhGridPopupPopup();
+        EXPECT_EQ(w->AddVendoInvoiceBtn->text(), QString::fromUtf8(c.addDataCaption));
+        EXPECT_EQ(w->AddForeignCountyInfoBtn->isEnabled(), c.foreignItem);
+    }
+}
+
+TEST_F(InvoiceTab, FiltersBySubdivisionCounterpartyAndDisplayMode)
+{
+    struct Case {
+        const char* what;
+        int subdivision, counterparty;
+        const char* visible;
+        std::multiset<int> expected;
+    };
+    const Case cases[] = {
+        {"subdivision 15", 15, 0, "0", {4, 7}},
+        {"counterparty 102", 0, 102, "0", {2, 9, 9}},
+        {"both", 11, 101, "0", {1, 10}},
+        {"trade documents", 0, 0, "1", {1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 10, 11}},
+        {"accounting documents", 0, 0, "2", {}},
+        {"an unknown mode lists everything", 0, 0, "3", {1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 10, 11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeVorn(QByteArray("[Visible]\r\nValue=") + c.visible + "\r\n");
+        w->PredprCB->setItemIndex(0);
+        w->RecipientCB->setItemIndex(0);
+        if (c.subdivision)
+            choose(w->PredprCB, c.subdivision);
+        if (c.counterparty)
+            choose(w->RecipientCB, c.counterparty);
+        refresh();
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(listed(), c.expected);
+    }
+}
+
+TEST_F(InvoiceTab, AnEmptyPeriodClearsTheBarAndTheFootersAndDisablesTheCommands)
+{
+    refresh();
+    w->FirstPicker->setDate(QDate(2026, 10, 1));
+    w->SecondPicker->setDate(QDate(2026, 10, 31));
+    refresh();
+    EXPECT_TRUE(DM->InvoiceList().isEmpty());
+    EXPECT_EQ(panels(), QStringList(7, QString()));
+    for (int c : {1, 7, 8, 9, 10})
+        EXPECT_TRUE(w->InvoicesDBGridEh->footerText(c).isEmpty()) << c;
+    for (QWidget* c : std::initializer_list<QWidget*>{w->CreateXMLBtn, w->UpdateStatusBtn, w->SearchPanelBtn,
+                                                      w->DeleteInvoiceBtn, w->InvSelAllCB, w->InvSelAllBtn})
+        EXPECT_FALSE(c->isEnabled());
+    EXPECT_TRUE(w->RefreshInvoicesBtn->isEnabled());
+    EXPECT_FALSE(w->CopyInvNumberBtn->isEnabled());
+    EXPECT_EQ(w->InvoicesDBGridEh->emptyText(), QStringLiteral("Выборка не дала результатов"));
+}
+
+TEST_F(InvoiceTab, MonthRuleRemoteStatusAndSelectAll)
+{
+    w->Today = [] { return QDate(2026, 2, 28); };
+    refresh();
+    EXPECT_TRUE(w->UpdateYearInvNumbersBtn->isEnabled());
+    w->Today = [] { return QDate(2026, 3, 1); };
+    refresh();
+    EXPECT_FALSE(w->UpdateYearInvNumbersBtn->isEnabled());
+
+    w->RemoteStatus = true;
+    refresh();
+    EXPECT_FALSE(w->UpdateStatusBtn->isEnabled());
+    EXPECT_TRUE(w->CreateXMLBtn->isEnabled());
+
+    // The box drops every pick and keeps the row; a refresh with the box cleared picks all again.
+    ASSERT_TRUE(gotoInvoice(5));
+    w->InvSelAllBtn->click();
+    EXPECT_FALSE(w->InvSelAllCB->isChecked());
+    db::Dataset& rows = DM->InvoiceList();
+    EXPECT_EQ(rows.field("number").asInt(), kBase + 5);
+    for (int p = 0; p < rows.rowCount(); ++p)
+        EXPECT_FALSE(rows.valueAt(p, rows.fieldIndex("pick")).toBool());
+    refresh();
+    EXPECT_TRUE(w->InvSelAllCB->isChecked());
+    for (int p = 0; p < rows.rowCount(); ++p)
+        EXPECT_TRUE(rows.valueAt(p, rows.fieldIndex("pick")).toBool());
+}
+
+TEST_F(InvoiceTab, TheDetailPanelShowsTheCurrentInvoicesLines)
+{
+    refresh();
+    ASSERT_TRUE(gotoInvoice(9));
+    w->InvoicesDBGridEhRowDetailPanelShow();
+    ui::DataGrid* lines = w->RosterDBGridEh;
+    EXPECT_EQ(lines->rowCount(), 3);
+    EXPECT_EQ(lines->footerText(2), QStringLiteral("Итого:"));
+    EXPECT_EQ(lines->footerText(4), QStringLiteral("375.00"));
+    ASSERT_TRUE(gotoInvoice(4));
+    w->InvoicesDBGridEhRowDetailPanelShow();
+    EXPECT_EQ(lines->rowCount(), 2);
+}
+
+TEST_F(InvoiceTab, ARefreshThatFailsAfterTheDropClosesTheListAndItsCommands)
+{
+    refresh();
+    ASSERT_FALSE(DM->InvoiceList().isEmpty());
+    DM->MDBConnect.execute("test", "ALTER TABLE tbTown RENAME TO tbTownGone", {});
+    refresh();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, ui::BoxKind::Error);
+    EXPECT_FALSE(DM->InvoiceListOpen());
+    EXPECT_EQ(w->InvoicesDBGridEh->rowCount(), 0);
+    for (QWidget* c : std::initializer_list<QWidget*>{w->CreateXMLBtn, w->DeleteInvoiceBtn, w->InvSelAllCB})
+        EXPECT_FALSE(c->isEnabled());
+    EXPECT_TRUE(w->RefreshInvoicesBtn->isEnabled());
+    DM->MDBConnect.execute("test", "ALTER TABLE tbTownGone RENAME TO tbTown", {});
+    refresh();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(w->CreateXMLBtn->isEnabled());
+}
+
+TEST_F(InvoiceTab, TheButtonExportsThePickedInvoicesInTheGridsOrder)
+{
+    refresh();
+    // Newest first: the run walks the list as the grid shows it and stops on its last row.
+    w->InvoicesDBGridEh->clickTitle(1, Qt::NoModifier);
+    w->InvoicesDBGridEh->clickTitle(1, Qt::NoModifier);
+    db::Dataset& rows = DM->InvoiceList();
+    rows.first();
+    ASSERT_EQ(rows.field("number").asInt(), kBase + 11);
+    for (int p = 0; p < rows.rowCount(); ++p) {
+        rows.moveTo(p);
+        const qint64 n = rows.field("number").asInt() - kBase;
+        rows.field("pick").setValue(n == 1 || n == 9 || n == 10 || n == 11);
+    }
+    boxes.clear();
+    w->CreateXMLBtn->click();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().second, QStringLiteral("Операция завершена успешно. Счёт-фактур выгружено: 4"));
+    EXPECT_EQ(boxes.size(), 1u);
+    QStringList files = QDir(outDir).entryList({"*.xml"}, QDir::Files, QDir::Name);
+    const QString unp = QString::fromLatin1(demo::kOwnUnn);
+    EXPECT_EQ(files, (QStringList{unp + "-2026-1000000001.xml", unp + "-2026-1000000009.xml",
+                                  unp + "-2026-1000000010.xml", unp + "-2026-1000000011.xml"}));
+    EXPECT_EQ(rows.field("number").asInt(), kBase + 1);
+    EXPECT_EQ(w->MainProgressBar->value(), 100);
+}
+
+} // namespace
