@@ -281,9 +281,11 @@ TEST_F(MainWindow, ButtonsAndMenuItemsCarryPictures)
                            w->PrintBuhBtn, w->RefreshInvoicesBtn, w->CreateXMLBtn, w->UpdateStatusBtn,
                            w->SearchPanelBtn, w->DeleteInvoiceBtn, w->StartUpdateStatusBtn})
         EXPECT_FALSE(b->icon().pixmap(16, 16).isNull()) << b->text().toStdString();
-    for (QAction* a : {w->MenuSettBtn, w->MenuStatBtn, w->MenuStatusBtn->menuAction(), w->MenuCrStatFileBtn->menuAction(),
-                       w->AllStatBtn, w->NotAllStatBtn, w->MenuUpdateStatXMLBtn, w->MenuHelpBtn})
+    for (QAction* a : {w->MenuCrStatFileBtn->menuAction(), w->AllStatBtn, w->NotAllStatBtn, w->MenuUpdateStatXMLBtn})
         EXPECT_FALSE(a->icon().pixmap(16, 16).isNull()) << a->text().toStdString();
+    // The menu bar's own items keep their captions (the bar would show a picture instead).
+    for (QAction* a : {w->MenuSettBtn, w->MenuStatBtn, w->MenuStatusBtn->menuAction(), w->MenuHelpBtn})
+        EXPECT_TRUE(a->icon().isNull()) << a->text().toStdString();
 }
 
 TEST_F(MainWindow, WithoutVornIniTheCreateHandlerStopsAfterTheLists)

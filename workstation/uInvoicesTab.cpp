@@ -96,6 +96,7 @@ void TfrmMain::RefreshInvoicesBtnClick()
             InvoicesDBGridEh->setFooterText(c, QString());
         dm_.CloseInvoiceListLines();
         RosterDBGridEh->reload();
+        InvoicesDBGridEh->setRowDetailPanelVisible(false);
         return;
     }
 
@@ -129,7 +130,10 @@ void TfrmMain::RefreshInvoicesBtnClick()
         InvoicesDBGridEh->setFooterText(kSumColumns[i], sums[i].toShortestString());
     rows.first();
     InvoicesDBGridEh->endUpdate();
-    InvoicesDBGridEhRowDetailPanelShow();
+    if (InvoicesDBGridEh->isRowDetailPanelVisible())
+        InvoicesDBGridEhRowDetailPanelShow();
+    else
+        InvoicesDBGridEh->setRowDetailPanelVisible(true);   // asks for the lines itself
 }
 
 void TfrmMain::ReopenInvoices()

@@ -15,6 +15,7 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
@@ -241,7 +242,10 @@ void TfrmMain::BuildInvoicesTab()
     };
     std::vector<ui::GridColumn> columns = {
         {.field = "pick", .title = " ", .checkBox = true, .readOnly = true},
-        {.field = "fullNumber", .title = "Номер", .width = 191, .readOnly = true, .footer = ui::FooterKind::Text},
+        // Wide enough for a whole full number in the grid's font.
+        {.field = "fullNumber", .title = "Номер",
+         .width = qMax(191, QFontMetrics(font()).horizontalAdvance(QStringLiteral("000000000-0000-0000000000")) + 16),
+         .readOnly = true, .footer = ui::FooterKind::Text},
         ro("invoicesType", "Тип ЭСЧФ", 100),
         ro("status", "Статус", 100),
         ro("dateTransaction", "Дата операции", 100),
@@ -353,13 +357,10 @@ void TfrmMain::BuildInvoicesTab()
             [this] { ui::guarded(this, [this] { InvoicesDBGridEhSortMarkingChanged(); }); });
     InvoicesDBGridEh->setCellParamsHandler(
         [this](const ui::CellInfo& c, ui::CellStyle& s) { InvoicesDBGridEhGetCellParams(c, s); });
-    // The panel shows the current invoice's lines: when it opens and when the row changes.
+    // The panel shows the current invoice's lines: the grid asks when it opens and when the
+    // row changes under it.
     connect(InvoicesDBGridEh, &ui::DataGrid::rowDetailPanelShow, this,
             [this] { ui::guarded(this, [this] { InvoicesDBGridEhRowDetailPanelShow(); }); });
-    connect(InvoicesDBGridEh, &ui::DataGrid::currentRowChanged, this, [this] {
-        if (InvoicesDBGridEh->isRowDetailPanelVisible())
-            ui::guarded(this, [this] { InvoicesDBGridEhRowDetailPanelShow(); });
-    });
     connect(InvoicesDBEhGridPopup, &QMenu::aboutToShow, this, [this] { ui::guarded(this, [this] { InvoicesDBEhGridPopupPopup(); }); });
 }
 
@@ -375,14 +376,12 @@ void TfrmMain::BuildMenus()
     MenuUpdateStatXMLBtn = MenuStatusBtn->addAction(QStringLiteral("Обновить статусы через XML"));
     MenuHelpBtn = bar->addAction(QStringLiteral("Справка(F1)"));
     MenuHelpBtn->setShortcut(QKeySequence(Qt::Key_F1));
-    MenuSettBtn->setIcon(SmallIcon("preferences-system", QStyle::SP_FileDialogDetailedView));
-    MenuStatBtn->setIcon(SmallIcon("x-office-spreadsheet", QStyle::SP_FileDialogInfoView));
-    MenuStatusBtn->setIcon(SmallIcon("view-refresh", QStyle::SP_BrowserReload));
+    // The menu bar shows a picture in place of a caption, so its own items keep their
+    // captions only; the items of its menus carry pictures.
     MenuCrStatFileBtn->setIcon(SmallIcon("document-new", QStyle::SP_FileIcon));
     AllStatBtn->setIcon(SmallIcon("document-save", QStyle::SP_DialogSaveButton));
     NotAllStatBtn->setIcon(SmallIcon("document-save-as", QStyle::SP_DialogSaveButton));
     MenuUpdateStatXMLBtn->setIcon(SmallIcon("document-open", QStyle::SP_DialogOpenButton));
-    MenuHelpBtn->setIcon(SmallIcon("help-contents", QStyle::SP_DialogHelpButton));
     MenuHelpBtn->setShortcutContext(Qt::WindowShortcut);
     addAction(MenuHelpBtn);
     connect(MenuHelpBtn, &QAction::triggered, this, [this] { MenuHelpBtnClick(); });

@@ -774,8 +774,12 @@ void DataGrid::setRowDetailPanelVisible(bool visible)
     if (!detail_ || detail_->isVisibleTo(this) == visible)
         return;
     detail_->setVisible(visible);
-    if (visible)
+    if (visible) {
+        // The panel opens at its own height; the rows keep the rest.
+        const int height = detail_->height();
+        splitter_->setSizes({qMax(100, splitter_->height() - height), height});
         emit rowDetailPanelShow();
+    }
 }
 
 bool DataGrid::isRowDetailPanelVisible() const
