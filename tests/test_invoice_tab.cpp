@@ -117,9 +117,11 @@ TEST_F(InvoiceTab, ListsThePeriodWithCountersAndIssuedSumsPerInvoice)
     EXPECT_EQ(panels(), (QStringList{"Счёт-фактур: 11", "В разработке: 2", "Выставленных: 3",
                                      "Выставленных.Подписанных: 1", "Ошибка: 1", "Не найдено: 1", "Нет данных: 2"}));
     // No count is cut off: a panel grows to its text.
-    for (QLabel* panel : w->MainStatusBar->findChildren<QLabel*>())
-        if (!panel->text().isEmpty())
+    for (QLabel* panel : w->MainStatusBar->findChildren<QLabel*>()) {
+        if (!panel->text().isEmpty()) {
             EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(panel->text())) << panel->text().toStdString();
+        }
+    }
     // Issued: 1 (318.00 + 31.80), 2 (153.00 + 21.00), 7 (279.00 + 33.60), 9 (375.00 + 43.20),
     // the ninth once although it stands on two rows.
     ui::DataGrid* g = w->InvoicesDBGridEh;
