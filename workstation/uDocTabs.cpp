@@ -21,9 +21,11 @@
 
 namespace {
 
-// The id of a combo's chosen item; none when no item after "all" is chosen (index 0, or
-// -1 for typed text).
-std::optional<qint32> chosenId(const ui::ComboBox* combo)
+const QColor kIncomingKind(174, 174, 255);
+
+} // namespace
+
+std::optional<qint32> ChosenId(const ui::ComboBox* combo)
 {
     const int index = combo->itemIndex();
     if (index <= 0)
@@ -34,10 +36,6 @@ std::optional<qint32> chosenId(const ui::ComboBox* combo)
         throw db::DbError(QStringLiteral("У выбранного элемента списка нет кода предприятия"));
     return qint32(id);
 }
-
-const QColor kIncomingKind(174, 174, 255);
-
-} // namespace
 
 void ApplyGridSort(ui::DataGrid& Grid)
 {
@@ -159,8 +157,8 @@ void TDocumentTab::Refresh()
         filter.first = main_.FirstPicker->date();
         filter.second = main_.SecondPicker->date();
         filter.idPlat = dm_.OwnPayerId();
-        filter.subdivision = chosenId(main_.PredprCB);
-        filter.counterparty = chosenId(main_.RecipientCB);
+        filter.subdivision = ChosenId(main_.PredprCB);
+        filter.counterparty = ChosenId(main_.RecipientCB);
         filter.onlyReport = OnlyRepCB && OnlyRepCB->isChecked();
         dm_.SetDocumentFilter(side, filter);
         auto* worker = new TPrepInvDataThread(true, dm_, *this, main_.InvoicesSheet, main_.MainStatusBar,
@@ -182,14 +180,10 @@ void TDocumentTab::SelAllCBClick()
 {
     if (!dm_.DocumentListOpen(side) || dm_.DocumentList(side).isEmpty())
         return;
-    Grid->beginUpdate();
-    try {
+    {
+        const GridFreeze freeze(Grid);
         dm_.SetAllPicks(side == DocSide::Buh ? PickList::Buh : PickList::Trade, SelAllCB->isChecked());
-    } catch (...) {
-        Grid->endUpdate();
-        throw;
     }
-    Grid->endUpdate();
     Grid->setFocus();
 }
 
@@ -253,15 +247,11 @@ void TDocumentTab::Print()
 
 void TDocumentTab::Prepare()
 {
-    Grid->beginUpdate();
     std::optional<int> done;
-    try {
+    {
+        const GridFreeze freeze(Grid);
         done = PrepareInvoices(dm_, side, &main_, [this](int percent) { main_.MainProgressBar->setValue(percent); });
-    } catch (...) {
-        Grid->endUpdate();
-        throw;
     }
-    Grid->endUpdate();
     if (done) {
         main_.MainStatusBar->setPanelText(0, QStringLiteral("Накладных: 0"));
         dm_.CloseDocumentList(side);

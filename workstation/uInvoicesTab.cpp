@@ -30,16 +30,6 @@ const QColor kAdditionalNoReference(216, 164, 255);
 const QColor kMissingCode(248, 202, 152);
 const QColor kPortalError(240, 66, 62);
 
-std::optional<qint32> chosenId(const ui::ComboBox* combo)
-{
-    const int index = combo->itemIndex();
-    if (index <= 0)
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong id = combo->itemObject(index).toLongLong(&ok);
-    return ok ? std::optional<qint32>(qint32(id)) : std::nullopt;
-}
-
 } // namespace
 
 void TfrmMain::SetInvoiceCommandsEnabled(bool notEmpty)
@@ -63,8 +53,8 @@ void TfrmMain::RefreshInvoicesBtnClick()
     MainProgressBar->setValue(0);
 
     InvoiceListFilter filter;
-    filter.subdivision = chosenId(PredprCB);
-    filter.counterparty = chosenId(RecipientCB);
+    filter.subdivision = ChosenId(PredprCB);
+    filter.counterparty = ChosenId(RecipientCB);
     filter.mode = VornIni(dm_.exeDir()).visible();
 
     InvoicesDBGridEh->beginUpdate();
@@ -100,8 +90,17 @@ void TfrmMain::RefreshInvoicesBtnClick()
         return;
     }
 
+    ShowInvoiceCounters(rows);
+    if (InvoicesDBGridEh->isRowDetailPanelVisible())
+        InvoicesDBGridEhRowDetailPanelShow();
+    else
+        InvoicesDBGridEh->setRowDetailPanelVisible(true);   // asks for the lines itself
+}
+
+void TfrmMain::ShowInvoiceCounters(db::Dataset& rows)
+{
     // An invoice with two documents stands on two rows; it counts once.
-    InvoicesDBGridEh->beginUpdate();
+    const GridFreeze freeze(InvoicesDBGridEh);
     int counters[10] = {};
     Money sums[4];
     std::set<InvoiceKey> counted;
@@ -129,37 +128,22 @@ void TfrmMain::RefreshInvoicesBtnClick()
     for (int i = 0; i < 4; ++i)
         InvoicesDBGridEh->setFooterText(kSumColumns[i], sums[i].toShortestString());
     rows.first();
-    InvoicesDBGridEh->endUpdate();
-    if (InvoicesDBGridEh->isRowDetailPanelVisible())
-        InvoicesDBGridEhRowDetailPanelShow();
-    else
-        InvoicesDBGridEh->setRowDetailPanelVisible(true);   // asks for the lines itself
 }
 
 void TfrmMain::ReopenInvoices()
 {
-    InvoicesDBGridEh->beginUpdate();
-    try {
-        dm_.ReopenInvoiceList();
-    } catch (...) {
-        InvoicesDBGridEh->endUpdate();
-        throw;
-    }
-    InvoicesDBGridEh->endUpdate();
+    const GridFreeze freeze(InvoicesDBGridEh);
+    dm_.ReopenInvoiceList();
 }
 
 void TfrmMain::InvSelAllCBClick()
 {
     if (!dm_.InvoiceListOpen() || dm_.InvoiceList().isEmpty())
         return;
-    InvoicesDBGridEh->beginUpdate();
-    try {
+    {
+        const GridFreeze freeze(InvoicesDBGridEh);
         dm_.SetAllPicks(PickList::Invoices, InvSelAllCB->isChecked());
-    } catch (...) {
-        InvoicesDBGridEh->endUpdate();
-        throw;
     }
-    InvoicesDBGridEh->endUpdate();
     InvoicesDBGridEh->setFocus();
 }
 
@@ -227,12 +211,6 @@ void TfrmMain::CreateXMLBtnClick()
 {
     if (!dm_.InvoiceListOpen())
         return;
-    InvoicesDBGridEh->beginUpdate();
-    try {
-        ExportInvoices(dm_.InvoiceList(), dm_, this, [this](int percent) { MainProgressBar->setValue(percent); });
-    } catch (...) {
-        InvoicesDBGridEh->endUpdate();
-        throw;
-    }
-    InvoicesDBGridEh->endUpdate();
+    const GridFreeze freeze(InvoicesDBGridEh);
+    ExportInvoices(dm_.InvoiceList(), dm_, this, [this](int percent) { MainProgressBar->setValue(percent); });
 }

@@ -180,24 +180,17 @@ void TfrmMain::BuildFilterBar(QWidget* bar)
 
 void TfrmMain::BindDocumentTab(TDocumentTab* tab)
 {
-    if (tab->side == DocSide::Buh) {
-        BuhSheet = tab->Sheet;
-        BuhSelAllBtn = tab->SelAllBtn;
-        BuhSelAllCB = tab->SelAllCB;
-        RefreshBuhBtn = tab->RefreshBtn;
-        PrepareBuhBtn = tab->PrepareBtn;
-        PrintBuhBtn = tab->PrintBtn;
-        BuhDBGridEh = tab->Grid;
-    } else {
-        TovSheet = tab->Sheet;
-        TovSelAllBtn = tab->SelAllBtn;
-        TovSelAllCB = tab->SelAllCB;
+    const bool buh = tab->side == DocSide::Buh;
+    (buh ? BuhSheet : TovSheet) = tab->Sheet;
+    (buh ? BuhSelAllBtn : TovSelAllBtn) = tab->SelAllBtn;
+    (buh ? BuhSelAllCB : TovSelAllCB) = tab->SelAllCB;
+    (buh ? RefreshBuhBtn : RefreshTovBtn) = tab->RefreshBtn;
+    (buh ? PrepareBuhBtn : PrepareTovBtn) = tab->PrepareBtn;
+    (buh ? PrintBuhBtn : PrintTovBtn) = tab->PrintBtn;
+    (buh ? BuhDBGridEh : TovDBGridEh) = tab->Grid;
+    if (!buh) {
         OnlyRepBtn = tab->OnlyRepBtn;
         OnlyRepCB = tab->OnlyRepCB;
-        RefreshTovBtn = tab->RefreshBtn;
-        PrepareTovBtn = tab->PrepareBtn;
-        PrintTovBtn = tab->PrintBtn;
-        TovDBGridEh = tab->Grid;
     }
 }
 

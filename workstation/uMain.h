@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QMainWindow>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QIcon;
@@ -178,8 +179,26 @@ private:
     void PlaceProgressBar();
     // The tab's commands after a refresh: enabled for a list with rows.
     void SetInvoiceCommandsEnabled(bool notEmpty);
+    // The status counters and the issued invoices' sums of a non-empty list, per invoice.
+    void ShowInvoiceCounters(db::Dataset& rows);
 
     TDM& dm_;
+};
+
+// The id (item object) of the item chosen in a combo of enterprises; none when no item after
+// the first ("all") is chosen: index 0, or -1 for typed text. Throws when the item has no id.
+std::optional<qint32> ChosenId(const ui::ComboBox* combo);
+
+// Keeps a grid frozen (no repaint, not following its data) for its scope, then reloads it.
+class GridFreeze {
+public:
+    explicit GridFreeze(ui::DataGrid* grid) : grid_(grid) { grid_->beginUpdate(); }
+    ~GridFreeze() { grid_->endUpdate(); }
+    GridFreeze(const GridFreeze&) = delete;
+    GridFreeze& operator=(const GridFreeze&) = delete;
+
+private:
+    ui::DataGrid* grid_;
 };
 
 // A 16-pixel picture for a button or menu item: the desktop theme's icon of that name, else
