@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -453,6 +454,39 @@ TEST_F(Grid, GroupsByTwoFieldsWithGroupFooters)
     EXPECT_EQ(grid->cellStyle(0, 2).background, QColor(255, 250, 220));
     EXPECT_TRUE(grid->cellStyle(0, 2).font.bold());
     EXPECT_FALSE(grid->cellStyle(1, 2).font.bold());
+}
+
+// ---- lifetime ----
+
+// The views, headers and footer call back into the grid while they are hidden and deleted;
+// that must happen while the grid still is a DataGrid, not in ~QWidget after it stopped
+// being one. Checked through the base pointer, which stays valid until ~QObject.
+TEST(GridLifetime, ThePartsGoWhileTheGridIsStillAGrid)
+{
+    app();
+    db::Dataset ds;
+    load(ds, sampleRows());
+    auto grid = std::make_unique<ui::DataGrid>();
+    grid->resize(500, 200);
+    grid->setColumns(standardColumns());
+    grid->setDataset(&ds);
+    grid->setFrozenColumns(1);
+    grid->setSearchPanel(true);
+    grid->setRowDetailPanel(new QLabel(QStringLiteral("подробности")), 40);
+    grid->setRowDetailPanelVisible(true);
+    grid->show();
+    QCoreApplication::processEvents();
+    const QObject* self = grid.get();
+    QStringList late;
+    const QList<QWidget*> parts = grid->findChildren<QWidget*>();
+    ASSERT_FALSE(parts.isEmpty());
+    for (QWidget* w : parts)
+        QObject::connect(w, &QObject::destroyed, [&late, self, name = QString::fromLatin1(w->metaObject()->className())] {
+            if (!qobject_cast<const ui::DataGrid*>(self))
+                late << name;
+        });
+    grid.reset();
+    EXPECT_EQ(late, QStringList());
 }
 
 // ---- empty text, search, titles ----

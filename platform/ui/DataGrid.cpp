@@ -499,7 +499,15 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     applyRowHeight();
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    // The views, their headers, the delegate and the footer call back into the grid (size
+    // hints, resizes, signals) while they are hidden and deleted. ~QWidget would do that only
+    // after this object stopped being a DataGrid: take them down while it still is one.
+    QObject::disconnect(model_, nullptr, this, nullptr);
+    delete splitter_;
+    delete searchBar_;
+}
 
 void DataGrid::setDataset(db::Dataset* dataset)
 {
