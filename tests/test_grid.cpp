@@ -10,12 +10,15 @@
 #include "ui/EnableHolds.h"
 #include "ui/GridPrinter.h"
 #include "ui/MessageBoxes.h"
+#include "ui/RussianLocale.h"
 #include "ui/SortText.h"
 #include "ui/Widgets.h"
 #include "ui/WorkerThread.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
@@ -30,6 +33,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -813,6 +818,51 @@ TEST(Controls, PageControlStatusBarAndProgressBar)
     progress.setMarquee(false);
     EXPECT_EQ(progress.maximum(), 100);
     EXPECT_EQ(progress.value(), 55);
+}
+
+TEST(RussianLocale, CalendarsAndQtDialogsSpeakRussianWhileAmountsKeepThePoint)
+{
+    QApplication* a = app();
+    ui::setUpRussian(*a);
+    struct Restore {
+        QApplication* a;
+        ~Restore()
+        {
+            QLocale::setDefault(QLocale::c());
+            for (QTranslator* t : a->findChildren<QTranslator*>()) {
+                QCoreApplication::removeTranslator(t);
+                delete t;
+            }
+        }
+    } restore{a};
+
+    // The date picker's calendar popup names its month in Russian.
+    QDateEdit picker;
+    picker.setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    picker.setCalendarPopup(true);
+    picker.setDate(QDate(2026, 3, 14));
+    QCalendarWidget* calendar = picker.calendarWidget();
+    ASSERT_NE(calendar, nullptr);
+    calendar->setCurrentPage(2026, 3);
+    auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_NE(month, nullptr);
+    EXPECT_EQ(month->text(), QStringLiteral("март"));
+    EXPECT_EQ(calendar->locale().monthName(12), QStringLiteral("декабря"));
+    EXPECT_EQ(picker.text(), QStringLiteral("14.03.2026"));
+
+    // Qt's own standard buttons.
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Отмена"));
+
+    // Amounts and sums in the grid keep '.'.
+    db::Dataset ds;
+    load(ds, sampleRows());
+    ui::DataGrid grid;
+    grid.setColumns(standardColumns());
+    grid.setDataset(&ds);
+    EXPECT_EQ(grid.cellText(0, 3), QStringLiteral("12.35"));
+    EXPECT_EQ(grid.footerText(3), QStringLiteral("10.00"));
 }
 
 } // namespace
