@@ -31,6 +31,8 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -549,6 +551,65 @@ TEST_F(Grid, TwoLevelTitlesShareTheirUpperPart)
     EXPECT_EQ(printer.columns()[3].title, QStringLiteral("Номер ЭСЧФ"));
     EXPECT_EQ(printer.columns()[4].title, QStringLiteral("Дата "));
     EXPECT_EQ(printer.columns()[2].upper, QString());
+}
+
+TEST_F(Grid, AColumnIsNeverNarrowerThanItsTitle)
+{
+    struct Case {
+        int column;
+        const char* title;
+        int width;          // declared
+        const char* shown;  // the text that must fit
+    };
+    const Case cases[] = {
+        {4, "Доп.", 10, "Доп."},
+        {2, "Наименование товара", 20, "Наименование товара"},
+        {3, "Продавец|Номер ЭСЧФ", 12, "Номер ЭСЧФ"},
+        {1, "Код", 50, "Код"},
+    };
+    std::vector<ui::GridColumn> columns = standardColumns();
+    for (const Case& c : cases) {
+        columns[size_t(c.column)].title = QString::fromUtf8(c.title);
+        columns[size_t(c.column)].width = c.width;
+    }
+    grid->setColumns(columns);
+    grid->setFrozenColumns(2);
+    QCoreApplication::processEvents();
+    QHeaderView* h = grid->view()->horizontalHeader();
+    const auto needed = [&](const char* shown) {
+        return h->fontMetrics().horizontalAdvance(QString::fromUtf8(shown))
+            + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    };
+    const auto checkAll = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.title);
+            EXPECT_GE(h->sectionSize(c.column), needed(c.shown));
+            // Nothing of it is cut off where it is drawn.
+            const int room = h->sectionSize(c.column) - 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+            EXPECT_EQ(h->fontMetrics().elidedText(QString::fromUtf8(c.shown), Qt::ElideRight, room),
+                      QString::fromUtf8(c.shown));
+            EXPECT_EQ(grid->columnWidth(c.column), h->sectionSize(c.column));
+        }
+        EXPECT_EQ(grid->frozenView()->horizontalHeader()->sectionSize(1), h->sectionSize(1));
+    };
+    checkAll("declared");
+    EXPECT_EQ(h->sectionSize(1), 50) << "a declared width that is wide enough stays";
+
+    grid->setColumnWidth(4, 3);
+    h->resizeSection(2, 5);                                  // as a drag does
+    grid->frozenView()->horizontalHeader()->resizeSection(1, 4);
+    checkAll("set narrower");
+
+    QFont bigger = grid->font();
+    bigger.setPointSizeF(bigger.pointSizeF() * 2);
+    grid->setFont(bigger);
+    QCoreApplication::processEvents();
+    checkAll("in a bigger font");
+
+    grid->setColumnVisible(4, false);
+    grid->setColumnVisible(4, true);
+    checkAll("hidden and shown again");
 }
 
 // ---- printing ----

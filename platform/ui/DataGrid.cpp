@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace ui {
 
@@ -22,6 +24,12 @@ namespace {
 
 constexpr int kDefaultColumnWidth = 64;
 constexpr int kExpanderWidth = 16;
+
+// The space left and right of a title's text inside its section.
+int titleMargin(const QWidget* header)
+{
+    return qMax(3, header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header));
+}
 
 QPolygon markerArrow(const QRect& r, bool descending)
 {
@@ -130,7 +138,8 @@ protected:
         painter->save();
         painter->setClipRect(rect);
         painter->setPen(palette().color(QPalette::ButtonText));
-        QRect textRect = rect.adjusted(3, 0, -3, 0);
+        const int margin = titleMargin(this);
+        QRect textRect = rect.adjusted(margin, 0, -margin, 0);
         if (parts.size() >= 2 && twoLevel()) {
             const int mid = rect.top() + rect.height() / 2;
             // The upper title spans the neighbouring columns with the same upper title.
@@ -157,7 +166,7 @@ protected:
                 painter->drawLine(rect.right(), rect.top(), rect.right(), mid);
             painter->setPen(palette().color(QPalette::ButtonText));
             painter->drawText(upper.adjusted(3, 0, -3, 0), Qt::AlignCenter, parts[0]);
-            textRect = QRect(rect.left() + 3, mid, rect.width() - 6, rect.bottom() - mid);
+            textRect = QRect(rect.left() + margin, mid, rect.width() - 2 * margin, rect.bottom() - mid);
             drawTitle(painter, textRect, parts.mid(1).join(u'|'), logical);
         } else {
             drawTitle(painter, textRect, title, logical);
@@ -457,7 +466,12 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     layout->addWidget(splitter_);
 
     QHeaderView* mh = view_->horizontalHeader();
-    connect(mh, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+    connect(mh, &QHeaderView::sectionResized, this, [this, mh](int logical, int, int size) {
+        // A hidden section is resized to 0; a shown one keeps its title readable.
+        if (!syncing_ && size > 0 && !mh->isSectionHidden(logical) && size < minimumColumnWidth(logical)) {
+            mh->resizeSection(logical, minimumColumnWidth(logical));
+            return;
+        }
         if (!syncing_)
             frozenView_->setColumnWidth(logical, size);
         updateFrozenGeometry();
@@ -526,7 +540,7 @@ void DataGrid::setColumns(std::vector<GridColumn> columns)
     syncing_ = true;
     for (int i = 0; i < columnCount(); ++i) {
         const GridColumn& c = model_->column(i);
-        view_->setColumnWidth(i, c.width > 0 ? c.width : kDefaultColumnWidth);
+        view_->setColumnWidth(i, qMax(c.width > 0 ? c.width : kDefaultColumnWidth, minimumColumnWidth(i)));
         view_->setColumnHidden(i, !c.visible);
     }
     syncing_ = false;
@@ -569,11 +583,30 @@ bool DataGrid::isColumnVisible(int column) const
 
 void DataGrid::setColumnWidth(int column, int width)
 {
+    width = qMax(width, minimumColumnWidth(column));
     model_->column(column).width = width;
     view_->setColumnWidth(column, width);
 }
 
 int DataGrid::columnWidth(int column) const { return view_->columnWidth(column); }
+
+int DataGrid::minimumColumnWidth(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return 0;
+    const QHeaderView* h = view_->horizontalHeader();
+    const QString& title = model_->column(column).title;
+    const QString shown = title.contains(u'|') ? title.section(u'|', 1) : title;
+    // Rounded up: elidedText() cuts a text whose fractional width exceeds the room by a hair.
+    return qCeil(QFontMetricsF(h->font()).horizontalAdvance(shown)) + 2 * titleMargin(h);
+}
+
+void DataGrid::applyMinimumWidths()
+{
+    for (int i = 0; i < columnCount(); ++i)
+        if (view_->columnWidth(i) < minimumColumnWidth(i))
+            view_->setColumnWidth(i, minimumColumnWidth(i));
+}
 
 std::vector<int> DataGrid::visibleColumns() const
 {
@@ -934,6 +967,13 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* e)
         }
     }
     return QWidget::eventFilter(watched, e);
+}
+
+void DataGrid::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        applyMinimumWidths();
 }
 
 void DataGrid::notifyCellClick(const QModelIndex& index)

@@ -81,8 +81,11 @@ public:
     void moveColumn(int fromVisual, int toVisual);
     void setColumnVisible(int column, bool visible);
     bool isColumnVisible(int column) const;
+    // A column is never narrower than its title (the lower part of a two-level title) in
+    // the grid's font: a smaller width, declared or set, is widened to minimumColumnWidth().
     void setColumnWidth(int column, int width);
     int columnWidth(int column) const;
+    int minimumColumnWidth(int column) const;
     // Visible columns, left to right.
     std::vector<int> visibleColumns() const;
 
@@ -166,6 +169,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     friend class GridView;
@@ -179,6 +183,7 @@ private:
     int frozenWidth() const;
     void applySpans();
     void applyRowHeight();
+    void applyMinimumWidths();
     void updateFooter();
     bool rowMatches(int row, const QString& text) const;
     void showFindDialog();
