@@ -379,10 +379,11 @@ TEST_F(Grid, FrozenColumnsAreTheLeadingOnesByPosition)
     grid->view()->scrollTo(grid->gridModel()->index(0, 4));
     grid->view()->scrollTo(grid->gridModel()->index(0, 2));
     EXPECT_GE(grid->view()->columnViewportPosition(2), grid->frozenView()->width());
-    // No rows: the frozen part steps aside for the empty text.
+    // No rows: the frozen titles stay; the frozen part steps aside for the empty text.
     load(ds, {});
     grid->reload();
-    EXPECT_FALSE(grid->frozenView()->isVisible());
+    EXPECT_TRUE(grid->frozenView()->isVisible());
+    EXPECT_EQ(grid->frozenView()->height(), grid->view()->horizontalHeader()->height());
 }
 
 // ---- colours ----
@@ -610,6 +611,57 @@ TEST_F(Grid, AColumnIsNeverNarrowerThanItsTitle)
     grid->setColumnVisible(4, false);
     grid->setColumnVisible(4, true);
     checkAll("hidden and shown again");
+}
+
+TEST_F(Grid, TheEmptyAreaHasTheGridsColourAndAnEmptyGridKeepsFrozenTitlesAndFooter)
+{
+    const QColor background(213, 234, 236);
+    grid->setRowColors(background, QColor(196, 222, 223), background);
+    grid->setFrozenColumns(2);
+    grid->resize(260, 300);   // narrower than the columns: the others scroll
+    QCoreApplication::processEvents();
+
+    const auto pixelAt = [&](QWidget* w, QPoint p) {
+        return QColor(grid->grab().toImage().pixel(w->mapTo(grid.get(), p)));
+    };
+    // Over the footer cell of each column its title, in the frozen part or the scrolling one.
+    const auto checkFooter = [&] {
+        for (int column : grid->visibleColumns()) {
+            SCOPED_TRACE(column);
+            const bool frozen = grid->visualColumn(column) < 2 && grid->frozenView()->isVisible();
+            QHeaderView* h = (frozen ? grid->frozenView() : grid->view())->horizontalHeader();
+            const QPoint title = h->viewport()->mapTo(grid.get(), QPoint(h->sectionViewportPosition(column), 0));
+            EXPECT_EQ(grid->footerCellRect(column).x(), title.x());
+            EXPECT_EQ(grid->footerCellRect(column).width(), h->sectionSize(column));
+        }
+    };
+
+    // With rows: below the last row, in the scrolling part and in the frozen one.
+    QWidget* vp = grid->view()->viewport();
+    QWidget* frozenVp = grid->frozenView()->viewport();
+    ASSERT_GT(vp->height(), 4 * grid->view()->rowHeight(0) + 20);
+    EXPECT_EQ(pixelAt(vp, QPoint(vp->width() - 3, vp->height() - 3)), background);
+    EXPECT_EQ(pixelAt(frozenVp, QPoint(5, vp->height() - 3)), background);
+    checkFooter();
+
+    // Without rows.
+    load(ds, {});
+    grid->reload();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pixelAt(vp, QPoint(vp->width() - 3, vp->height() - 3)), background);
+    EXPECT_EQ(pixelAt(vp, QPoint(5, vp->height() / 2)), background);
+    EXPECT_TRUE(grid->frozenView()->isVisible()) << "the frozen titles stay";
+    EXPECT_EQ(grid->frozenView()->width(), 30 + 50);
+    checkFooter();
+    QScrollBar* bar = grid->view()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    checkFooter();
+    const QPoint frozenTitle = grid->frozenView()->horizontalHeader()->mapTo(grid.get(), QPoint(0, 0));
+    EXPECT_EQ(frozenTitle, grid->view()->horizontalHeader()->mapTo(grid.get(), QPoint(0, 0)));
+    // The empty text is not hidden under the frozen part.
+    EXPECT_LE(grid->frozenView()->height(), grid->view()->horizontalHeader()->height());
 }
 
 // ---- printing ----

@@ -361,14 +361,12 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), palette().window());
         QTableView* v = grid_->view_;
-        const int origin = v->frameWidth() + (v->verticalHeader()->isVisible() ? v->verticalHeader()->width() : 0);
+        const int origin = grid_->viewOrigin();
         const int viewportRight = origin + v->viewport()->width();
-        const int frozenRight = origin + (grid_->frozenView_->isVisible() ? grid_->frozenWidth() : 0);
+        const int frozenRight = origin + (grid_->frozenShown() ? grid_->frozenWidth() : 0);
         for (int column : grid_->visibleColumns()) {
-            const bool frozen = grid_->visualColumn(column) < grid_->frozen_;
-            const int x = frozen ? origin + grid_->frozenView_->columnViewportPosition(column)
-                                 : origin + v->columnViewportPosition(column);
-            const QRect cell(x, 1, v->columnWidth(column), height() - 2);
+            const bool frozen = grid_->frozenShown() && grid_->visualColumn(column) < grid_->frozen_;
+            const QRect cell = grid_->footerCellRect(column).translated(-mapTo(grid_, QPoint(0, 0)));
             const QRect clip = frozen ? cell : cell.intersected(QRect(frozenRight, 0, viewportRight - frozenRight, height()));
             if (clip.isEmpty())
                 continue;
@@ -511,6 +509,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
         syncFrozen();
     });
     applyRowHeight();
+    applyBackground();
 }
 
 DataGrid::~DataGrid()
@@ -677,6 +676,7 @@ void DataGrid::setRowColors(const QColor& background, const QColor& even, const 
     background_ = background;
     even_ = even;
     odd_ = odd;
+    applyBackground();
     view_->viewport()->update();
     frozenView_->viewport()->update();
 }
@@ -733,6 +733,16 @@ void DataGrid::setFooterText(int column, const QString& text)
 }
 
 QString DataGrid::footerText(int column) const { return model_->footerText(column); }
+
+QRect DataGrid::footerCellRect(int column) const
+{
+    if (!isColumnVisible(column))
+        return {};
+    const bool frozen = frozenShown() && visualColumn(column) < frozen_;
+    const int x = viewOrigin()
+        + (frozen ? frozenView_->columnViewportPosition(column) : view_->columnViewportPosition(column));
+    return QRect(footer_->mapTo(this, QPoint(x, 1)), QSize(view_->columnWidth(column), footer_->height() - 2));
+}
 
 void DataGrid::setSearchPanel(bool shown)
 {
@@ -1012,16 +1022,40 @@ void DataGrid::syncFrozen()
     }
     syncing_ = false;
     frozenView_->verticalHeader()->setDefaultSectionSize(view_->verticalHeader()->defaultSectionSize());
-    frozenView_->setVisible(frozen_ > 0 && model_->rowCount() > 0 && frozenWidth() > 0);
+    // Also without rows: the frozen titles stay put while the others scroll.
+    frozenView_->setVisible(frozen_ > 0 && frozenWidth() > 0);
     updateFrozenGeometry();
 }
 
+int DataGrid::viewOrigin() const
+{
+    return view_->frameWidth() + (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
+}
+
+bool DataGrid::frozenShown() const { return !frozenView_->isHidden(); }
+
 void DataGrid::updateFrozenGeometry()
 {
-    const int x = view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0;
-    frozenView_->setGeometry(view_->frameWidth() + x, view_->frameWidth(), frozenWidth(),
-                             view_->viewport()->height() + view_->horizontalHeader()->height());
-    frozenView_->horizontalHeader()->setFixedHeight(view_->horizontalHeader()->height());
+    // Without rows the frozen part is its titles only: the empty text below stays in view.
+    const int titles = view_->horizontalHeader()->height();
+    frozenView_->setGeometry(viewOrigin(), view_->frameWidth(), frozenWidth(),
+                             model_->rowCount() > 0 ? view_->viewport()->height() + titles : titles);
+    frozenView_->horizontalHeader()->setFixedHeight(titles);
+}
+
+void DataGrid::applyBackground()
+{
+    // The viewports' own fill is the empty area below the last row and right of the last
+    // column: the grid's colour, as the rows.
+    for (QTableView* v : {static_cast<QTableView*>(view_), static_cast<QTableView*>(frozenView_)}) {
+        if (!background_.isValid()) {
+            v->viewport()->setPalette(QPalette());   // the view's own, as it changes
+            continue;
+        }
+        QPalette pal = v->viewport()->palette();
+        pal.setColor(QPalette::Base, background_);
+        v->viewport()->setPalette(pal);
+    }
 }
 
 void DataGrid::applySpans()

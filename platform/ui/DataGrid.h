@@ -117,6 +117,9 @@ public:
     // Footer row (shown when a column has a footer).
     void setFooterText(int column, const QString& text);
     QString footerText(int column) const;
+    // Where the footer draws a column's cell, in the grid's coordinates: under the column's
+    // title, in the frozen part or the scrolling one. Empty for a hidden column.
+    QRect footerCellRect(int column) const;
 
     // Search panel above the grid; the grid's own find dialog (Ctrl+F).
     void setSearchPanel(bool shown);
@@ -184,6 +187,9 @@ private:
     void applySpans();
     void applyRowHeight();
     void applyMinimumWidths();
+    void applyBackground();
+    int viewOrigin() const;                      // left of the viewports, in the view's frame
+    bool frozenShown() const;
     void updateFooter();
     bool rowMatches(int row, const QString& text) const;
     void showFindDialog();
