@@ -516,8 +516,13 @@ DataGrid::~DataGrid()
 {
     // The views, their headers, the delegate and the footer call back into the grid (size
     // hints, resizes, signals) while they are hidden and deleted. ~QWidget would do that only
-    // after this object stopped being a DataGrid: take them down while it still is one.
-    QObject::disconnect(model_, nullptr, this, nullptr);
+    // after this object stopped being a DataGrid: take them down while it still is one, with
+    // their signals to the grid and the grid's event filters already cut, since the parts
+    // they name go one by one.
+    for (QObject* part : findChildren<QObject*>()) {
+        QObject::disconnect(part, nullptr, this, nullptr);
+        part->removeEventFilter(this);
+    }
     delete splitter_;
     delete searchBar_;
 }
