@@ -36,6 +36,9 @@ namespace {
 std::atomic<long long> gAllocations{0};
 }
 
+// Under the sanitizers the allocator belongs to them: memory from __libc_malloc would reach
+// their free(). The counter is left out and counts nothing there.
+#ifndef SARVIK_SANITIZE
 extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
@@ -57,6 +60,7 @@ void* realloc(void* p, std::size_t size)
     return __libc_realloc(p, size);
 }
 }
+#endif
 
 namespace {
 

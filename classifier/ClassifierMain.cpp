@@ -1,11 +1,9 @@
 #include "ClassifierMain.h"
 
 #include "uMain.h"
+#include "ui/RussianLocale.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 namespace tarnum {
 
@@ -19,11 +17,8 @@ int ClassifierMain(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(ClassifierTitle());
 
-    // Standard buttons speak Russian.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    // Standard buttons and Qt's own dialogs speak Russian.
+    ui::setUpRussian(app);
 
     frmMain = new TfrmMain(QCoreApplication::applicationDirPath());
     int rc = 0;

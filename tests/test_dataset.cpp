@@ -10,6 +10,8 @@
 
 #include <QDateTime>
 
+#include <functional>
+
 using db::Dataset;
 using db::FieldDef;
 using db::FieldType;
@@ -608,6 +610,34 @@ TEST(DatasetTypes, TypedAccessors)
     EXPECT_THROW(ds.field(0).asBool(), db::DbError);
     EXPECT_THROW(ds.field(0).asDateTime(), db::DbError);
     EXPECT_FALSE(ds.field(0).isNull());
+}
+
+TEST(DatasetTypes, AValueThatDoesNotConvertIsNamedInRussian)
+{
+    Dataset ds;
+    ds.load({{QStringLiteral("Сумма"), FieldType::Unknown}}, {{QStringLiteral("abc")}});
+    ds.first();
+    const db::Field f = ds.field(0);
+    struct Case {
+        std::function<void()> read;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[&] { f.asBool(); }, "Значение «abc» поля Сумма не читается как логическое значение"},
+        {[&] { f.asInt(); }, "Значение «abc» поля Сумма не читается как целое число"},
+        {[&] { f.asFloat(); }, "Значение «abc» поля Сумма не читается как число"},
+        {[&] { f.asMoney(); }, "Значение «abc» поля Сумма не читается как сумму"},
+        {[&] { f.asDateTime(); }, "Значение «abc» поля Сумма не читается как дату"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            c.read();
+            ADD_FAILURE() << "no error";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.message().toStdString(), std::string(c.message));
+        }
+    }
 }
 
 // ---------- model ----------

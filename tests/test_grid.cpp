@@ -10,25 +10,33 @@
 #include "ui/EnableHolds.h"
 #include "ui/GridPrinter.h"
 #include "ui/MessageBoxes.h"
+#include "ui/RussianLocale.h"
 #include "ui/SortText.h"
 #include "ui/Widgets.h"
 #include "ui/WorkerThread.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -371,10 +379,11 @@ TEST_F(Grid, FrozenColumnsAreTheLeadingOnesByPosition)
     grid->view()->scrollTo(grid->gridModel()->index(0, 4));
     grid->view()->scrollTo(grid->gridModel()->index(0, 2));
     EXPECT_GE(grid->view()->columnViewportPosition(2), grid->frozenView()->width());
-    // No rows: the frozen part steps aside for the empty text.
+    // No rows: the frozen titles stay; the frozen part steps aside for the empty text.
     load(ds, {});
     grid->reload();
-    EXPECT_FALSE(grid->frozenView()->isVisible());
+    EXPECT_TRUE(grid->frozenView()->isVisible());
+    EXPECT_EQ(grid->frozenView()->height(), grid->view()->horizontalHeader()->height());
 }
 
 // ---- colours ----
@@ -455,6 +464,39 @@ TEST_F(Grid, GroupsByTwoFieldsWithGroupFooters)
     EXPECT_FALSE(grid->cellStyle(1, 2).font.bold());
 }
 
+// ---- lifetime ----
+
+// The views, headers and footer call back into the grid while they are hidden and deleted;
+// that must happen while the grid still is a DataGrid, not in ~QWidget after it stopped
+// being one. Checked through the base pointer, which stays valid until ~QObject.
+TEST(GridLifetime, ThePartsGoWhileTheGridIsStillAGrid)
+{
+    app();
+    db::Dataset ds;
+    load(ds, sampleRows());
+    auto grid = std::make_unique<ui::DataGrid>();
+    grid->resize(500, 200);
+    grid->setColumns(standardColumns());
+    grid->setDataset(&ds);
+    grid->setFrozenColumns(1);
+    grid->setSearchPanel(true);
+    grid->setRowDetailPanel(new QLabel(QStringLiteral("подробности")), 40);
+    grid->setRowDetailPanelVisible(true);
+    grid->show();
+    QCoreApplication::processEvents();
+    const QObject* self = grid.get();
+    QStringList late;
+    const QList<QWidget*> parts = grid->findChildren<QWidget*>();
+    ASSERT_FALSE(parts.isEmpty());
+    for (QWidget* w : parts)
+        QObject::connect(w, &QObject::destroyed, [&late, self, name = QString::fromLatin1(w->metaObject()->className())] {
+            if (!qobject_cast<const ui::DataGrid*>(self))
+                late << name;
+        });
+    grid.reset();
+    EXPECT_EQ(late, QStringList());
+}
+
 // ---- empty text, search, titles ----
 
 TEST_F(Grid, AnEmptyGridShowsItsText)
@@ -510,6 +552,116 @@ TEST_F(Grid, TwoLevelTitlesShareTheirUpperPart)
     EXPECT_EQ(printer.columns()[3].title, QStringLiteral("Номер ЭСЧФ"));
     EXPECT_EQ(printer.columns()[4].title, QStringLiteral("Дата "));
     EXPECT_EQ(printer.columns()[2].upper, QString());
+}
+
+TEST_F(Grid, AColumnIsNeverNarrowerThanItsTitle)
+{
+    struct Case {
+        int column;
+        const char* title;
+        int width;          // declared
+        const char* shown;  // the text that must fit
+    };
+    const Case cases[] = {
+        {4, "Доп.", 10, "Доп."},
+        {2, "Наименование товара", 20, "Наименование товара"},
+        {3, "Продавец|Номер ЭСЧФ", 12, "Номер ЭСЧФ"},
+        {1, "Код", 50, "Код"},
+    };
+    std::vector<ui::GridColumn> columns = standardColumns();
+    for (const Case& c : cases) {
+        columns[size_t(c.column)].title = QString::fromUtf8(c.title);
+        columns[size_t(c.column)].width = c.width;
+    }
+    grid->setColumns(columns);
+    grid->setFrozenColumns(2);
+    QCoreApplication::processEvents();
+    QHeaderView* h = grid->view()->horizontalHeader();
+    const auto needed = [&](const char* shown) {
+        return h->fontMetrics().horizontalAdvance(QString::fromUtf8(shown))
+            + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    };
+    const auto checkAll = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.title);
+            EXPECT_GE(h->sectionSize(c.column), needed(c.shown));
+            // Nothing of it is cut off where it is drawn.
+            const int room = h->sectionSize(c.column) - 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+            EXPECT_EQ(h->fontMetrics().elidedText(QString::fromUtf8(c.shown), Qt::ElideRight, room),
+                      QString::fromUtf8(c.shown));
+            EXPECT_EQ(grid->columnWidth(c.column), h->sectionSize(c.column));
+        }
+        EXPECT_EQ(grid->frozenView()->horizontalHeader()->sectionSize(1), h->sectionSize(1));
+    };
+    checkAll("declared");
+    EXPECT_EQ(h->sectionSize(1), 50) << "a declared width that is wide enough stays";
+
+    grid->setColumnWidth(4, 3);
+    h->resizeSection(2, 5);                                  // as a drag does
+    grid->frozenView()->horizontalHeader()->resizeSection(1, 4);
+    checkAll("set narrower");
+
+    QFont bigger = grid->font();
+    bigger.setPointSizeF(bigger.pointSizeF() * 2);
+    grid->setFont(bigger);
+    QCoreApplication::processEvents();
+    checkAll("in a bigger font");
+
+    grid->setColumnVisible(4, false);
+    grid->setColumnVisible(4, true);
+    checkAll("hidden and shown again");
+}
+
+TEST_F(Grid, TheEmptyAreaHasTheGridsColourAndAnEmptyGridKeepsFrozenTitlesAndFooter)
+{
+    const QColor background(213, 234, 236);
+    grid->setRowColors(background, QColor(196, 222, 223), background);
+    grid->setFrozenColumns(2);
+    grid->resize(260, 300);   // narrower than the columns: the others scroll
+    QCoreApplication::processEvents();
+
+    const auto pixelAt = [&](QWidget* w, QPoint p) {
+        return QColor(grid->grab().toImage().pixel(w->mapTo(grid.get(), p)));
+    };
+    // Over the footer cell of each column its title, in the frozen part or the scrolling one.
+    const auto checkFooter = [&] {
+        for (int column : grid->visibleColumns()) {
+            SCOPED_TRACE(column);
+            const bool frozen = grid->visualColumn(column) < 2 && grid->frozenView()->isVisible();
+            QHeaderView* h = (frozen ? grid->frozenView() : grid->view())->horizontalHeader();
+            const QPoint title = h->viewport()->mapTo(grid.get(), QPoint(h->sectionViewportPosition(column), 0));
+            EXPECT_EQ(grid->footerCellRect(column).x(), title.x());
+            EXPECT_EQ(grid->footerCellRect(column).width(), h->sectionSize(column));
+        }
+    };
+
+    // With rows: below the last row, in the scrolling part and in the frozen one.
+    QWidget* vp = grid->view()->viewport();
+    QWidget* frozenVp = grid->frozenView()->viewport();
+    ASSERT_GT(vp->height(), 4 * grid->view()->rowHeight(0) + 20);
+    EXPECT_EQ(pixelAt(vp, QPoint(vp->width() - 3, vp->height() - 3)), background);
+    EXPECT_EQ(pixelAt(frozenVp, QPoint(5, vp->height() - 3)), background);
+    checkFooter();
+
+    // Without rows.
+    load(ds, {});
+    grid->reload();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pixelAt(vp, QPoint(vp->width() - 3, vp->height() - 3)), background);
+    EXPECT_EQ(pixelAt(vp, QPoint(5, vp->height() / 2)), background);
+    EXPECT_TRUE(grid->frozenView()->isVisible()) << "the frozen titles stay";
+    EXPECT_EQ(grid->frozenView()->width(), 30 + 50);
+    checkFooter();
+    QScrollBar* bar = grid->view()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    checkFooter();
+    const QPoint frozenTitle = grid->frozenView()->horizontalHeader()->mapTo(grid.get(), QPoint(0, 0));
+    EXPECT_EQ(frozenTitle, grid->view()->horizontalHeader()->mapTo(grid.get(), QPoint(0, 0)));
+    // The empty text is not hidden under the frozen part.
+    EXPECT_LE(grid->frozenView()->height(), grid->view()->horizontalHeader()->height());
 }
 
 // ---- printing ----
@@ -779,6 +931,51 @@ TEST(Controls, PageControlStatusBarAndProgressBar)
     progress.setMarquee(false);
     EXPECT_EQ(progress.maximum(), 100);
     EXPECT_EQ(progress.value(), 55);
+}
+
+TEST(RussianLocale, CalendarsAndQtDialogsSpeakRussianWhileAmountsKeepThePoint)
+{
+    QApplication* a = app();
+    ui::setUpRussian(*a);
+    struct Restore {
+        QApplication* a;
+        ~Restore()
+        {
+            QLocale::setDefault(QLocale::c());
+            for (QTranslator* t : a->findChildren<QTranslator*>()) {
+                QCoreApplication::removeTranslator(t);
+                delete t;
+            }
+        }
+    } restore{a};
+
+    // The date picker's calendar popup names its month in Russian.
+    QDateEdit picker;
+    picker.setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    picker.setCalendarPopup(true);
+    picker.setDate(QDate(2026, 3, 14));
+    QCalendarWidget* calendar = picker.calendarWidget();
+    ASSERT_NE(calendar, nullptr);
+    calendar->setCurrentPage(2026, 3);
+    auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_NE(month, nullptr);
+    EXPECT_EQ(month->text(), QStringLiteral("март"));
+    EXPECT_EQ(calendar->locale().monthName(12), QStringLiteral("декабря"));
+    EXPECT_EQ(picker.text(), QStringLiteral("14.03.2026"));
+
+    // Qt's own standard buttons.
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Отмена"));
+
+    // Amounts and sums in the grid keep '.'.
+    db::Dataset ds;
+    load(ds, sampleRows());
+    ui::DataGrid grid;
+    grid.setColumns(standardColumns());
+    grid.setDataset(&ds);
+    EXPECT_EQ(grid.cellText(0, 3), QStringLiteral("12.35"));
+    EXPECT_EQ(grid.footerText(3), QStringLiteral("10.00"));
 }
 
 } // namespace

@@ -2,13 +2,12 @@
 
 #include "DbError.h"
 #include "Guard.h"
+#include "RussianLocale.h"
 #include "uDM.h"
 #include "uMain.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QMessageBox>
-#include <QTranslator>
 
 QString ApplicationTitle()
 {
@@ -58,11 +57,8 @@ int WorkstationMain(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(ApplicationTitle());
 
-    // Standard buttons and the print preview speak Russian.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    // Standard buttons, the print preview and the date pickers' calendars speak Russian.
+    ui::setUpRussian(app);
 
     DM = new TDM(QCoreApplication::applicationDirPath());
     if (StartDataModule(*DM) == StartResult::Busy) {

@@ -136,7 +136,7 @@ namespace {
 [[noreturn]] void cannotRead(const Field& f, const QVariant& v, const char* as)
 {
     throw DbError(QStringLiteral("Значение «%1» поля %2 не читается как %3")
-                      .arg(v.toString(), f.def().name, QLatin1String(as)));
+                      .arg(v.toString(), f.def().name, QString::fromUtf8(as)));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace ui {
 
@@ -22,6 +24,12 @@ namespace {
 
 constexpr int kDefaultColumnWidth = 64;
 constexpr int kExpanderWidth = 16;
+
+// The space left and right of a title's text inside its section.
+int titleMargin(const QWidget* header)
+{
+    return qMax(3, header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header));
+}
 
 QPolygon markerArrow(const QRect& r, bool descending)
 {
@@ -130,7 +138,8 @@ protected:
         painter->save();
         painter->setClipRect(rect);
         painter->setPen(palette().color(QPalette::ButtonText));
-        QRect textRect = rect.adjusted(3, 0, -3, 0);
+        const int margin = titleMargin(this);
+        QRect textRect = rect.adjusted(margin, 0, -margin, 0);
         if (parts.size() >= 2 && twoLevel()) {
             const int mid = rect.top() + rect.height() / 2;
             // The upper title spans the neighbouring columns with the same upper title.
@@ -157,7 +166,7 @@ protected:
                 painter->drawLine(rect.right(), rect.top(), rect.right(), mid);
             painter->setPen(palette().color(QPalette::ButtonText));
             painter->drawText(upper.adjusted(3, 0, -3, 0), Qt::AlignCenter, parts[0]);
-            textRect = QRect(rect.left() + 3, mid, rect.width() - 6, rect.bottom() - mid);
+            textRect = QRect(rect.left() + margin, mid, rect.width() - 2 * margin, rect.bottom() - mid);
             drawTitle(painter, textRect, parts.mid(1).join(u'|'), logical);
         } else {
             drawTitle(painter, textRect, title, logical);
@@ -352,14 +361,12 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), palette().window());
         QTableView* v = grid_->view_;
-        const int origin = v->frameWidth() + (v->verticalHeader()->isVisible() ? v->verticalHeader()->width() : 0);
+        const int origin = grid_->viewOrigin();
         const int viewportRight = origin + v->viewport()->width();
-        const int frozenRight = origin + (grid_->frozenView_->isVisible() ? grid_->frozenWidth() : 0);
+        const int frozenRight = origin + (grid_->frozenShown() ? grid_->frozenWidth() : 0);
         for (int column : grid_->visibleColumns()) {
-            const bool frozen = grid_->visualColumn(column) < grid_->frozen_;
-            const int x = frozen ? origin + grid_->frozenView_->columnViewportPosition(column)
-                                 : origin + v->columnViewportPosition(column);
-            const QRect cell(x, 1, v->columnWidth(column), height() - 2);
+            const bool frozen = grid_->frozenShown() && grid_->visualColumn(column) < grid_->frozen_;
+            const QRect cell = grid_->footerCellRect(column).translated(-mapTo(grid_, QPoint(0, 0)));
             const QRect clip = frozen ? cell : cell.intersected(QRect(frozenRight, 0, viewportRight - frozenRight, height()));
             if (clip.isEmpty())
                 continue;
@@ -457,7 +464,12 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     layout->addWidget(splitter_);
 
     QHeaderView* mh = view_->horizontalHeader();
-    connect(mh, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+    connect(mh, &QHeaderView::sectionResized, this, [this, mh](int logical, int, int size) {
+        // A hidden section is resized to 0; a shown one keeps its title readable.
+        if (!syncing_ && size > 0 && !mh->isSectionHidden(logical) && size < minimumColumnWidth(logical)) {
+            mh->resizeSection(logical, minimumColumnWidth(logical));
+            return;
+        }
         if (!syncing_)
             frozenView_->setColumnWidth(logical, size);
         updateFrozenGeometry();
@@ -497,9 +509,23 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
         syncFrozen();
     });
     applyRowHeight();
+    applyBackground();
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    // The views, their headers, the delegate and the footer call back into the grid (size
+    // hints, resizes, signals) while they are hidden and deleted. ~QWidget would do that only
+    // after this object stopped being a DataGrid: take them down while it still is one, with
+    // their signals to the grid and the grid's event filters already cut, since the parts
+    // they name go one by one.
+    for (QObject* part : findChildren<QObject*>()) {
+        QObject::disconnect(part, nullptr, this, nullptr);
+        part->removeEventFilter(this);
+    }
+    delete splitter_;
+    delete searchBar_;
+}
 
 void DataGrid::setDataset(db::Dataset* dataset)
 {
@@ -518,7 +544,7 @@ void DataGrid::setColumns(std::vector<GridColumn> columns)
     syncing_ = true;
     for (int i = 0; i < columnCount(); ++i) {
         const GridColumn& c = model_->column(i);
-        view_->setColumnWidth(i, c.width > 0 ? c.width : kDefaultColumnWidth);
+        view_->setColumnWidth(i, qMax(c.width > 0 ? c.width : kDefaultColumnWidth, minimumColumnWidth(i)));
         view_->setColumnHidden(i, !c.visible);
     }
     syncing_ = false;
@@ -561,11 +587,30 @@ bool DataGrid::isColumnVisible(int column) const
 
 void DataGrid::setColumnWidth(int column, int width)
 {
+    width = qMax(width, minimumColumnWidth(column));
     model_->column(column).width = width;
     view_->setColumnWidth(column, width);
 }
 
 int DataGrid::columnWidth(int column) const { return view_->columnWidth(column); }
+
+int DataGrid::minimumColumnWidth(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return 0;
+    const QHeaderView* h = view_->horizontalHeader();
+    const QString& title = model_->column(column).title;
+    const QString shown = title.contains(u'|') ? title.section(u'|', 1) : title;
+    // Rounded up: elidedText() cuts a text whose fractional width exceeds the room by a hair.
+    return qCeil(QFontMetricsF(h->font()).horizontalAdvance(shown)) + 2 * titleMargin(h);
+}
+
+void DataGrid::applyMinimumWidths()
+{
+    for (int i = 0; i < columnCount(); ++i)
+        if (view_->columnWidth(i) < minimumColumnWidth(i))
+            view_->setColumnWidth(i, minimumColumnWidth(i));
+}
 
 std::vector<int> DataGrid::visibleColumns() const
 {
@@ -636,6 +681,7 @@ void DataGrid::setRowColors(const QColor& background, const QColor& even, const 
     background_ = background;
     even_ = even;
     odd_ = odd;
+    applyBackground();
     view_->viewport()->update();
     frozenView_->viewport()->update();
 }
@@ -692,6 +738,16 @@ void DataGrid::setFooterText(int column, const QString& text)
 }
 
 QString DataGrid::footerText(int column) const { return model_->footerText(column); }
+
+QRect DataGrid::footerCellRect(int column) const
+{
+    if (!isColumnVisible(column))
+        return {};
+    const bool frozen = frozenShown() && visualColumn(column) < frozen_;
+    const int x = viewOrigin()
+        + (frozen ? frozenView_->columnViewportPosition(column) : view_->columnViewportPosition(column));
+    return QRect(footer_->mapTo(this, QPoint(x, 1)), QSize(view_->columnWidth(column), footer_->height() - 2));
+}
 
 void DataGrid::setSearchPanel(bool shown)
 {
@@ -932,6 +988,13 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* e)
     return QWidget::eventFilter(watched, e);
 }
 
+void DataGrid::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        applyMinimumWidths();
+}
+
 void DataGrid::notifyCellClick(const QModelIndex& index)
 {
     emit cellClicked(CellClick{index.row(), model_->positionOfRow(index.row()), index.column(),
@@ -968,16 +1031,40 @@ void DataGrid::syncFrozen()
     }
     syncing_ = false;
     frozenView_->verticalHeader()->setDefaultSectionSize(view_->verticalHeader()->defaultSectionSize());
-    frozenView_->setVisible(frozen_ > 0 && model_->rowCount() > 0 && frozenWidth() > 0);
+    // Also without rows: the frozen titles stay put while the others scroll.
+    frozenView_->setVisible(frozen_ > 0 && frozenWidth() > 0);
     updateFrozenGeometry();
 }
 
+int DataGrid::viewOrigin() const
+{
+    return view_->frameWidth() + (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
+}
+
+bool DataGrid::frozenShown() const { return !frozenView_->isHidden(); }
+
 void DataGrid::updateFrozenGeometry()
 {
-    const int x = view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0;
-    frozenView_->setGeometry(view_->frameWidth() + x, view_->frameWidth(), frozenWidth(),
-                             view_->viewport()->height() + view_->horizontalHeader()->height());
-    frozenView_->horizontalHeader()->setFixedHeight(view_->horizontalHeader()->height());
+    // Without rows the frozen part is its titles only: the empty text below stays in view.
+    const int titles = view_->horizontalHeader()->height();
+    frozenView_->setGeometry(viewOrigin(), view_->frameWidth(), frozenWidth(),
+                             model_->rowCount() > 0 ? view_->viewport()->height() + titles : titles);
+    frozenView_->horizontalHeader()->setFixedHeight(titles);
+}
+
+void DataGrid::applyBackground()
+{
+    // The viewports' own fill is the empty area below the last row and right of the last
+    // column: the grid's colour, as the rows.
+    for (QTableView* v : {static_cast<QTableView*>(view_), static_cast<QTableView*>(frozenView_)}) {
+        if (!background_.isValid()) {
+            v->viewport()->setPalette(QPalette());   // the view's own, as it changes
+            continue;
+        }
+        QPalette pal = v->viewport()->palette();
+        pal.setColor(QPalette::Base, background_);
+        v->viewport()->setPalette(pal);
+    }
 }
 
 void DataGrid::applySpans()

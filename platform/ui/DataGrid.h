@@ -81,8 +81,11 @@ public:
     void moveColumn(int fromVisual, int toVisual);
     void setColumnVisible(int column, bool visible);
     bool isColumnVisible(int column) const;
+    // A column is never narrower than its title (the lower part of a two-level title) in
+    // the grid's font: a smaller width, declared or set, is widened to minimumColumnWidth().
     void setColumnWidth(int column, int width);
     int columnWidth(int column) const;
+    int minimumColumnWidth(int column) const;
     // Visible columns, left to right.
     std::vector<int> visibleColumns() const;
 
@@ -114,6 +117,9 @@ public:
     // Footer row (shown when a column has a footer).
     void setFooterText(int column, const QString& text);
     QString footerText(int column) const;
+    // Where the footer draws a column's cell, in the grid's coordinates: under the column's
+    // title, in the frozen part or the scrolling one. Empty for a hidden column.
+    QRect footerCellRect(int column) const;
 
     // Search panel above the grid; the grid's own find dialog (Ctrl+F).
     void setSearchPanel(bool shown);
@@ -166,6 +172,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     friend class GridView;
@@ -179,6 +186,10 @@ private:
     int frozenWidth() const;
     void applySpans();
     void applyRowHeight();
+    void applyMinimumWidths();
+    void applyBackground();
+    int viewOrigin() const;                      // left of the viewports, in the view's frame
+    bool frozenShown() const;
     void updateFooter();
     bool rowMatches(int row, const QString& text) const;
     void showFindDialog();
