@@ -1,5 +1,6 @@
 #include "ClassifierMain.h"
 
+#include "ui/Guard.h"
 #include "uMain.h"
 #include "ui/RussianLocale.h"
 
@@ -15,7 +16,7 @@ QString ClassifierTitle()
 int ClassifierMain(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(ClassifierTitle());
+    ui::setApplicationTitle(ClassifierTitle());
 
     // Standard buttons and Qt's own dialogs speak Russian.
     ui::setUpRussian(app);

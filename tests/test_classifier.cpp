@@ -3,6 +3,7 @@
 // SprVid by the kind's key (and read by the workstation's line query afterwards), codes
 // the column cannot hold, sorting by the grid's markers, and the clearing of "<NULL>".
 
+#include "ui/Guard.h"
 #include "DemoFacts.h"
 #include "Query.h"
 #include "TestSupport.h"
@@ -115,7 +116,7 @@ protected:
     static void SetUpTestSuite()
     {
         app();
-        QApplication::setApplicationDisplayName(kTitle);
+        ui::setApplicationTitle(kTitle);
     }
 
     void SetUp() override

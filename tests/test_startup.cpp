@@ -7,6 +7,8 @@
 #include "WorkstationMain.h"
 #include "uDM.h"
 #include "uMain.h"
+#include "ui/Guard.h"
+#include "ui/MessageBoxes.h"
 #include "odbc/OdbcBackend.h"
 
 #include <QApplication>
@@ -223,6 +225,25 @@ TEST(ErrorBox, AddsAFullStopAfterALetterOrDigitOnly)
     EXPECT_EQ(ErrorBoxText("code 42"), QStringLiteral("code 42."));
     EXPECT_EQ(ErrorBoxText("Нет файла blankCode.xml."), QStringLiteral("Нет файла blankCode.xml."));
     EXPECT_EQ(ErrorBoxText("ошибка: 'x'"), QStringLiteral("ошибка: 'x'"));
+}
+
+TEST(Titles, BoxesCarryTheApplicationTitleAndWindowsTheirOwnCaption)
+{
+    app();
+    ui::setApplicationTitle(ApplicationTitle());
+    QString caption;
+    ui::setMessageHook([&](ui::BoxKind, const QString& c, const QString&) {
+        caption = c;
+        return QMessageBox::Ok;
+    });
+    ui::guarded(nullptr, [] { throw AppError("x"); });
+    ui::setMessageHook({});
+    EXPECT_EQ(caption, QStringLiteral("Электронные счета-фактуры"));
+    // No display name is set: the desktop would append it to every window's title.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    TDM dm(QDir::tempPath());
+    TfrmMain w(dm);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Электронные счета-фактуры v2.2.5"));
 }
 
 } // namespace

@@ -55,7 +55,7 @@ StartResult StartDataModule(TDM& dm, const std::function<void(const QString&)>& 
 int WorkstationMain(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(ApplicationTitle());
+    ui::setApplicationTitle(ApplicationTitle());
 
     // Standard buttons, the print preview and the date pickers' calendars speak Russian.
     ui::setUpRussian(app);

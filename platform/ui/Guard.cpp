@@ -11,6 +11,16 @@
 
 namespace ui {
 
+void setApplicationTitle(const QString& title)
+{
+    QCoreApplication::setApplicationName(title);
+}
+
+QString applicationTitle()
+{
+    return QCoreApplication::applicationName();
+}
+
 QString defaultErrorText(const QString& message)
 {
     QString text = message.trimmed();
@@ -44,7 +54,7 @@ bool guarded(QWidget* owner, const std::function<void()>& handler)
     } catch (const std::exception& e) {
         message = errorMessage(e);
     }
-    showMessage(owner, BoxKind::Error, QApplication::applicationDisplayName(), defaultErrorText(message));
+    showMessage(owner, BoxKind::Error, applicationTitle(), defaultErrorText(message));
     return false;
 }
 

@@ -10,6 +10,12 @@ class QWidget;
 
 namespace ui {
 
+// The application's title, the caption of the default error boxes. Kept as the application
+// name, not the display name: a display name would be appended to every window title on
+// the desktop ("Настройки — Электронные счета-фактуры"), and the windows carry their own.
+void setApplicationTitle(const QString& title);
+QString applicationTitle();
+
 // Text of the default error box: the message with a full stop added when it ends in a
 // letter or a digit.
 QString defaultErrorText(const QString& message);

@@ -95,7 +95,7 @@ void WorkerThread::run()
     } catch (const std::exception& e) {
         const QString text = defaultErrorText(errorMessage(e));
         if (!stopRequested())
-            showMessage(nullptr, BoxKind::Error, QApplication::applicationDisplayName(), text);
+            showMessage(nullptr, BoxKind::Error, applicationTitle(), text);
     }
 }
 
