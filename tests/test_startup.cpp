@@ -227,6 +227,19 @@ TEST(ErrorBox, AddsAFullStopAfterALetterOrDigitOnly)
     EXPECT_EQ(ErrorBoxText("ошибка: 'x'"), QStringLiteral("ошибка: 'x'"));
 }
 
+TEST_F(StartUp, AnUnreachableServerIsReportedOnce)
+{
+    writeIni("Provider=SQLOLEDB.1;Data Source=127.0.0.1,1;Initial Catalog=trade;User ID=sa;Password=Sekret-42");
+    TDM dm(exeDir);
+    QStringList shown;
+    const auto showOnce = ShowEachMessageOnce([&](const QString& m) { shown << m; });
+    EXPECT_EQ(StartDataModule(dm, showOnce), StartResult::Failed);
+    TfrmMain w(dm);
+    EXPECT_FALSE(StartMainWindow(w, showOnce));   // its lists fail with the same error
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_FALSE(shown[0].contains(QStringLiteral("Sekret-42")));
+}
+
 TEST(Titles, BoxesCarryTheApplicationTitleAndWindowsTheirOwnCaption)
 {
     app();

@@ -2,11 +2,14 @@
 
 #include "DbError.h"
 #include "Guard.h"
+#include "MessageBoxes.h"
 #include "RussianLocale.h"
 #include "uDM.h"
 #include "uMain.h"
 
 #include <QApplication>
+#include <QStringList>
+#include <memory>
 #include <QMessageBox>
 
 QString ApplicationTitle()
@@ -52,6 +55,22 @@ StartResult StartDataModule(TDM& dm, const std::function<void(const QString&)>& 
     return ok ? StartResult::Ok : busy ? StartResult::Busy : StartResult::Failed;
 }
 
+std::function<void(const QString&)> ShowEachMessageOnce(std::function<void(const QString&)> show)
+{
+    auto shown = std::make_shared<QStringList>();
+    return [shown, show = std::move(show)](const QString& text) {
+        if (shown->contains(text))
+            return;
+        shown->append(text);
+        show(text);
+    };
+}
+
+bool StartMainWindow(TfrmMain& window, const std::function<void(const QString&)>& show)
+{
+    return RunGuarded([&] { window.FormCreate(); }, show);
+}
+
 int WorkstationMain(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -61,14 +80,17 @@ int WorkstationMain(int argc, char** argv)
     ui::setUpRussian(app);
 
     DM = new TDM(QCoreApplication::applicationDirPath());
-    if (StartDataModule(*DM) == StartResult::Busy) {
+    const auto showOnce = ShowEachMessageOnce([](const QString& text) {
+        ui::showMessage(frmMain, ui::BoxKind::Error, ui::applicationTitle(), text);
+    });
+    if (StartDataModule(*DM, showOnce) == StartResult::Busy) {
         delete DM;
         DM = nullptr;
         return 1;
     }
 
     frmMain = new TfrmMain(*DM);
-    RunGuarded([] { frmMain->FormCreate(); });
+    StartMainWindow(*frmMain, showOnce);
     frmMain->show();
 
     const int rc = app.exec();

@@ -22,6 +22,16 @@ class TDM;
 enum class StartResult { Ok, Failed, Busy };
 StartResult StartDataModule(TDM& dm, const std::function<void(const QString&)>& show = nullptr);
 
+class TfrmMain;
+
+// A `show` that passes each text on once and drops its repeats.
+std::function<void(const QString&)> ShowEachMessageOnce(std::function<void(const QString&)> show);
+
+// The main window's create handler as start-up runs it. Start-up hands both handlers one
+// `show` that shows a message only once: the window's lists fail with the very error the
+// data module showed (an unreachable server), and the operator sees it once.
+bool StartMainWindow(TfrmMain& window, const std::function<void(const QString&)>& show);
+
 // The text an error box shows for an escaped error: a full stop is added after a text
 // that ends in a letter or digit.
 QString ErrorBoxText(const QString& message);
