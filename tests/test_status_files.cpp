@@ -165,6 +165,8 @@ protected:
 TEST_F(StatusFiles, RequestsListThePeriodsInvoicesSenderBySenderExactly)
 {
     exec(QStringLiteral("INSERT INTO tbPredpr(idPredpr, idPlat, UNN, dopUNN, namePredpr) VALUES (200, 200, NULL, NULL, 'Без УНП')"));
+    exec(QStringLiteral("INSERT INTO tbPredpr(idPredpr, idPlat, UNN, dopUNN, namePredpr) VALUES (201, 201, :unn, 0, 'Разметка')"),
+         {{"unn", QStringLiteral("9<&\">")}});
     for (const Inv& i : std::initializer_list<Inv>{
              {1, 2026, 1000000001, day(2026, 11, 1)},             // first day of the period
              {1, 2026, 7, day(2026, 11, 30), 5},                  // last day; signed; short number
@@ -178,6 +180,7 @@ TEST_F(StatusFiles, RequestsListThePeriodsInvoicesSenderBySenderExactly)
              {110, 2026, 1000000010, day(2026, 11, 5), 5},        // only signed: an empty sender
              {101, 2026, 12, day(2026, 11, 6), 1},
              {200, 2026, 1, day(2026, 11, 6)},                    // sender without УНП: left out
+             {201, 2026, 3, day(2026, 11, 7)},                    // markup in the УНП
          })
         insert(i);
 
@@ -193,14 +196,16 @@ TEST_F(StatusFiles, RequestsListThePeriodsInvoicesSenderBySenderExactly)
         + inv("2026", "0000000007") + inv("2026", "1000000001") + inv("2026", "1000000002") + "    </sender>\r\n"
         + "    <sender senderunn=\"190777555\" senderdopunn=\"2\">\r\n" + inv("2026", "1000000010") + "    </sender>\r\n"
         + "    <sender senderunn=\"590011223\" senderdopunn=\"\">\r\n" + inv("2026", "0000000012") + "    </sender>\r\n"
-        + tail;
+        + "    <sender senderunn=\"9&lt;&amp;&quot;&gt;\" senderdopunn=\"0\">\r\n" + inv("2026", "0000000003")
+        + "    </sender>\r\n" + tail;
     const QByteArray notSigned = head
         + "    <sender senderunn=\"101777888\" senderdopunn=\"2\">\r\n" + inv("2026", "0000000055") + "    </sender>\r\n"
         + "    <sender senderunn=\"190542189\" senderdopunn=\"\">\r\n" + inv("2025", "1000000009")
         + inv("2026", "1000000001") + inv("2026", "1000000002") + "    </sender>\r\n"
         + "    <sender senderunn=\"190777555\" senderdopunn=\"2\"/>\r\n"
         + "    <sender senderunn=\"590011223\" senderdopunn=\"\">\r\n" + inv("2026", "0000000012") + "    </sender>\r\n"
-        + tail;
+        + "    <sender senderunn=\"9&lt;&amp;&quot;&gt;\" senderdopunn=\"0\">\r\n" + inv("2026", "0000000003")
+        + "    </sender>\r\n" + tail;
 
     struct Case {
         QAction* command;

@@ -19,22 +19,25 @@ namespace {
 // characters cannot stand in XML 1.0 at all.
 void appendEscaped(QByteArray& out, const QString& value)
 {
+    QString escaped;
+    escaped.reserve(value.size());
     for (QChar ch : value) {
         switch (ch.unicode()) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\t': out += "&#9;"; break;
-        case '\n': out += "&#10;"; break;
-        case '\r': out += "&#13;"; break;
+        case '&': escaped += QLatin1String("&amp;"); break;
+        case '<': escaped += QLatin1String("&lt;"); break;
+        case '>': escaped += QLatin1String("&gt;"); break;
+        case '"': escaped += QLatin1String("&quot;"); break;
+        case '\t': escaped += QLatin1String("&#9;"); break;
+        case '\n': escaped += QLatin1String("&#10;"); break;
+        case '\r': escaped += QLatin1String("&#13;"); break;
         default:
             if (ch.unicode() < 0x20)
                 throw StatusFileError(QStringLiteral("Значение «%1» содержит управляющий символ, недопустимый в XML")
                                           .arg(value));
-            out += QString(ch).toUtf8();
+            escaped += ch;
         }
     }
+    out += escaped.toUtf8();
 }
 
 void appendAttribute(QByteArray& out, const char* name, const QString& value)

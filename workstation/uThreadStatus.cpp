@@ -132,25 +132,28 @@ void TThreadStatus::Execute()
             ui::holdDisabled(Tab);
         held = true;
     });
-    try {
-        EVatService = CreateConnector(kConnectorProgId.toString());
-        if (EVatService->Login(QString(), 0) != 0)
-            throw EAuthException(QStringLiteral("Не удалось авторизироваться на портале."));
-        if (!Config.ProxyIp.isEmpty() && !Config.ProxySocket.isEmpty())
-            EVatService->SetProxy(Config.ProxyIp, Config.ProxySocket, Config.ProxyLogin, Config.ProxyPassword,
-                                  QStringLiteral("1"));
-        if (EVatService->Connect(kPortalServiceAddress.toString()) != 0)
-            throw EConnectException(QStringLiteral("Не удалось подключится к порталу."));
-        sync([this, &frozen] {
-            if (Display)
-                Display->beginUpdate();
-            frozen = true;
-        });
-        Walk();
-        sync([this] { ShowSummary(); });
-    } catch (const std::exception& e) {
-        ErrorMessageText = Masked(ui::errorMessage(e));
-        sync([this] { ShowError(); });
+    // A run that the closing program stops before it began asks nothing.
+    if (!stopRequested()) {
+        try {
+            EVatService = CreateConnector(kConnectorProgId.toString());
+            if (EVatService->Login(QString(), 0) != 0)
+                throw EAuthException(QStringLiteral("Не удалось авторизироваться на портале."));
+            if (!Config.ProxyIp.isEmpty() && !Config.ProxySocket.isEmpty())
+                EVatService->SetProxy(Config.ProxyIp, Config.ProxySocket, Config.ProxyLogin, Config.ProxyPassword,
+                                      QStringLiteral("1"));
+            if (EVatService->Connect(kPortalServiceAddress.toString()) != 0)
+                throw EConnectException(QStringLiteral("Не удалось подключится к порталу."));
+            sync([this, &frozen] {
+                if (Display)
+                    Display->beginUpdate();
+                frozen = true;
+            });
+            Walk();
+            sync([this] { ShowSummary(); });
+        } catch (const std::exception& e) {
+            ErrorMessageText = Masked(ui::errorMessage(e));
+            sync([this] { ShowError(); });
+        }
     }
     sync([this, held, frozen] {
         if (frozen && Display)
