@@ -7,3 +7,6 @@ void runFoundationBench(bool smoke);
 void runPriceBench(bool smoke);
 // Invoice preparation (PreparationBench.cpp): invoices per second and the layer's share.
 void runPreparationBench(bool smoke);
+// Portal statuses (StatusBench.cpp): status request written and status answer imported per
+// second, and the status worker's rows per second with an instant connector.
+void runStatusBench(bool smoke);

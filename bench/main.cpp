@@ -18,5 +18,6 @@ int main(int argc, char** argv)
     runFoundationBench(smoke);
     runPriceBench(smoke);
     runPreparationBench(smoke);
+    runStatusBench(smoke);
     return 0;
 }

@@ -236,6 +236,36 @@ public:
     db::Dataset& OpenLineDescriptions(qint32 idStr);
     void CloseLineDescriptions();
 
+    // ---- portal statuses and status files (uDM_Status.cpp) -------------------------------
+    // The history writer of one portal status run: a command of its own on the shared
+    // connection, so that two runs that overlap share no statement state. Made in the
+    // starter's thread, then used by the run's thread only; it must go before the data
+    // module does. Write() lets the database error pass.
+    class StatusUpdateCommand {
+    public:
+        explicit StatusUpdateCommand(db::Connection& connection);
+        ~StatusUpdateCommand();
+        // The status and the moment of the answer into the invoice's history row; false when
+        // the invoice has no history row.
+        bool Write(const InvoiceKey& key, int status, const QDateTime& when);
+    private:
+        std::unique_ptr<db::Query> q_;
+    };
+    std::unique_ptr<StatusUpdateCommand> CreateStatusUpdateCommand();
+    // Status request file (main thread): the senders with a УНП that have invoices dated in
+    // the period (idPredpr, UNN, dopUNN; by UNN, then dopUNN), and the invoices of one of
+    // them to ask for (compilingYear, number; by year, then number): those not in a final
+    // status (6, 7) and, unless `withSigned`, not signed (5) either. Invoices without a
+    // history row count as status 0.
+    db::Dataset& OpenStatusSenders(const QDate& first, const QDate& second);
+    db::Dataset& OpenStatusRequestInvoices(qint32 idSender, const QDate& first, const QDate& second, bool withSigned);
+    // Status answer file (main thread): the enterprises of a УНП and branch number, as the
+    // answer names a sender (a NULL branch number of the enterprise matches 1; a null value
+    // matches nothing). The status and its date (each may be null) into the history row of
+    // the invoice; false when it has none. The caller holds the transaction.
+    std::vector<qint32> FindStatusSender(const QVariant& unn, const QVariant& dopUnn);
+    bool WriteAnswerStatus(const InvoiceKey& key, std::optional<int> status, const std::optional<QDateTime>& date);
+
     // ---- line prices and document totals (uDM_Prices.cpp, rules in PriceRules.h) --------
     // OnCalcFields of the line queries: the price rules of the current line, with the header
     // values of the current row of the side's document query (preparation positions it

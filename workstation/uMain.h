@@ -160,6 +160,21 @@ public:
     // Today's date for the rules that depend on it (tests set their own).
     std::function<QDate()> Today = [] { return QDate::currentDate(); };
 
+    // Portal statuses (uStatusCommands.cpp): the status panel and its run through the
+    // portal's connector, and the status request and answer files of the "Статусы" menu.
+    void UpdateStatusBtnClick();
+    void StartUpdateStatusBtnClick();
+    void AllStatBtnClick() { WriteStatusFile(true); }
+    void NotAllStatBtnClick() { WriteStatusFile(false); }
+    void MenuUpdateStatXMLBtnClick();
+    void WriteStatusFile(bool All);
+    void ConnectStatusCommands();
+    // The file choosers of the status files (save: true for the request); empty text when
+    // cancelled. Unset: the file dialogs. Tests set their own.
+    std::function<QString(bool save)> ChooseStatusFile;
+    // The run started from the status panel, while it lives.
+    QPointer<QObject> StatusRun;
+
     // Window state of the subdivision combo's type-ahead and of the tab change.
     bool PredprListIsBuh = false;
     QString LastPredprText;

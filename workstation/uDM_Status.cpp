@@ -1,0 +1,89 @@
+// The data module's operations of the portal status run and of the status files:
+// StatusUpdateQuery (one per run), SelectSenderList, SelectInvoicesList, SelectXMLSender
+// and UpdateInvoiceStatus.
+
+#include "uDM.h"
+#include "uDM_Internal.h"
+
+namespace {
+
+// The parameters of StatusUpdateQuery and UpdateInvoiceStatus.
+void bindStatusKey(db::Query& q, const InvoiceKey& key)
+{
+    q.setParam(QStringLiteral("invsend"), int(key.idSender));
+    q.setParam(QStringLiteral("invyear"), int(key.compilingYear));
+    q.setParam(QStringLiteral("invnumb"), key.number);
+}
+
+void bindPeriod(db::Query& q, const QDate& first, const QDate& second)
+{
+    if (!first.isValid() || !second.isValid())
+        throw db::DbError(QStringLiteral("Не задана дата периода"), q.component());
+    q.setParam(QStringLiteral("First"), first);
+    q.setParam(QStringLiteral("Second"), second);
+}
+
+} // namespace
+
+TDM::StatusUpdateCommand::StatusUpdateCommand(db::Connection& connection)
+    : q_(std::make_unique<db::Query>(db::Query::fromSql(connection, QStringLiteral("workstation/StatusUpdateQuery"))))
+{
+}
+
+TDM::StatusUpdateCommand::~StatusUpdateCommand() = default;
+
+bool TDM::StatusUpdateCommand::Write(const InvoiceKey& key, int status, const QDateTime& when)
+{
+    q_->setParam(QStringLiteral("invstat"), status);
+    q_->setParam(QStringLiteral("invstatdate"), when.isValid() ? QVariant(when) : QVariant());
+    bindStatusKey(*q_, key);
+    return q_->exec() > 0;
+}
+
+std::unique_ptr<TDM::StatusUpdateCommand> TDM::CreateStatusUpdateCommand()
+{
+    return std::make_unique<StatusUpdateCommand>(MDBConnect);
+}
+
+db::Dataset& TDM::OpenStatusSenders(const QDate& first, const QDate& second)
+{
+    db::Query& q = SelectSenderList;
+    q.close();
+    bindPeriod(q, first, second);
+    return q.open();
+}
+
+db::Dataset& TDM::OpenStatusRequestInvoices(qint32 idSender, const QDate& first, const QDate& second, bool withSigned)
+{
+    db::Query& q = SelectInvoicesList;
+    q.close();
+    bindPeriod(q, first, second);
+    q.setParam(QStringLiteral("idSender"), idSender);
+    // The second-last line is the status filter.
+    q.setLineFromEnd(2, dm_detail::sqlLine(q, withSigned ? "statusAll" : "statusNotSigned"));
+    return q.open();
+}
+
+std::vector<qint32> TDM::FindStatusSender(const QVariant& unn, const QVariant& dopUnn)
+{
+    db::Query& q = SelectXMLSender;
+    q.close();
+    q.setParam(QStringLiteral("UNN"), unn);
+    q.setParam(QStringLiteral("dopUNN"), dopUnn);
+    db::Dataset& rows = q.open();
+    std::vector<qint32> ids;
+    const int column = rows.fieldIndex(QStringLiteral("idPredpr"));
+    for (int p = 0; p < rows.rowCount(); ++p)
+        ids.push_back(qint32(rows.valueAt(p, column).toLongLong()));
+    q.close();
+    return ids;
+}
+
+bool TDM::WriteAnswerStatus(const InvoiceKey& key, std::optional<int> status, const std::optional<QDateTime>& date)
+{
+    db::Query& q = UpdateInvoiceStatus;
+    q.setParam(QStringLiteral("invstat"), status ? QVariant(*status) : QVariant());
+    q.setParam(QStringLiteral("invstatdate"), date ? QVariant(*date) : QVariant());
+    bindStatusKey(q, key);
+    return q.exec() > 0;
+}
