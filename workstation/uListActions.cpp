@@ -249,8 +249,8 @@ void TfrmMain::DeleteInvoiceBtnClick()
 
 void TfrmMain::SearchPanelBtnClick()
 {
-    SearchPanel->setVisible(!SearchPanel->isVisible());
-    if (SearchPanel->isVisible())
+    SearchPanel->setVisible(SearchPanel->isHidden());
+    if (!SearchPanel->isHidden())
         SearchEdit->setFocus();
 }
 
