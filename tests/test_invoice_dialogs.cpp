@@ -201,12 +201,14 @@ TEST_F(InvoiceDialogs, ExportDataFailureWritesNeitherTableAndStaysOpen)
     TfrmForeignInfo f(w, *DM, 1, 2026, kBase + 8, "", {}, "", {}, {});
     f.NumberEdit->setText("РФ-9");
     f.SaveRussiaBtn->click();
+    EXPECT_TRUE(value("SELECT pTaxesNumber FROM invoices WHERE number = 1000000008").isNull());
+    exec("UPDATE invoices SET pDeclaration = 'ДТ-1' WHERE number = 1000000008");
     f.DeleteRussiaBtn->click();
+    EXPECT_EQ(value("SELECT pDeclaration FROM invoices WHERE number = 1000000008").toString(), "ДТ-1");
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(boxes[0].second.startsWith("Ошибка при обновлении зарубежной информации с текстом: "));
     EXPECT_TRUE(boxes[1].second.startsWith("Ошибка при удалении зарубежной информации с текстом: "));
     EXPECT_EQ(f.result(), QDialog::Rejected);
-    EXPECT_TRUE(value("SELECT pTaxesNumber FROM invoices WHERE number = 1000000008").isNull());
 }
 
 // ---- vendor and initial-invoice references ---------------------------------------------
