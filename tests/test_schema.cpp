@@ -195,7 +195,7 @@ TEST(SchemaShape, WorkstationTablesHaveTheirColumnsInOrder)
         {"main", "consignees", {"idSender", "compilingYear", "number", "idPredpr"}},
         {"main", "documents",
          {"idSender", "compilingYear", "number", "code", "docDate", "blankCode", "seria", "docNumber",
-          "VidDoc", "KodSkl", "idPredpr", "refund", "additionalValue"}},
+          "VidDoc", "KodSkl", "idPredpr", "refund", "additionalValue", "idDocument"}},
         {"main", "history", {"idSender", "compilingYear", "number", "invStatus", "StatusDate"}},
         {"main", "docType", {"code", "value"}},
         {"main", "rateType", {"idRateType", "value"}},

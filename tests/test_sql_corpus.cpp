@@ -194,6 +194,7 @@ std::vector<Step> corpus()
         {W("PickUslugi"), "", {}, {}, false},
         {W("SearchByDocNumber"), "", {}, {{"DNumber", "%501%"}, {"idPlat", demo::kOwnPayerId}}, true},
         {W("NewYearUpdate"), "", {}, {}, false},
+        {W("NewYearUpdate"), "from the start number", {{23, L("NewYearUpdate", "updateFromStart")}}, {{"StartNumber", kNumber}}, false},
         {W("UpdateHistoryNumberQ"), "history", {{1, L("UpdateHistoryNumberQ", "tableHistory")}},
          with(keyShort, {{"newNumber", kNumber}}), false},
         // settings dialog
@@ -220,12 +221,18 @@ std::vector<Step> corpus()
         {W("SearchOriginal"), "period", {{6, L("SearchOriginal", "wherePeriod")}}, with(period, {{"idRec", 101}}), true},
         // documents and acts of an invoice
         {W("SelectInvDocuments"), "", {}, keyShort, true},
+        {W("SelectInvDocuments"), "with the row identity", {{0, L("SelectInvDocuments", "selectWithRow")}}, keyShort, true},
+        {W("UpdateInvDocument"), "", {}, with(key, {{"idDocument", 1}, {"blankCode", "402861"}, {"seria", "АА"}, {"refund", true},
+                                                    {"additionalValue", QVariant()}}), false},
         {W("documentsInsQ"), "act", {}, with(key, {{"code", 606}, {"docDate", QDate(2026, 11, 10)}, {"blankCode", QVariant()},
                                                    {"seria", QVariant()}, {"docNumber", "0000012"}, {"VidDoc", 7},
                                                    {"KodSkl", QVariant()}, {"idPredpr", QVariant()}, {"refund", false}}), false},
         {W("UpdateAkt"), "", {}, with(key, {{"newDocDate", QDate(2026, 11, 11)}, {"NewDocNumber", "0000013"}, {"docNumber", "0000012"},
                                             {"docDate", QDateTime(QDate(2026, 11, 10), QTime(0, 0))}}), false},
+        {W("UpdateAkt"), "by the row identity", {{2, L("UpdateAkt", "whereRow")}},
+         with(key, {{"newDocDate", QDate(2026, 11, 12)}, {"NewDocNumber", "0000014"}, {"idDocument", 1}}), false},
         {W("DeleteAkt"), "", {}, with(key, {{"docNumber", "0000013"}, {"docDate", QDateTime(QDate(2026, 11, 11), QTime(0, 0))}}), false},
+        {W("DeleteAkt"), "by the row identity", {{1, L("DeleteAkt", "whereRow")}}, with(key, {{"idDocument", 1}}), false},
         {W("InvDeleteQ"), "", {}, key, false},
         // classifier
         {QStringLiteral("classifier/SelGroup"), "", {}, {}, true},

@@ -99,7 +99,13 @@ TDM::TDM(const QString& exeDir)
       NewYearUpdate(sqlQuery(MDBConnect, "NewYearUpdate")),
       PickQuery(sqlQuery(MDBConnect, "PickQuery")),
       PickUslugi(sqlQuery(MDBConnect, "PickUslugi")),
-      SearchByDocNumber(sqlQuery(MDBConnect, "SearchByDocNumber"))
+      SearchByDocNumber(sqlQuery(MDBConnect, "SearchByDocNumber")),
+      PredprSelQ(sqlQuery(MDBConnect, "PredprSelQ")),
+      SearchOriginal(sqlQuery(MDBConnect, "SearchOriginal")),
+      SelectInvDocuments(sqlQuery(MDBConnect, "SelectInvDocuments")),
+      UpdateInvDocument(sqlQuery(MDBConnect, "UpdateInvDocument")),
+      DeleteAkt(sqlQuery(MDBConnect, "DeleteAkt")),
+      UpdateAkt(sqlQuery(MDBConnect, "UpdateAkt"))
 {
     MDBConnect.setBaseDir(exeDir);
     NastrPredprQ.defineField(QStringLiteral("idPlat"), db::FieldType::Int, 0, true);

@@ -208,6 +208,64 @@ public:
     // The portal status of an invoice and the time of the answer (history).
     void SetInvoiceStatus(const InvoiceKey& key, int status, const QDateTime& when);
 
+    // ---- invoice list actions and the invoice dialogs (uDM_ListActions.cpp, main thread) --
+    // A change written to a permanent table and to the invoice list is one transaction: both
+    // or neither. Database errors pass on as db::DbError.
+    // The next free number of a sender in a year; none when the year has no history row.
+    std::optional<qint64> LastFreeInvoiceNumber(qint16 idPlat, qint16 year);
+    // history, then the list (whose other invoice rows follow through the schema's trigger).
+    void RenumberInvoice(const InvoiceKey& key, qint64 newNumber);
+    void SetInvoiceDescription(const InvoiceKey& key, const QString& desc);
+    void SetForeignInfo(const InvoiceKey& key, const ForeignInfo& info);
+    void SetVendorReference(const InvoiceKey& key, const std::optional<VendorReference>& vendor);
+    void SetInitialInvoiceReference(const InvoiceKey& key, const QString& initialFullNumber);
+    // Moves last year's picked unissued invoices with a December document into the server's
+    // year, each under the next free number of the own enterprise; the first one takes
+    // startNumber when that year has no number yet. One transaction.
+    void MoveLastYearInvoices(qint64 startNumber);
+    // Replaces the picks of the list by the invoices in status 9, in status 8, or with a
+    // services document, and reads the list again at its first row.
+    enum class InvoicePick { Errors, NotFound, Services };
+    void PickInvoices(InvoicePick pick);
+    // Deletes the invoices in one transaction (all or none); a key met twice is no error.
+    void DeleteInvoices(const std::vector<InvoiceKey>& keys);
+    // The documents of the listed invoices whose number matches the pattern "%text%" (the
+    // text's own % and _ keep their LIKE meaning); the hits stay open until the next search
+    // or CloseInvoiceSearch.
+    db::Dataset& SearchInvoicesByDocNumber(qint16 idPlat, const QString& text);
+    db::Dataset& InvoiceSearchHits() { return SearchByDocNumber.data(); }
+    bool InvoiceSearchOpen() const { return SearchByDocNumber.isActive(); }
+    void CloseInvoiceSearch() { SearchByDocNumber.close(); }
+    // AfterScroll of the hits: moves the invoice list to the row of the current hit's whole
+    // key; false (the list stays) when there is no hit or it is not listed.
+    bool SearchByDocNumberAfterScroll();
+    // The enterprise of a taxpayer number (the first row the look-up returns).
+    struct Enterprise {
+        qint32 idPredpr = 0;
+        QString namePredpr;
+    };
+    std::optional<Enterprise> FindEnterpriseByUnp(const QString& unp);
+    // Initial invoices (type 1) of a recipient with a document in the period, or with the
+    // waybill of that date and number; one row per document. The hits live until closed.
+    db::Dataset& SearchInitialInvoices(qint32 idRecipient, const QDate& first, const QDate& second);
+    db::Dataset& SearchInitialInvoicesByWaybill(qint32 idRecipient, const QDate& date, const QString& docNumber);
+    db::Dataset& InitialInvoiceHits() { return SearchOriginal.data(); }
+    void CloseInitialInvoiceSearch() { SearchOriginal.close(); }
+    // The documents of an invoice with each row's identity (idDocument), for the documents
+    // dialog; the four editable fields may be changed in the rows and written back.
+    db::Dataset& OpenInvoiceDocuments(const InvoiceKey& key);
+    db::Dataset& InvoiceDocuments() { return SelectInvDocuments.data(); }
+    void CloseInvoiceDocuments() { SelectInvDocuments.close(); }
+    struct DocumentEdit {
+        std::optional<QString> blankCode, seria;
+        bool refund = false;
+        std::optional<QString> additionalValue;
+    };
+    void UpdateInvoiceDocument(const InvoiceKey& key, qint64 idDocument, const DocumentEdit& edit);
+    // Acceptance acts (code 606, VidDoc 7), addressed by the row's identity.
+    void DeleteAct(const InvoiceKey& key, qint64 idDocument);
+    void UpdateAct(const InvoiceKey& key, qint64 idDocument, const QString& newNumber, const QDate& newDate);
+
     // ---- invoice list --------------------------------------------------------------------
     // Builds the connection's invoice list (#invoicesout) of the own payer's period and
     // opens it (main thread).
@@ -362,6 +420,12 @@ private:
     db::Query PickQuery;
     db::Query PickUslugi;
     db::Query SearchByDocNumber;
+    db::Query PredprSelQ;
+    db::Query SearchOriginal;
+    db::Query SelectInvDocuments;
+    db::Query UpdateInvDocument;
+    db::Query DeleteAkt;
+    db::Query UpdateAkt;
 
     // The queries of a document side.
     struct SideQueries {

@@ -74,6 +74,7 @@ void TfrmMain::RefreshInvoicesBtnClick()
     if (!InvSelAllCB->isChecked())
         InvSelAllCB->setChecked(true);   // its handler picks every row, as they are already
     SearchEdit->clear();
+    dm_.CloseInvoiceSearch();
 
     db::Dataset& rows = dm_.InvoiceList();
     const bool notEmpty = !rows.isEmpty();

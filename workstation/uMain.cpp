@@ -114,6 +114,7 @@ TfrmMain::TfrmMain(TDM& dm, QWidget* parent) : QMainWindow(parent), dm_(dm)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     ConnectStatusCommands();
+    ConnectListCommands();
 }
 
 TfrmMain::~TfrmMain()

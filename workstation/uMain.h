@@ -17,6 +17,7 @@ class QAction;
 class QIcon;
 class QCheckBox;
 class QDateEdit;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -156,6 +157,27 @@ public:
     void InvoicesDBGridEhRowDetailPanelShow();
     void InvoicesDBEhGridPopupPopup();
     void CreateXMLBtnClick();
+    // The invoice list's commands and their dialogs (uListActions.cpp).
+    void CopyInvNumberBtnClick();
+    void ChangeInvNumberBtnClick();
+    void ShowInvDocBtnClick();
+    void AddVendoInvoiceBtnClick();
+    void AddDescriptionBtnClick();
+    void AddForeignCountyInfoBtnClick();
+    void UpdateYearInvNumbersBtnClick();
+    void SelInvWithErrorsBtnClick();
+    void SelNotFoundInvBtnClick();
+    void SelUslInvBtnClick();
+    void DeleteInvoiceBtnClick();
+    void SearchPanelBtnClick();
+    void SearchBtnClick();
+    // A move of the search's hits (navigator buttons): the list follows the hit.
+    void SearchDBNavClick(bool next);
+    void ConnectListCommands();
+    // The platform's input box: the entered text, none on Cancel (tests answer it).
+    std::function<std::optional<QString>(const QString& caption, const QString& prompt, const QString& text)> InputQuery;
+    // Shows a dialog modally and gives its result (tests drive the dialog instead).
+    std::function<int(QDialog&)> ShowModal;
 
     // Today's date for the rules that depend on it (tests set their own).
     std::function<QDate()> Today = [] { return QDate::currentDate(); };

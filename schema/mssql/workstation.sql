@@ -123,6 +123,12 @@ CREATE TABLE dbo.documents (
     additionalValue varchar(30) NULL
 )
 GO
+-- The row's identity: the documents dialog edits and deletes exactly the row it shows.
+-- Added to a table of an earlier installation as well.
+IF COL_LENGTH(N'dbo.documents', N'idDocument') IS NULL
+    ALTER TABLE dbo.documents ADD idDocument int IDENTITY(1,1) NOT NULL
+        CONSTRAINT PK_documents PRIMARY KEY NONCLUSTERED
+GO
 IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_documents_invoice' AND object_id = OBJECT_ID(N'dbo.documents'))
     CREATE INDEX IX_documents_invoice ON dbo.documents(idSender, compilingYear, number)
 GO

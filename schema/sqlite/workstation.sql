@@ -99,7 +99,9 @@ CREATE TABLE documents (
     KodSkl          int         NULL,
     idPredpr        int         NULL,
     refund          bit         NOT NULL,
-    additionalValue varchar(30) COLLATE TSQL_CI NULL CHECK(length(additionalValue) <= 30)
+    additionalValue varchar(30) COLLATE TSQL_CI NULL CHECK(length(additionalValue) <= 30),
+    -- The row's identity: the documents dialog edits and deletes exactly the row it shows.
+    idDocument      INTEGER PRIMARY KEY AUTOINCREMENT
 );
 CREATE INDEX ixDocumentsInvoice ON documents(idSender, compilingYear, number);
 

@@ -1,0 +1,503 @@
+// The invoice tab's commands on the demo database with the demo's invoices: copy, renumber,
+// additional information, year renumbering, picks, delete and the search by document number.
+
+#include "DemoData.h"
+#include "DemoFacts.h"
+#include "DemoInvoices.h"
+#include "TestSupport.h"
+#include "uDM.h"
+#include "uMain.h"
+#include "ui/MessageBoxes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <set>
+#include <sqlite3.h>
+
+namespace {
+
+using testing_support::writeFile;
+
+constexpr qint64 kBase = 1000000000;
+const int kYear = QDate::currentDate().year();   // the server's year (GETDATE) of the year move
+
+class ListActions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_support::ensureApplication();
+        demo = testing_support::makeDemoDb(0);
+        exeDir = demo->dir.path();
+        outDir = QDir(exeDir).filePath("export");
+        QDir().mkpath(outDir);
+        writeVorn("");
+        ui::setMessageHook([this](ui::BoxKind kind, const QString&, const QString& text) {
+            boxes.emplace_back(kind, text);
+            return answer;
+        });
+        ws = testing_support::startWorkstation(*demo);
+        w = ws->window.get();
+        ASSERT_EQ(WriteDemoInvoices(*DM, demo::kOwnPayerId, demo::pinnedToday()), 13);
+        const QDate month = demo::demoMonthStart(demo::pinnedToday());
+        w->FirstPicker->setDate(month);
+        w->SecondPicker->setDate(month.addDays(month.daysInMonth() - 1));
+        w->Today = [] { return QDate(2026, 12, 13); };
+        w->InputQuery = [this](const QString& caption, const QString& prompt, const QString& text) {
+            asked.push_back({caption, prompt, text});
+            return reply;
+        };
+    }
+    void TearDown() override
+    {
+        ws.reset();
+        ui::setMessageHook({});
+    }
+
+    void writeVorn(const QByteArray& extra)
+    {
+        writeFile(QDir(exeDir).filePath("Vorn.ini"), "[Path]\r\nPath=" + outDir.toUtf8() + "\r\n" + extra);
+    }
+    void refresh()
+    {
+        w->RefreshInvoicesBtn->click();
+        boxes.clear();
+    }
+    bool gotoInvoice(qint64 number, int year = 2026)
+    {
+        if (!DM->InvoiceList().locate({"compilingYear", "number"}, {year, number}))
+            return false;
+        w->InvoicesDBGridEh->syncToDataset();
+        return true;
+    }
+    // The invoice of the current row.
+    qint64 current() { return DM->InvoiceList().field("number").asInt(); }
+    std::multiset<qint64> listed(bool pickedOnly = false)
+    {
+        std::multiset<qint64> out;
+        db::Dataset& rows = DM->InvoiceList();
+        for (int p = 0; p < rows.rowCount(); ++p)
+            if (!pickedOnly || rows.valueAt(p, rows.fieldIndex("pick")).toBool())
+                out.insert(rows.valueAt(p, rows.fieldIndex("number")).toLongLong() - kBase);
+        return out;
+    }
+    QVariant value(const QString& sql)
+    {
+        const db::RawResult r = DM->MDBConnect.execute("test", sql, {});
+        return r.rows.empty() ? QVariant() : r.rows.at(0).at(0);
+    }
+    qint64 count(const QString& sql) { return value(sql).toLongLong(); }
+    void exec(const QString& sql) { DM->MDBConnect.execute("test", sql, {}); }
+    // SQL that the translator does not take (test faults): straight on the database file.
+    void raw(const char* sql)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(demo->mainFile.toUtf8().constData(), &db), SQLITE_OK);
+        char* err = nullptr;
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+        EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
+        sqlite3_free(err);
+        sqlite3_close(db);
+    }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const auto& b : boxes)
+            out << b.second;
+        return out;
+    }
+
+    struct Asked {
+        QString caption, prompt, text;
+    };
+    std::unique_ptr<testing_support::DemoDb> demo;
+    QString exeDir, outDir;
+    std::unique_ptr<testing_support::Workstation> ws;
+    TfrmMain* w = nullptr;
+    std::vector<std::pair<ui::BoxKind, QString>> boxes;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+    std::vector<Asked> asked;
+    std::optional<QString> reply;
+};
+
+TEST_F(ListActions, CopiesTheFullNumber)
+{
+    refresh();
+    ASSERT_TRUE(gotoInvoice(kBase + 7));
+    w->CopyInvNumberBtn->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromLatin1(demo::kOwnUnn) + "-2026-1000000007");
+}
+
+TEST_F(ListActions, RenumberingRefusesWhatItMustAndWritesNothing)
+{
+    refresh();
+    // Statuses other than 8 and 9 (5 issued and signed, 0 no data) are not renumbered.
+    for (qint64 n : {2, 11}) {
+        ASSERT_TRUE(gotoInvoice(kBase + n));
+        boxes.clear();
+        w->ChangeInvNumberBtn->trigger();
+        EXPECT_EQ(texts(), QStringList{"ЭСЧФ имеет конечный статус или о ней нет информации"}) << n;
+        EXPECT_TRUE(asked.empty());
+    }
+    struct Case {
+        std::optional<QString> entered;   // none: Cancel
+        const char* message;              // nullptr: none
+    };
+    const Case cases[] = {
+        {std::nullopt, nullptr},
+        {"12345678901", "Номер ЭСЧФ не может содержать больше 10 символов"},
+        {"9999990001", "Введённый номер слишком велик"},
+        {"номер", "Введено неверное значение"},
+        {"0", "Введено неверное значение"},
+        {"-5", "Введено неверное значение"},
+        {"1000000003", "Номер 1000000003 уже существует"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entered.value_or("<cancel>").toStdString());
+        ASSERT_TRUE(gotoInvoice(kBase + 4));
+        boxes.clear();
+        asked.clear();
+        reply = c.entered;
+        w->ChangeInvNumberBtn->trigger();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].caption, "Изменение номера");
+        EXPECT_EQ(asked[0].prompt, "Введите новый номер. Последний свободный номер: ");
+        EXPECT_EQ(asked[0].text, "1000000014");
+        EXPECT_EQ(texts(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
+        EXPECT_EQ(count("SELECT COUNT(*) FROM history WHERE idSender = 1 AND number = 1000000004"), 1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM #invoicesout WHERE number = 1000000004"), 1);
+        EXPECT_EQ(current(), kBase + 4);
+    }
+}
+
+TEST_F(ListActions, RenumberedInvoiceKeepsItsRowsAndExportsUnderTheNewNumber)
+{
+    refresh();
+    ASSERT_TRUE(gotoInvoice(kBase + 5));   // status 9
+    reply = QStringLiteral("9999990000");  // the largest number taken
+    w->ChangeInvNumberBtn->trigger();
+    EXPECT_TRUE(boxes.empty()) << texts().join('\n').toStdString();
+    // Both tables at once; the list is reopened at its first row.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM #invoicesout WHERE number = 9999990000"), 1);
+    EXPECT_EQ(DM->InvoiceList().recNo(), 0);
+    for (const char* table : {"history", "invoices", "roster", "documents", "consignors", "consignees"})
+        EXPECT_GT(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE number = 9999990000").arg(table)), 0) << table;
+
+    refresh();
+    ASSERT_TRUE(gotoInvoice(9999990000));
+    EXPECT_EQ(DM->OpenInvoiceListLines(InvoiceListKey(DM->InvoiceList())).rowCount(), 1);
+    db::Dataset& rows = DM->InvoiceList();
+    for (int p = 0; p < rows.rowCount(); ++p)
+        rows.setValueAt(p, rows.fieldIndex("pick"), rows.valueAt(p, rows.fieldIndex("number")).toLongLong() == 9999990000);
+    w->CreateXMLBtn->click();
+    const QString name = QString::fromLatin1(demo::kOwnUnn) + "-2026-9999990000.xml";
+    EXPECT_EQ(QDir(outDir).entryList({"*.xml"}, QDir::Files), QStringList{name});
+    QFile xml(QDir(outDir).filePath(name));
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(xml.readAll().contains("9999990000"));
+}
+
+TEST_F(ListActions, RenumberingOffersTheFreeNumberOfTheInvoicesOwnYear)
+{
+    exec("UPDATE history SET compilingYear = 2025 WHERE idSender = 1 AND number = 1000000004");
+    exec("UPDATE history SET compilingYear = 2025, number = 1000000500 WHERE idSender = 1 AND number = 1000000008");
+    refresh();
+    ASSERT_TRUE(gotoInvoice(kBase + 4, 2025));
+    w->ChangeInvNumberBtn->trigger();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "1000000501");
+}
+
+TEST_F(ListActions, RenumberingIsOneTransactionAndOtherErrorsSpeakForThemselves)
+{
+    refresh();
+    ASSERT_TRUE(gotoInvoice(kBase + 4));
+    exec("DROP TABLE #invoicesout");   // the second write fails
+    reply = QStringLiteral("1000000777");
+    w->ChangeInvNumberBtn->trigger();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, ui::BoxKind::Error);
+    EXPECT_FALSE(boxes[0].second.contains("уже существует")) << boxes[0].second.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM history WHERE idSender = 1 AND number = 1000000004"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM history WHERE idSender = 1 AND number = 1000000777"), 0);
+}
+
+TEST_F(ListActions, AdditionalInformationReachesBothTables)
+{
+    refresh();
+    ASSERT_TRUE(gotoInvoice(kBase + 11));
+    const int position = DM->InvoiceList().recNo();
+    struct Case {
+        std::optional<QString> entered;
+        QVariant stored;
+    };
+    const Case cases[] = {
+        {std::nullopt, "Возврат части товара по акту от 14-го числа"},   // Cancel writes nothing
+        {"Поставка по договору № 7", "Поставка по договору № 7"},
+        {"", ""},                                                          // empty text, not NULL
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        reply = c.entered;
+        w->AddDescriptionBtn->trigger();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].caption, "Изменение дополнительных сведений");
+        EXPECT_EQ(asked[0].prompt, "Введите доп. сведения (П. 31): ");
+        const QVariant stored = value("SELECT description FROM invoices WHERE number = 1000000011");
+        EXPECT_FALSE(stored.isNull());
+        EXPECT_EQ(stored.toString(), c.stored.toString());
+        EXPECT_EQ(value("SELECT description FROM #invoicesout WHERE number = 1000000011").toString(), c.stored.toString());
+        // Reopened at the same row, showing the new text.
+        EXPECT_EQ(DM->InvoiceList().recNo(), position);
+        EXPECT_EQ(DM->InvoiceList().field("description").asString(), c.stored.toString());
+    }
+    EXPECT_TRUE(boxes.empty());
+
+    exec("DROP TABLE #invoicesout");
+    reply = QStringLiteral("не записано");
+    w->AddDescriptionBtn->trigger();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].second.startsWith("Ошибка при обновление доп. сведений с текстом: ")) << boxes[0].second.toStdString();
+    EXPECT_EQ(value("SELECT description FROM invoices WHERE number = 1000000011").toString(), "");
+}
+
+class YearMove : public ListActions {
+protected:
+    // Invoice 4 (status 8) becomes last year's with a December waybill and a status date of
+    // this year, as an invoice not found on the portal in January.
+    void lastYearsInvoice(qint64 number, int status, const QString& statusDate, const QString& docDate)
+    {
+        exec(QStringLiteral("UPDATE history SET compilingYear = %1 WHERE idSender = 1 AND number = %2").arg(kYear - 1).arg(number));
+        exec(QStringLiteral("UPDATE history SET invStatus = %1, StatusDate = '%2' WHERE idSender = 1 AND number = %3")
+                 .arg(status).arg(statusDate).arg(number));
+        exec(QStringLiteral("UPDATE documents SET docDate = '%1' WHERE idSender = 1 AND number = %2").arg(docDate).arg(number));
+    }
+    void listDecemberToNow()
+    {
+        w->FirstPicker->setDate(QDate(kYear - 1, 12, 1));
+        w->SecondPicker->setDate(QDate(kYear, 12, 31));
+        w->Today = [] { return QDate(kYear, 2, 10); };
+    }
+    qint64 numberOf(qint64 oldNumber, int year)
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM history WHERE idSender = 1 AND compilingYear = %1 AND number = %2")
+                         .arg(year).arg(oldNumber));
+    }
+    const QString decemberDoc = QStringLiteral("%1-12-20 00:00:00").arg(kYear - 1);
+    const QString statusThisYear = QStringLiteral("%1-01-15 10:30:00").arg(kYear);
+};
+
+TEST_F(YearMove, MovesPickedDecemberInvoicesOfLastYearOnlyAndOneAfterTheOther)
+{
+    struct Candidate {
+        qint64 number;
+        int status;
+        QString statusDate, docDate;
+        bool picked, moves;
+    };
+    const QString statusLastYear = QStringLiteral("%1-12-28 10:30:00").arg(kYear - 1);
+    const QString novemberDoc = QStringLiteral("%1-11-20 00:00:00").arg(kYear - 1);
+    const Candidate candidates[] = {
+        {kBase + 4, 8, statusThisYear, decemberDoc, true, true},
+        {kBase + 5, 9, statusThisYear, decemberDoc, true, true},
+        {kBase + 6, 8, statusLastYear, decemberDoc, true, false},   // status date of last year
+        {kBase + 7, 3, statusThisYear, decemberDoc, true, false},   // issued
+        {kBase + 8, 8, statusThisYear, novemberDoc, true, false},   // no December document
+        {kBase + 1, 8, statusThisYear, decemberDoc, false, false},  // not picked
+    };
+    for (const Candidate& c : candidates)
+        lastYearsInvoice(c.number, c.status, c.statusDate, c.docDate);
+    listDecemberToNow();
+    refresh();
+    EXPECT_TRUE(w->UpdateYearInvNumbersBtn->isEnabled());
+    for (const Candidate& c : candidates)
+        if (!c.picked)
+            exec(QStringLiteral("UPDATE #invoicesout SET pick = 0 WHERE number = %1").arg(c.number));
+    const qint64 next = count(QStringLiteral("SELECT MAX(number) + 1 FROM history WHERE idSender = 1 AND compilingYear = %1").arg(kYear));
+    w->UpdateYearInvNumbersBtn->trigger();
+    EXPECT_TRUE(boxes.empty()) << texts().join('\n').toStdString();
+    // The two moved ones take the next two free numbers of this year, with their rows.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM history WHERE compilingYear = %1 AND number IN (%2, %3)")
+                        .arg(kYear).arg(next).arg(next + 1)), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM invoices WHERE compilingYear = %1 AND number IN (%2, %3)")
+                        .arg(kYear).arg(next).arg(next + 1)), 2);
+    for (const Candidate& c : candidates)
+        EXPECT_EQ(numberOf(c.number, kYear - 1), c.moves ? 0 : 1) << c.number;
+    // The list was rebuilt, every row picked again.
+    EXPECT_EQ(listed(true), listed());
+}
+
+TEST_F(YearMove, TheFirstOfAYearWithoutNumbersTakesTheStartNumber)
+{
+    writeVorn("[Number]\r\nStartNumber=1000000700\r\n");
+    // Nothing of this year: every demo invoice goes to last year.
+    exec(QStringLiteral("UPDATE history SET compilingYear = %1 WHERE idSender = 1").arg(kYear - 1));
+    lastYearsInvoice(kBase + 4, 8, statusThisYear, decemberDoc);
+    lastYearsInvoice(kBase + 5, 9, statusThisYear, decemberDoc);
+    listDecemberToNow();
+    refresh();
+    w->UpdateYearInvNumbersBtn->trigger();
+    EXPECT_TRUE(boxes.empty()) << texts().join('\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM history WHERE compilingYear = %1 AND number IS NULL").arg(kYear)), 0);
+    EXPECT_EQ(numberOf(1000000700, kYear), 1);
+    EXPECT_EQ(numberOf(1000000701, kYear), 1);
+}
+
+TEST_F(YearMove, AFailureMovesNothingAndKeepsTheList)
+{
+    lastYearsInvoice(kBase + 4, 8, statusThisYear, decemberDoc);
+    lastYearsInvoice(kBase + 5, 9, statusThisYear, decemberDoc);
+    listDecemberToNow();
+    refresh();
+    // The second move fails inside the database.
+    raw("CREATE TRIGGER testFault BEFORE UPDATE OF number ON history WHEN old.number = 1000000005 "
+        "BEGIN SELECT RAISE(ABORT, 'сбой записи'); END;");
+    w->UpdateYearInvNumbersBtn->trigger();
+    EXPECT_EQ(texts(), QStringList{"сбой записи."});
+    EXPECT_EQ(numberOf(kBase + 4, kYear - 1), 1);
+    EXPECT_EQ(numberOf(kBase + 5, kYear - 1), 1);
+}
+
+TEST_F(ListActions, PicksReplaceThePicksByStatusOrServices)
+{
+    // Invoice 9 lists two documents; its second becomes a services document.
+    exec("UPDATE documents SET VidDoc = 6 WHERE docNumber = '0009010'");
+    refresh();
+    struct Case {
+        QAction* item;
+        std::multiset<qint64> picked;
+    };
+    const Case cases[] = {
+        {w->SelInvWithErrorsBtn, {5}},
+        {w->SelNotFoundInvBtn, {4}},
+        {w->SelUslInvBtn, {9, 9}},   // both rows of the invoice
+    };
+    for (const Case& c : cases) {
+        c.item->trigger();
+        EXPECT_EQ(listed(true), c.picked) << c.item->text().toStdString();
+        EXPECT_EQ(DM->InvoiceList().recNo(), 0);
+    }
+    // No invoice in status 9: nothing picked, the select-all box keeps its state.
+    exec("UPDATE #invoicesout SET invStatus = 3 WHERE invStatus = 9");
+    w->SelInvWithErrorsBtn->trigger();
+    EXPECT_TRUE(listed(true).empty());
+    EXPECT_TRUE(w->InvSelAllCB->isChecked());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ListActions, DeleteAsksAndDeletesThePickedInvoicesThenRebuilds)
+{
+    refresh();
+    const std::multiset<qint64> all = listed();
+    // No: nothing happens.
+    answer = QMessageBox::No;
+    w->DeleteInvoiceBtn->click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, ui::BoxKind::Question);
+    EXPECT_EQ(boxes[0].second, "Вы действительно хотите удалить выбранные записи?");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), 13);
+
+    // Nothing picked: nothing deleted, the list rebuilt with every row picked.
+    answer = QMessageBox::Yes;
+    w->InvSelAllCB->setChecked(false);
+    EXPECT_TRUE(listed(true).empty());
+    w->DeleteInvoiceBtn->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), 13);
+    EXPECT_EQ(listed(true), all);
+
+    // Invoice 9 on two rows and invoice 4.
+    exec("UPDATE #invoicesout SET pick = 0 WHERE number NOT IN (1000000004, 1000000009)");
+    ws->dm->ReopenInvoiceList();
+    boxes.clear();
+    w->DeleteInvoiceBtn->click();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM invoices WHERE number IN (1000000004, 1000000009)"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM roster WHERE number IN (1000000004, 1000000009)"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), 11);
+    std::multiset<qint64> rest = all;
+    rest.erase(4);
+    rest.erase(9);
+    EXPECT_EQ(listed(), rest);
+}
+
+TEST_F(ListActions, DeleteIsAllOrNoneAndRebuildsEitherWay)
+{
+    refresh();
+    raw("CREATE TRIGGER testFault BEFORE DELETE ON invoices WHEN old.number = 1000000009 "
+        "BEGIN SELECT RAISE(ABORT, 'сбой удаления'); END;");
+    answer = QMessageBox::Yes;
+    exec("UPDATE #invoicesout SET pick = 0 WHERE number NOT IN (1000000004, 1000000009)");
+    w->DeleteInvoiceBtn->click();
+    EXPECT_EQ(texts(), (QStringList{"Вы действительно хотите удалить выбранные записи?", "сбой удаления."}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), 13);
+    EXPECT_EQ(listed(true), listed());   // rebuilt: every row picked
+}
+
+TEST_F(ListActions, SearchFindsTheInvoiceOfADocumentByItsWholeKey)
+{
+    refresh();
+    EXPECT_TRUE(w->SearchPanel->isHidden());
+    w->SearchPanelBtn->click();
+    EXPECT_FALSE(w->SearchPanel->isHidden());
+    struct Case {
+        const char* text;
+        qint64 invoice;   // 0: not found
+    };
+    // Documents 0009001.. in invoice order; invoice 9 holds 0009009, 0009010 and its act 0009011.
+    const Case cases[] = {
+        {"9012", 10}, {"9011", 9}, {"90_3", 3}, {"", 1}, {"0009%7", 7}, {"zzz", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(gotoInvoice(kBase + 2));
+        boxes.clear();
+        w->SearchEdit->setText(QString::fromUtf8(c.text));
+        w->SearchBtn->click();
+        if (c.invoice == 0) {
+            EXPECT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes.at(0).first, ui::BoxKind::Warning);
+            EXPECT_EQ(boxes.at(0).second, "Не найдено ЭСЧФ по данному документу");
+            EXPECT_EQ(current(), kBase + 2);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(current(), kBase + c.invoice);
+        }
+    }
+    // The navigator walks the hits and the list follows.
+    w->SearchEdit->setText("900");
+    w->SearchBtn->click();
+    EXPECT_EQ(current(), kBase + 1);
+    w->SearchDBNavNext->click();
+    EXPECT_EQ(current(), kBase + 2);
+    w->SearchDBNavPrior->click();
+    EXPECT_EQ(current(), kBase + 1);
+    // A refresh closes the search and empties its text.
+    refresh();
+    EXPECT_FALSE(DM->InvoiceSearchOpen());
+    EXPECT_TRUE(w->SearchEdit->text().isEmpty());
+}
+
+TEST_F(ListActions, SearchTellsApartInvoicesOfDifferentYearsWithOneNumber)
+{
+    // Invoice 6 becomes last year's number 1000000005: listed before this year's invoice 5.
+    exec("UPDATE history SET compilingYear = 2025, number = 1000000005 WHERE idSender = 1 AND number = 1000000006");
+    refresh();
+    db::Dataset& rows = DM->InvoiceList();
+    rows.first();
+    ASSERT_EQ(rows.field("compilingYear").asInt(), 2025);
+    w->SearchEdit->setText("0009005");   // invoice 5's waybill
+    w->SearchBtn->click();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(rows.field("compilingYear").asInt(), 2026);
+    EXPECT_EQ(current(), kBase + 5);
+}
+
+} // namespace

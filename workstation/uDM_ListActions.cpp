@@ -1,0 +1,246 @@
+// The commands of the invoice list and the invoice dialogs: renumbering, attribute writes
+// to both tables, year renumbering, picks, deletion, search by document number, the
+// reference dialog's look-ups and the documents of an invoice.
+
+#include "DbError.h"
+#include "uDM.h"
+#include "uDM_Internal.h"
+
+using namespace dm_detail;
+
+namespace {
+// Lines (0-based) that the ruled variants replace.
+constexpr int kNewYearUpdateLine = 23;     // NewYearUpdate: the UPDATE inside the cursor loop
+constexpr int kPickTableLine = 1;          // PickChange: the table
+constexpr int kSearchOriginalWhere = 6;    // SearchOriginal: "--CHANGED WHERE"
+constexpr int kInvDocumentsSelect = 0;     // SelectInvDocuments: the select list
+constexpr int kDeleteAktWhere = 1;         // DeleteAkt: the WHERE line
+constexpr int kUpdateAktWhere = 2;         // UpdateAkt: the WHERE line
+
+QVariant text(const std::optional<QString>& v)
+{
+    return v ? QVariant(*v) : QVariant();
+}
+} // namespace
+
+std::optional<qint64> TDM::LastFreeInvoiceNumber(qint16 idPlat, qint16 year)
+{
+    db::Query& q = FreeInvNumberLight;
+    q.close();
+    q.setParam(QStringLiteral("idPlat"), int(idPlat));
+    q.setParam(QStringLiteral("Year"), int(year));
+    db::Dataset& d = q.open();
+    std::optional<qint64> number;
+    if (!d.isEmpty() && !d.field(QStringLiteral("Number")).isNull())
+        number = d.field(QStringLiteral("Number")).asInt();
+    q.close();
+    return number;
+}
+
+void TDM::RenumberInvoice(const InvoiceKey& key, qint64 newNumber)
+{
+    db::Connection::Transaction tx(MDBConnect);
+    UpdateHistoryNumber(InvTable::Permanent, key, newNumber);
+    UpdateHistoryNumber(InvTable::List, key, newNumber);
+    tx.commit();
+}
+
+void TDM::SetInvoiceDescription(const InvoiceKey& key, const QString& desc)
+{
+    db::Connection::Transaction tx(MDBConnect);
+    UpdateIvoiceDescription(InvTable::Permanent, key, desc);
+    UpdateIvoiceDescription(InvTable::List, key, desc);
+    tx.commit();
+}
+
+void TDM::SetForeignInfo(const InvoiceKey& key, const ForeignInfo& info)
+{
+    db::Connection::Transaction tx(MDBConnect);
+    UpdateInvForeignInfo(InvTable::Permanent, key, info);
+    UpdateInvForeignInfo(InvTable::List, key, info);
+    tx.commit();
+}
+
+void TDM::SetVendorReference(const InvoiceKey& key, const std::optional<VendorReference>& vendor)
+{
+    db::Connection::Transaction tx(MDBConnect);
+    UpdateVendor(InvTable::Permanent, key, vendor);
+    UpdateVendor(InvTable::List, key, vendor);
+    tx.commit();
+}
+
+void TDM::SetInitialInvoiceReference(const InvoiceKey& key, const QString& initialFullNumber)
+{
+    db::Connection::Transaction tx(MDBConnect);
+    UpdateInvoiceReference(InvTable::Permanent, key, initialFullNumber);
+    UpdateInvoiceReference(InvTable::List, key, initialFullNumber);
+    tx.commit();
+}
+
+void TDM::MoveLastYearInvoices(qint64 startNumber)
+{
+    // The stored UPDATE takes MAX(number)+1, which is NULL in a year without numbers.
+    db::Query& q = NewYearUpdate;
+    q.setLine(kNewYearUpdateLine, sqlLine(q, "updateFromStart"));
+    q.setParam(QStringLiteral("StartNumber"), startNumber);
+    db::Connection::Transaction tx(MDBConnect);
+    q.exec();
+    tx.commit();
+}
+
+void TDM::PickInvoices(InvoicePick pick)
+{
+    {
+        db::Connection::Transaction tx(MDBConnect);
+        PickChange.setLine(kPickTableLine, sqlLine(PickChange, "tableOut"));
+        PickChange.setParam(QStringLiteral("pick"), false);
+        PickChange.exec();
+        if (pick == InvoicePick::Services) {
+            PickUslugi.exec();
+        } else {
+            PickQuery.setParam(QStringLiteral("Stat"), pick == InvoicePick::Errors ? 9 : 8);
+            PickQuery.exec();
+        }
+        tx.commit();
+    }
+    invoicesSelQ.close();
+    invoicesSelQ.open();
+}
+
+void TDM::DeleteInvoices(const std::vector<InvoiceKey>& keys)
+{
+    db::Connection::Transaction tx(MDBConnect);
+    for (const InvoiceKey& key : keys)
+        DeleteInvoice(key);
+    tx.commit();
+}
+
+db::Dataset& TDM::SearchInvoicesByDocNumber(qint16 idPlat, const QString& text)
+{
+    db::Query& q = SearchByDocNumber;
+    q.close();
+    q.setParam(QStringLiteral("DNumber"), QString(u'%' + text + u'%'));
+    q.setParam(QStringLiteral("idPlat"), int(idPlat));
+    db::Dataset& hits = q.open();
+    hits.first();
+    return hits;
+}
+
+bool TDM::SearchByDocNumberAfterScroll()
+{
+    db::Dataset& hits = SearchByDocNumber.data();
+    if (!SearchByDocNumber.isActive() || hits.isEmpty() || !invoicesSelQ.isActive())
+        return false;
+    // The whole key: two invoices of different years may share a number.
+    const InvoiceKey key = InvoiceListKey(hits);
+    return invoicesSelQ.data().locate({QStringLiteral("idSender"), QStringLiteral("compilingYear"), QStringLiteral("number")},
+                                      {int(key.idSender), int(key.compilingYear), key.number});
+}
+
+std::optional<TDM::Enterprise> TDM::FindEnterpriseByUnp(const QString& unp)
+{
+    db::Query& q = PredprSelQ;
+    q.close();
+    q.setParam(QStringLiteral("UNP"), unp);
+    db::Dataset& d = q.open();
+    std::optional<Enterprise> found;
+    if (!d.isEmpty()) {
+        d.first();
+        found = Enterprise{qint32(d.field(QStringLiteral("idPredpr")).asInt()),
+                           d.field(QStringLiteral("namePredpr")).asString()};
+    }
+    q.close();
+    return found;
+}
+
+namespace {
+void defineOriginalFields(db::Query& q)
+{
+    q.defineField(QStringLiteral("docDate"), db::FieldType::DateTime, 0, true);
+    q.defineField(QStringLiteral("number"), db::FieldType::Int, 0, true);
+    for (const char* name : {"totalCost", "totalVat", "totalCostVat"})
+        q.defineField(QLatin1String(name), db::FieldType::Money, 0, true);
+    q.defineField(QStringLiteral("namePredpr"), db::FieldType::Text, 150, true);
+}
+} // namespace
+
+db::Dataset& TDM::SearchInitialInvoices(qint32 idRecipient, const QDate& first, const QDate& second)
+{
+    db::Query& q = SearchOriginal;
+    q.close();
+    defineOriginalFields(q);
+    q.clearParams();
+    q.setLine(kSearchOriginalWhere, sqlLine(q, "wherePeriod"));
+    q.setParam(QStringLiteral("First"), first);
+    q.setParam(QStringLiteral("Second"), second);
+    q.setParam(QStringLiteral("idRec"), idRecipient);
+    return q.open();
+}
+
+db::Dataset& TDM::SearchInitialInvoicesByWaybill(qint32 idRecipient, const QDate& date, const QString& docNumber)
+{
+    db::Query& q = SearchOriginal;
+    q.close();
+    defineOriginalFields(q);
+    q.clearParams();
+    q.setLine(kSearchOriginalWhere, sqlLine(q, "whereWaybill"));
+    q.setParam(QStringLiteral("Date"), date);
+    q.setParam(QStringLiteral("docNumb"), docNumber);
+    q.setParam(QStringLiteral("idRec"), idRecipient);
+    return q.open();
+}
+
+db::Dataset& TDM::OpenInvoiceDocuments(const InvoiceKey& key)
+{
+    using db::FieldType;
+    db::Query& q = SelectInvDocuments;
+    q.close();
+    // The Part's select list without the row's identity cannot address the row it shows.
+    q.setLine(kInvDocumentsSelect, sqlLine(q, "selectWithRow"));
+    q.defineField(QStringLiteral("code"), FieldType::Int, 0, true);
+    q.defineField(QStringLiteral("value"), FieldType::Text, 50, true);
+    q.defineField(QStringLiteral("docNumber"), FieldType::Text, 50, true);
+    q.defineField(QStringLiteral("docDate"), FieldType::DateTime, 0, true);
+    q.defineField(QStringLiteral("blankCode"), FieldType::Text, 50);
+    q.defineField(QStringLiteral("seria"), FieldType::Text, 2);
+    q.defineField(QStringLiteral("refund"), FieldType::Bool);
+    q.defineField(QStringLiteral("additionalValue"), FieldType::Text, 30);
+    q.defineField(QStringLiteral("vidDoc"), FieldType::Int, 0, true);
+    q.defineField(QStringLiteral("idDocument"), FieldType::Int, 0, true);
+    bindKey(q, key, KeyNames::Short);
+    return q.open();
+}
+
+void TDM::UpdateInvoiceDocument(const InvoiceKey& key, qint64 idDocument, const DocumentEdit& edit)
+{
+    db::Query& q = UpdateInvDocument;
+    bindKey(q, key);
+    q.setParam(QStringLiteral("idDocument"), idDocument);
+    q.setParam(QStringLiteral("blankCode"), text(edit.blankCode));
+    q.setParam(QStringLiteral("seria"), text(edit.seria));
+    q.setParam(QStringLiteral("refund"), edit.refund);
+    q.setParam(QStringLiteral("additionalValue"), text(edit.additionalValue));
+    if (q.exec() == 0)
+        throw db::DbError(QStringLiteral("Документ не найден в базе данных: его удалили или изменили"), q.component());
+}
+
+void TDM::DeleteAct(const InvoiceKey& key, qint64 idDocument)
+{
+    db::Query& q = DeleteAkt;
+    q.setLine(kDeleteAktWhere, sqlLine(q, "whereRow"));
+    bindKey(q, key);
+    q.setParam(QStringLiteral("idDocument"), idDocument);
+    q.exec();
+}
+
+void TDM::UpdateAct(const InvoiceKey& key, qint64 idDocument, const QString& newNumber, const QDate& newDate)
+{
+    db::Query& q = UpdateAkt;
+    q.setLine(kUpdateAktWhere, sqlLine(q, "whereRow"));
+    bindKey(q, key);
+    q.setParam(QStringLiteral("idDocument"), idDocument);
+    q.setParam(QStringLiteral("NewDocNumber"), newNumber);
+    q.setParam(QStringLiteral("newDocDate"), newDate);
+    if (q.exec() == 0)
+        throw db::DbError(QStringLiteral("Акт не найден в базе данных: его удалили или изменили"), q.component());
+}

@@ -1,0 +1,162 @@
+#include "uForeignInfo.h"
+
+#include "ui/Guard.h"
+#include "ui/MessageBoxes.h"
+#include "uDM.h"
+
+#include <QButtonGroup>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kErrorCaption = QStringLiteral("Ошибка");
+const QString kWarningCaption = QStringLiteral("Предупреждение");
+
+QDateEdit* datePicker(QWidget* parent)
+{
+    auto* p = new QDateEdit(parent);
+    p->setCalendarPopup(true);
+    p->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    p->setDate(QDate::currentDate());
+    return p;
+}
+} // namespace
+
+TfrmForeignInfo::TfrmForeignInfo(QWidget* owner, TDM& dm, qint16 idSender, qint16 compilingYear, qint64 number,
+                                 const QString& taxesNumber, const QDateTime& taxesDate, const QString& declaration,
+                                 const QDateTime& dateRelease, const QDateTime& dateActualExport)
+    : QDialog(owner), dm_(dm), key_{idSender, compilingYear, number}
+{
+    setWindowTitle(QStringLiteral("Зарубежные данные"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+
+    auto* layout = new QVBoxLayout(this);
+    ForeignTypeGB = new QGroupBox(QStringLiteral("Тип зарубежности"), this);
+    auto* kinds = new QHBoxLayout(ForeignTypeGB);
+    ForeignTypeRG = new QButtonGroup(this);
+    auto* russia = new QRadioButton(QStringLiteral("Россия"), ForeignTypeGB);
+    auto* eaeu = new QRadioButton(QStringLiteral("ЕАС"), ForeignTypeGB);
+    ForeignTypeRG->addButton(russia, Russia);
+    ForeignTypeRG->addButton(eaeu, Eaeu);
+    kinds->addWidget(russia);
+    kinds->addWidget(eaeu);
+    russia->setChecked(true);
+    layout->addWidget(ForeignTypeGB);
+
+    auto* fields = new QGridLayout;
+    NumberLbl = new QLabel(QStringLiteral("Номер косвенных налогов"), this);
+    NumberEdit = new QLineEdit(this);
+    FirstDateLbl = new QLabel(QStringLiteral("Дата косвенных налогов"), this);
+    FirstDateDTP = datePicker(this);
+    SecondDateLbl = new QLabel(QStringLiteral("Дата"), this);
+    SecondDateDTP = datePicker(this);
+    fields->addWidget(NumberLbl, 0, 0);
+    fields->addWidget(NumberEdit, 1, 0, 1, 2);
+    fields->addWidget(FirstDateLbl, 2, 0);
+    fields->addWidget(FirstDateDTP, 3, 0);
+    fields->addWidget(SecondDateLbl, 2, 1);
+    fields->addWidget(SecondDateDTP, 3, 1);
+    layout->addLayout(fields);
+    SecondDateLbl->hide();
+    SecondDateDTP->hide();
+
+    auto* buttons = new QHBoxLayout;
+    SaveRussiaBtn = new QPushButton(QStringLiteral("Сохранить"), this);
+    DeleteRussiaBtn = new QPushButton(QStringLiteral("Удалить"), this);
+    SaveRussiaBtn->setAutoDefault(false);
+    DeleteRussiaBtn->setAutoDefault(false);
+    buttons->addStretch();
+    buttons->addWidget(SaveRussiaBtn);
+    buttons->addWidget(DeleteRussiaBtn);
+    layout->addLayout(buttons);
+
+    connect(ForeignTypeRG, &QButtonGroup::idClicked, this, [this] { ForeignTypeRGClick(); });
+    connect(SaveRussiaBtn, &QPushButton::clicked, this, [this] { SaveRussiaBtnClick(); });
+    connect(DeleteRussiaBtn, &QPushButton::clicked, this, [this] { DeleteRussiaBtnClick(); });
+
+    // A stored Russian number wins over a stored declaration; NULL dates leave today.
+    const auto setDate = [](QDateEdit* p, const QDateTime& d) {
+        if (d.isValid())
+            p->setDate(d.date());
+    };
+    if (!taxesNumber.trimmed().isEmpty()) {
+        NumberEdit->setText(taxesNumber);
+        setDate(FirstDateDTP, taxesDate);
+        setKind(Russia);
+    } else if (!declaration.trimmed().isEmpty()) {
+        NumberEdit->setText(declaration);
+        setDate(FirstDateDTP, dateRelease);
+        setDate(SecondDateDTP, dateActualExport);
+        setKind(Eaeu);
+    }
+    adjustSize();
+    setFixedSize(sizeHint().expandedTo(QSize(360, 0)));
+}
+
+int TfrmForeignInfo::kind() const
+{
+    return ForeignTypeRG->checkedId() == Eaeu ? Eaeu : Russia;
+}
+
+void TfrmForeignInfo::setKind(int kind)
+{
+    ForeignTypeRG->button(kind == Eaeu ? Eaeu : Russia)->setChecked(true);
+    ForeignTypeRGClick();
+}
+
+void TfrmForeignInfo::ForeignTypeRGClick()
+{
+    const bool eaeu = kind() == Eaeu;
+    NumberLbl->setText(eaeu ? QStringLiteral("Регистрационный номер выпуска товаров")
+                            : QStringLiteral("Номер косвенных налогов"));
+    FirstDateLbl->setText(eaeu ? QStringLiteral("Дата выпуска товаров") : QStringLiteral("Дата косвенных налогов"));
+    if (eaeu)
+        SecondDateLbl->setText(QStringLiteral("Дата разрешения на убытие товаров "));
+    SecondDateLbl->setVisible(eaeu);
+    SecondDateDTP->setVisible(eaeu);
+}
+
+void TfrmForeignInfo::SaveRussiaBtnClick()
+{
+    if (NumberEdit->text().trimmed().isEmpty()) {
+        ui::showMessage(this, ui::BoxKind::Warning, kWarningCaption,
+                        QStringLiteral("Поле \"") + NumberLbl->text() + QStringLiteral("\" не может быть пустым"));
+        return;
+    }
+    TDM::ForeignInfo info;
+    if (kind() == Eaeu) {
+        info.pDeclaration = NumberEdit->text();
+        info.dateRelease = FirstDateDTP->date();
+        info.dateActualExport = SecondDateDTP->date();
+    } else {
+        info.pTaxesNumber = NumberEdit->text();
+        info.pTaxesDate = FirstDateDTP->date();
+    }
+    try {
+        dm_.SetForeignInfo(key_, info);
+    } catch (const std::exception& e) {
+        ui::showMessage(this, ui::BoxKind::Error, kErrorCaption,
+                        QStringLiteral("Ошибка при обновлении зарубежной информации с текстом: ") + ui::errorMessage(e));
+        return;
+    }
+    accept();
+}
+
+void TfrmForeignInfo::DeleteRussiaBtnClick()
+{
+    try {
+        dm_.SetForeignInfo(key_, TDM::ForeignInfo{});
+    } catch (const std::exception& e) {
+        ui::showMessage(this, ui::BoxKind::Error, kErrorCaption,
+                        QStringLiteral("Ошибка при удалении зарубежной информации с текстом: ") + ui::errorMessage(e));
+        return;
+    }
+    accept();
+}
