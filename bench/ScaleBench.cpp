@@ -203,7 +203,11 @@ struct Bare {
         db::sqlite::registerTsqlExtensions(h);
         exec(("ATTACH DATABASE '" + d.buh().toStdString() + "' AS Buh").c_str());
     }
-    ~Bare() { sqlite3_close_v2(h); }
+    ~Bare()
+    {
+        db::sqlite::finalizeStatements(h);
+        sqlite3_close_v2(h);
+    }
     void exec(const char* sql)
     {
         char* err = nullptr;
