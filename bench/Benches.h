@@ -10,3 +10,20 @@ void runPreparationBench(bool smoke);
 // Portal statuses (StatusBench.cpp): status request written and status answer imported per
 // second, and the status worker's rows per second with an instant connector.
 void runStatusBench(bool smoke);
+// The document lists and preparation at scale (ScaleBench.cpp): the refresh with totals and
+// the whole refresh path against the bare work on the SQLite C API, the refresh and the
+// preparation rate with and without stored invoices, the peak memory per listed document.
+void runScaleBench(bool smoke);
+
+namespace bench {
+
+// A named figure for the --json output (in the order given).
+void figure(const char* name, double value);
+
+// Alloc.cpp: allocations since start, live heap bytes, and their peak since resetPeak().
+long long allocationCount();
+long long liveBytes();
+void resetPeak();
+long long peakBytes();
+
+} // namespace bench

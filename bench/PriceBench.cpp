@@ -3,7 +3,7 @@
 // same load without calculated fields (the ratio shows what the rules and their line queries
 // cost). Pricing a line must allocate nothing: the bench counts the allocations of the
 // pricing loop (malloc, calloc and realloc of the whole program, so operator new and Qt's
-// containers alike) and fails the run when there is one.
+// containers alike, Alloc.cpp) and fails the run when there is one.
 
 #include "Benches.h"
 #include "DemoData.h"
@@ -26,41 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-// ---- allocation counter
-// Every allocation of the program goes through malloc, calloc or realloc: operator new's and
-// Qt's containers' alike. glibc lets a program define these and reach its own through
-// __libc_malloc and friends; counting costs one relaxed atomic add per call.
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-// Under the sanitizers the allocator belongs to them: memory from __libc_malloc would reach
-// their free(). The counter is left out and counts nothing there.
-#ifndef SARVIK_SANITIZE
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-
-void* malloc(std::size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-void* calloc(std::size_t n, std::size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, std::size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, size);
-}
-}
-#endif
 
 namespace {
 
@@ -108,7 +73,7 @@ void pureRulesBench(const std::vector<PricedLine>& lines, bool smoke)
     long long priced = 0;
     qint64 checksum = 0;
     QElapsedTimer t;
-    const long long allocationsBefore = gAllocations.load();
+    const long long allocationsBefore = bench::allocationCount();
     t.start();
     do {
         prices::PriceContext ctx; // one run per pass, as one long document
@@ -119,7 +84,7 @@ void pureRulesBench(const std::vector<PricedLine>& lines, bool smoke)
         priced += qint64(lines.size());
     } while (t.nsecsElapsed() < qint64(seconds * 1e9));
     const qint64 ns = t.nsecsElapsed();
-    const long long allocations = gAllocations.load() - allocationsBefore;
+    const long long allocations = bench::allocationCount() - allocationsBefore;
     std::printf("price rules: %zu demo lines, %lld priced in %.3f s: %.2f million lines/s (%.0f ns/line),"
                 " %lld allocations (checksum %lld)\n",
                 lines.size(), priced, ns / 1e9, priced / (ns / 1e3), double(ns) / double(priced), allocations,
@@ -135,12 +100,12 @@ void pureRulesBench(const std::vector<PricedLine>& lines, bool smoke)
 double timeOpen(TDM& dm, const std::function<db::Dataset&()>& open, bool buh, int& rows, qint64& lines,
                 long long& allocations)
 {
-    const long long allocationsBefore = gAllocations.load();
+    const long long allocationsBefore = bench::allocationCount();
     QElapsedTimer t;
     t.start();
     db::Dataset& d = open();
     const double s = t.nsecsElapsed() / 1e9;
-    allocations = gAllocations.load() - allocationsBefore;
+    allocations = bench::allocationCount() - allocationsBefore;
     rows = d.rowCount();
     const db::RawResult counts = dm.MDBConnect.execute(
         QStringLiteral("bench"),
@@ -213,11 +178,11 @@ void handlerBench(TDM& dm, int documents)
             l.moveTo(p);
             if (l.valueAt(p, kolFCol).value<Money>() == Money())
                 continue;
-            const long long before = gAllocations.load();
+            const long long before = bench::allocationCount();
             t.start();
             dm.SpecQCalcFields(l);
             ns += t.nsecsElapsed();
-            allocations += gAllocations.load() - before;
+            allocations += bench::allocationCount() - before;
             ++lines;
         }
     }

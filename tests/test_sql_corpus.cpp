@@ -5,10 +5,13 @@
 #include "DemoFacts.h"
 #include "Query.h"
 #include "TestSupport.h"
+#include "sqlite/SqliteExtensions.h"
+#include "tsql/Translator.h"
 
 #include <QDate>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -376,3 +379,36 @@ TEST_F(SqlCorpus, StoreWritersKeepTheirContracts)
 }
 
 } // namespace
+
+// The document queries' join to the stored invoices goes through an index of documents:
+// neither a scan of every stored invoice nor an automatic index built for each list.
+TEST_F(SqlCorpus, DocumentQueriesFindStoredInvoicesByIndex)
+{
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(demo->mainFile.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    db::sqlite::registerTsqlExtensions(h);
+    const QByteArray attach = "ATTACH DATABASE '" + demo->buhFile.toUtf8() + "' AS Buh";
+    ASSERT_EQ(sqlite3_exec(h, attach.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const char* component : {"DataQ", "DataQBuh"}) {
+        SCOPED_TRACE(component);
+        QString sql;
+        for (const tsql::Node& n : tsql::translateUncached(db::SqlText::lines(W(component)).join(u'\n')).nodes)
+            if (n.kind == tsql::Node::Kind::Sql)
+                sql = n.sql;
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1, &st, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(h);
+        QStringList documentSteps;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString detail = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+            if (detail.contains(QLatin1String(" documents ")))
+                documentSteps << detail;
+        }
+        sqlite3_finalize(st);
+        ASSERT_EQ(documentSteps.size(), 1) << documentSteps.join(u'|').toStdString();
+        EXPECT_TRUE(documentSteps[0].startsWith(QLatin1String("SEARCH documents USING INDEX ixDocumentsMatch")))
+            << documentSteps[0].toStdString();
+    }
+    db::sqlite::finalizeStatements(h);
+    sqlite3_close(h);
+}

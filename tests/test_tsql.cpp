@@ -411,3 +411,37 @@ TEST_F(TsqlOnSqlite, TextsStayTextsAndDatesBindAsDates)
 }
 
 } // namespace
+
+// qelGetPrUch keeps one prepared statement per handle across calls, reads the flag afresh
+// each time, and lets the handle close once its owner finalizes the statements.
+TEST_F(TsqlOnSqlite, QelGetPrUchKeepsOneStatementAndReadsAfresh)
+{
+    const QByteArray main = dir.filePath("main.db").toUtf8();
+    const QByteArray buh = dir.filePath("buh.db").toUtf8();
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(main.constData(), &h), SQLITE_OK);
+    db::sqlite::registerTsqlExtensions(h);
+    execRaw(h, ("ATTACH DATABASE '" + buh + "' AS Buh").constData());
+    auto flagOf = [&](int idTovOt) {
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(h, "SELECT qelgetpruch(?1)", -1, &st, nullptr), SQLITE_OK);
+        sqlite3_bind_int(st, 1, idTovOt);
+        const int r = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+        sqlite3_finalize(st);
+        return r;
+    };
+    auto keptStatements = [&] {
+        int n = 0;
+        for (sqlite3_stmt* st = sqlite3_next_stmt(h, nullptr); st; st = sqlite3_next_stmt(h, st))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(flagOf(9), 1);
+    EXPECT_EQ(flagOf(10), 0);
+    EXPECT_EQ(keptStatements(), 1);
+    execRaw(h, "UPDATE Buh.tbTovOtSh SET PrUch = 0 WHERE IdTovOt = 9");
+    EXPECT_EQ(flagOf(9), 0);
+    EXPECT_EQ(keptStatements(), 1);
+    db::sqlite::finalizeStatements(h);
+    EXPECT_EQ(sqlite3_close(h), SQLITE_OK);
+}

@@ -132,6 +132,11 @@ GO
 IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_documents_invoice' AND object_id = OBJECT_ID(N'dbo.documents'))
     CREATE INDEX IX_documents_invoice ON dbo.documents(idSender, compilingYear, number)
 GO
+-- The document lists and the numbering find a document's invoice by kind, subdivision and
+-- counterparty (the padded number is compared among those): no scan of every stored invoice.
+IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_documents_match' AND object_id = OBJECT_ID(N'dbo.documents'))
+    CREATE INDEX IX_documents_match ON dbo.documents(KodSkl, idPredpr, VidDoc) INCLUDE (docNumber)
+GO
 
 -- Exactly these five columns in this order: the renumbering fetches whole rows positionally.
 IF OBJECT_ID(N'dbo.history', N'U') IS NULL

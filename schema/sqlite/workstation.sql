@@ -104,6 +104,10 @@ CREATE TABLE documents (
     idDocument      INTEGER PRIMARY KEY AUTOINCREMENT
 );
 CREATE INDEX ixDocumentsInvoice ON documents(idSender, compilingYear, number);
+-- The document lists and the numbering find a document's invoice by subdivision,
+-- counterparty and kind (the padded number is compared among those): no scan of every
+-- stored invoice, and no automatic index built per list.
+CREATE INDEX ixDocumentsMatch ON documents(KodSkl, idPredpr, VidDoc, docNumber);
 
 -- Exactly these five columns in this order: the renumbering fetches whole rows positionally.
 CREATE TABLE history (

@@ -186,9 +186,8 @@ SqliteBackend::SqliteBackend(const QString& mainFile, const QString& buhFile)
                "SELECT p.name AS name, m.rowid AS id FROM main.sqlite_master m, pragma_table_info(m.name) p "
                "WHERE m.type = 'table'");
     } catch (...) {
-        for (sqlite3_stmt* st : std::as_const(cache_))
-            sqlite3_finalize(st);
         cache_.clear();
+        sqlite::finalizeStatements(h_);
         sqlite3_close_v2(h_);
         h_ = nullptr;
         throw;
@@ -219,8 +218,8 @@ void SqliteBackend::attachBuh(const QString& buhFile)
 
 SqliteBackend::~SqliteBackend()
 {
-    for (sqlite3_stmt* st : std::as_const(cache_))
-        sqlite3_finalize(st);
+    cache_.clear();
+    sqlite::finalizeStatements(h_); // the cached ones and those the registered functions keep
     sqlite3_close_v2(h_);
 }
 

@@ -420,21 +420,35 @@ void fnObjectId(sqlite3_context* ctx, int, sqlite3_value** argv)
 }
 
 // Buh.dbo.qelGetPrUch(IdTovOt): retail-price accounting flag of the document's
-// subdivision record; 0 when it holds none.
+// subdivision record; 0 when it holds none. The document lists call it twice per row: its
+// statement is prepared once per handle and kept in the function's data (finalized by the
+// handle's owner with the handle's other statements; the data only forgets it).
+struct PrUchStatement {
+    sqlite3_stmt* st = nullptr;
+};
+
 void fnQelGetPrUch(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_int(ctx, 0);
     sqlite3* db = sqlite3_context_db_handle(ctx);
-    sqlite3_stmt* q = nullptr;
-    if (sqlite3_prepare_v3(db, "SELECT ifnull(PrUch, 0) FROM Buh.tbTovOtSh WHERE IdTovOt = ?1", -1,
-                           SQLITE_PREPARE_PERSISTENT, &q, nullptr) != SQLITE_OK)
+    auto* cached = static_cast<PrUchStatement*>(sqlite3_user_data(ctx));
+    if (!cached->st
+        && sqlite3_prepare_v3(db, "SELECT ifnull(PrUch, 0) FROM Buh.tbTovOtSh WHERE IdTovOt = ?1", -1,
+                              SQLITE_PREPARE_PERSISTENT, &cached->st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(cached->st);
+        cached->st = nullptr;
         return resultError(ctx, QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    sqlite3_stmt* q = cached->st;
     sqlite3_bind_value(q, 1, argv[0]);
     const int r = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int(q, 0) : 0;
-    sqlite3_finalize(q);
+    sqlite3_reset(q);
+    sqlite3_clear_bindings(q);
     sqlite3_result_int(ctx, r != 0);
 }
+
+void forgetPrUch(void* p) { delete static_cast<PrUchStatement*>(p); }
 
 void check(sqlite3* h, int rc)
 {
@@ -496,6 +510,12 @@ QString normaliseDateText(const QString& raw)
         .arg(h, 2, 10, QChar(u'0')).arg(mi, 2, 10, QChar(u'0')).arg(se, 2, 10, QChar(u'0'));
 }
 
+void finalizeStatements(sqlite3* h)
+{
+    while (sqlite3_stmt* st = sqlite3_next_stmt(h, nullptr))
+        sqlite3_finalize(st);
+}
+
 void registerTsqlExtensions(sqlite3* h, Session* session)
 {
     const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
@@ -515,7 +535,8 @@ void registerTsqlExtensions(sqlite3* h, Session* session)
     check(h, sqlite3_create_function_v2(h, "tsql_datetime", 1, SQLITE_UTF8, session, fnDateTime, nullptr, nullptr, nullptr));
     check(h, sqlite3_create_function_v2(h, "tsql_object_id", 1, SQLITE_UTF8, nullptr, fnObjectId, nullptr, nullptr, nullptr));
     check(h, sqlite3_create_function_v2(h, "tsql_object_id", 2, SQLITE_UTF8, nullptr, fnObjectId, nullptr, nullptr, nullptr));
-    check(h, sqlite3_create_function_v2(h, "qelgetpruch", 1, SQLITE_UTF8, nullptr, fnQelGetPrUch, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "qelgetpruch", 1, SQLITE_UTF8, new PrUchStatement, fnQelGetPrUch, nullptr,
+                                       nullptr, forgetPrUch));
 }
 
 } // namespace db::sqlite

@@ -16,8 +16,13 @@ struct Session {
     bool dayFirst = false;   // SET DATEFORMAT DMY (default MDY, as us_english)
 };
 
-// `session` (may be null: MDY) must outlive the handle.
+// `session` (may be null: MDY) must outlive the handle. The functions keep prepared
+// statements of their own: close the handle after finalizeStatements().
 void registerTsqlExtensions(sqlite3* handle, Session* session = nullptr);
+
+// Finalizes every statement of the handle (before sqlite3_close_v2, which would otherwise
+// keep the handle open for a statement that nobody finalizes).
+void finalizeStatements(sqlite3* handle);
 
 // The collation's comparison: case-insensitive (Cyrillic too), trailing blanks ignored,
 // Cyrillic alphabetical order (Ё right after Е). <0, 0, >0.
