@@ -609,11 +609,11 @@ void storedInvoices(int documents, int stored, int prepare, bool smoke)
 
 void runScaleBench(bool smoke)
 {
-    // Preparation of 10k invoices takes minutes at the old rates: SARVIK_BENCH_PREPARE may
-    // ask for fewer.
+    // Preparing beside 100k stored invoices is still slow (the numbering query reads them
+    // all): 1,000 documents by default; SARVIK_BENCH_PREPARE asks for another count.
     const int prepare = smoke ? 20 : qEnvironmentVariableIntValue("SARVIK_BENCH_PREPARE") > 0
                                         ? qEnvironmentVariableIntValue("SARVIK_BENCH_PREPARE")
-                                        : 10000;
+                                        : 1000;
     // No windows here: the zero-quantity warnings are answered at once.
     ui::setMessageHook([](ui::BoxKind, const QString&, const QString&) { return QMessageBox::Ok; });
     listsAgainstBare(smoke ? 300 : 50000, smoke);
