@@ -112,6 +112,7 @@ TfrmMain::TfrmMain(TDM& dm, QWidget* parent) : QMainWindow(parent), dm_(dm)
     setMinimumSize(1036, 396);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    ConnectDialogCommands();
 }
 
 TfrmMain::~TfrmMain()

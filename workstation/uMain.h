@@ -126,6 +126,10 @@ public:
     void MainPageControlChanging(int leaving);
     void MainPageControlChange();
     void MenuHelpBtnClick();
+    // The settings and enterprise search dialogs (uMenuCommands.cpp).
+    void MenuSettBtnClick();
+    void FindFormBtnClick();
+    void ConnectDialogCommands();
     // The document tabs' handlers, under the names the window's controls give them.
     void RefreshTovBtnClick() { Tov->Refresh(); }
     void RefreshBuhBtnClick() { Buh->Refresh(); }
