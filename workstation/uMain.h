@@ -126,8 +126,9 @@ public:
     void MainPageControlChanging(int leaving);
     void MainPageControlChange();
     void MenuHelpBtnClick();
-    // The settings and enterprise search dialogs (uMenuCommands.cpp).
+    // The settings, statistics and enterprise search dialogs (uMenuCommands.cpp).
     void MenuSettBtnClick();
+    void MenuStatBtnClick();
     void FindFormBtnClick();
     void ConnectDialogCommands();
     // The document tabs' handlers, under the names the window's controls give them.

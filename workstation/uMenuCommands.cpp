@@ -1,10 +1,12 @@
-// The main window's commands that open the settings and enterprise search dialogs.
+// The main window's commands that open the settings, statistics and enterprise search
+// dialogs.
 
 #include "SettingsFiles.h"
 #include "uDM.h"
 #include "uMain.h"
 #include "uSearch.h"
 #include "uSettings.h"
+#include "uStatistic.h"
 #include "ui/Guard.h"
 #include "ui/MessageBoxes.h"
 
@@ -15,6 +17,7 @@
 void TfrmMain::ConnectDialogCommands()
 {
     connect(MenuSettBtn, &QAction::triggered, this, [this] { ui::guarded(this, [this] { MenuSettBtnClick(); }); });
+    connect(MenuStatBtn, &QAction::triggered, this, [this] { ui::guarded(this, [this] { MenuStatBtnClick(); }); });
     connect(FindFormBtn, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { FindFormBtnClick(); }); });
 }
 
@@ -27,6 +30,12 @@ void TfrmMain::MenuSettBtnClick()
     TfrmSettings settings(dm_, dm_.exeDir(), this);
     if (settings.exec() == QDialog::Accepted)
         RemoteStatus = settings.RemoteStatusCB->isChecked();
+}
+
+void TfrmMain::MenuStatBtnClick()
+{
+    TfrmStatistic statistic(dm_, RemoteStatus, this);
+    statistic.exec();
 }
 
 void TfrmMain::FindFormBtnClick()
