@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -320,6 +321,24 @@ TEST_F(SettingsDialog, BlankChoicesAreStoredPerSubdivisionAndDefaultsDroppedAtSa
     saved.load();
     EXPECT_EQ(saved.blankCodeFor(12), "402861");
     EXPECT_EQ(saved.blankCodeFor(13), "402962");
+}
+
+TEST_F(SettingsDialog, AChoiceInTheFocusedComboIsStoredWhenTheFocusMovesToTheList)
+{
+    TfrmSettings dlg(*DM, dir, w);
+    dlg.show();
+    dlg.activateWindow();
+    QApplication::setActiveWindow(&dlg);
+    dlg.PageControl->setCurrentWidget(dlg.BlankSheet);
+    gotoSubdivision(dlg, 16);
+    dlg.blankCodeCB->setFocus();
+    ASSERT_TRUE(testing_support::waitFor([&] { return dlg.blankCodeCB->hasFocus(); }));
+    dlg.blankCodeCB->setCurrentIndex(7);
+    EXPECT_TRUE(dlg.PredprsDBGridEh->view()->hasFocus());
+    dlg.SaveBtn->click();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(entries().back(), std::make_pair(QStringLiteral("16"), QStringLiteral("7")));
+    EXPECT_EQ(entries().size(), 3u) << "stored once";
 }
 
 TEST_F(SettingsDialog, AnItemThatIsNoNumberIsShownAndTheComboKeepsItsIndex)
