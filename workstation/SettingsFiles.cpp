@@ -76,6 +76,26 @@ void VornIni::setVisible(int value) { write(SecVisible, KeyValue, QString::numbe
 void VornIni::setStartNumberText(const QString& value) { write(SecNumber, KeyStartNumber, value); }
 void VornIni::setRemoteStatus(bool value) { write(SecStatus, KeyRemote, value ? QStringLiteral("-1") : QStringLiteral("0")); }
 
+void VornIni::saveSettings(const VornSettings& v)
+{
+    const auto flag = [](bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); };
+    const std::pair<const QString*, const QString*> keys[] = {
+        {&SecPath, &KeyPath}, {&SecProxy, &KeyIp}, {&SecProxy, &KeySocket}, {&SecDopUnn, &KeyValue},
+        {&SecVisible, &KeyValue}, {&SecNumber, &KeyStartNumber}, {&SecStatus, &KeyRemote}};
+    const QString values[] = {v.exportPath, v.proxyIp, v.proxySocket, flag(v.dopUnn),
+                              QString::number(v.visible), v.startNumber, flag(v.remoteStatus)};
+    for (size_t i = 0; i < std::size(keys); ++i)
+        if (const QString reason = ini::IniDocument::invalidReason(*keys[i].first, *keys[i].second, values[i]);
+            !reason.isEmpty())
+            throw ini::IniError(QStringLiteral("Ошибка записи файла %1: %2").arg(path(), reason).toStdString());
+    ini::IniDocument doc = file_.load();
+    if (!QFileInfo::exists(path()))
+        doc.ensureSection(SecPath);
+    for (size_t i = 0; i < std::size(keys); ++i)
+        doc.setValue(*keys[i].first, *keys[i].second, values[i]);
+    file_.save(doc);
+}
+
 bool VornIni::convertLegacyIfNeeded()
 {
     const QStringList lines = text::readLinesCp1251(path());

@@ -15,6 +15,17 @@
 
 // ---- Vorn.ini -------------------------------------------------------------------------
 
+// The keys the settings dialog edits (every key but Login and Password).
+struct VornSettings {
+    QString exportPath;
+    QString proxyIp;
+    QString proxySocket;
+    bool dopUnn = false;
+    int visible = 0;
+    QString startNumber;
+    bool remoteStatus = false;
+};
+
 // Readers throw ini::IniError when the file exists but cannot be read; remoteStatus() also
 // ini::ConversionError for a value that is neither a number nor "True"/"False".
 // Writers throw ini::IniError naming the file; each writes one key atomically, so the keys
@@ -49,6 +60,11 @@ public:
     void setVisible(int value);
     void setStartNumberText(const QString& value);
     void setRemoteStatus(bool value);
+    // Writes the dialog's keys in the order Path, Proxy/Ip, Proxy/Socket, DopUNN, Visible,
+    // Number, Status, all in one atomic replacement of the file: either every key is
+    // written or the file stays as it was. Login, Password and the rest stay untouched.
+    // Throws ini::IniError naming the file.
+    void saveSettings(const VornSettings& settings);
 
     // Start-up test for the old sectionless form (line 1 export folder, line 2 proxy
     // address, line 3 proxy port). Only a file without any section line (a line whose

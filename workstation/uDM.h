@@ -72,6 +72,54 @@ public:
     bool SubdivisionsLoaded(DocSide side) const;
     db::Dataset& Counterparties();
 
+    // ---- settings, statistics and enterprise search dialogs (uDM_Dialogs.cpp, main thread) --
+    // Which e-invoice flag of the operation groups the settings dialog edits: ESCFPriznak
+    // (trade documents offered for invoicing) or ESCFPriznakBuh (accounting documents).
+    enum class OperFlag { Trade, Buh };
+    // The subdivisions whose blank can be chosen (idPredpr, NamePredpr), opened anew.
+    db::Dataset& OpenBlankSubdivisions();
+    // The actions whose name begins with a digit (idnameDeist, nameDeist), opened anew.
+    db::Dataset& OpenActions();
+    // The operation groups of the action's children whose name contains `childKind`
+    // ("Приход" or "Расход"): idGrOper, NameGrOper and the chosen flag as ESCFPriznak (the
+    // one editable field). No action: no rows.
+    db::Dataset& OpenOperationGroups(OperFlag flag, const QString& childKind, std::optional<qint32> action);
+    db::Dataset& OperationGroups();
+    // Writes the chosen flag of one operation group. Database errors pass on.
+    void SetOperationGroupFlag(OperFlag flag, qint32 idGrOper, bool on);
+    // Writes the chosen flag of every operation group that OpenOperationGroups lists for
+    // the same arguments.
+    void SetOperationGroupFlags(OperFlag flag, const QString& childKind, std::optional<qint32> action, bool on);
+
+    // Invoices of a period by the direction seen from the own payer.
+    enum class InvoiceDirection { Incoming, Issued };
+    // History rows of the direction in `status` (no status counts as 0) whose invoice's
+    // dateTransaction lies in the period; none when the count gives no row.
+    std::optional<qint64> CountInvoicesByStatus(InvoiceDirection direction, qint32 idPlat, int status,
+                                                const QDate& first, const QDate& second);
+    // The invoices of the period that a portal status run asks (both directions; senderUNP
+    // and the history columns), leaving out the final statuses 6 and 7 and, with
+    // `notFinalOnly`, also 5.
+    db::Dataset& OpenStatusRunList(const QDate& first, const QDate& second, bool notFinalOnly);
+    db::Dataset& StatusRunList();
+    // The recipients of the own enterprise's invoices (idPredpr, namePredpr), opened anew.
+    db::Dataset& OpenInvoiceRecipients();
+    db::Dataset& InvoiceRecipients();
+    // The own enterprise's invoices by source document dated in the period, one row per
+    // document (compilingYear, number, docNumber, docDate, the four totals, invStatus, the
+    // calculated Status and the recipient's text namePredpr); none: every recipient.
+    db::Dataset& OpenPrintList(const QDate& first, const QDate& second, std::optional<qint32> recipient);
+    db::Dataset& PrintList();
+    void ClosePrintList();
+
+    // Enterprises for the search dialog (idPredpr, namePredpr by name): the recipients of the
+    // own invoices or the counterparties of the main window's combo, whose name or УНП
+    // contains `text` (bound; %, _ and [ keep their LIKE meaning).
+    enum class SearchScope { InvoiceRecipients, Counterparties };
+    enum class SearchBy { Name, Unn };
+    db::Dataset& SearchEnterprises(SearchScope scope, SearchBy by, const QString& text);
+    db::Dataset& EnterpriseSearch();
+
     // ---- document lists ------------------------------------------------------------------
     struct DocumentFilter {
         QDate first, second;                 // the period, both days included
@@ -382,6 +430,17 @@ private:
     db::Query PredprQ;
     db::Query PredprQBuh;
     db::Query RecipientQ;
+    // Settings, statistics and enterprise search dialogs
+    db::Query PredprsQ;
+    db::Query DeistSelQ;
+    db::Query DeistChanger;
+    db::Query DeistChangerPost;
+    db::Query ChangePicker;
+    db::Query statQ;
+    db::Query ListQ;
+    db::Query SelectPredpr;
+    db::Query PrintSelect;
+    db::Query SearchQuery;
     // Document lists
     db::Query DataQ;
     db::Query CreateQ;

@@ -12,6 +12,10 @@
 
 namespace dm_detail {
 
+// The query of a component of the settings, statistics and search dialogs, with its field
+// definitions (uDM_Dialogs.cpp).
+db::Query dialogQuery(db::Connection& connection, const char* component);
+
 // A named line of sql/workstation/<component>.lines.
 QString sqlLine(const db::Query& q, const char* key);
 

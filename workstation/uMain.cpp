@@ -115,6 +115,7 @@ TfrmMain::TfrmMain(TDM& dm, QWidget* parent) : QMainWindow(parent), dm_(dm)
         move(screen->availableGeometry().center() - rect().center());
     ConnectStatusCommands();
     ConnectListCommands();
+    ConnectDialogCommands();
 }
 
 TfrmMain::~TfrmMain()

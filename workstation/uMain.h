@@ -128,6 +128,11 @@ public:
     void MainPageControlChanging(int leaving);
     void MainPageControlChange();
     void MenuHelpBtnClick();
+    // The settings, statistics and enterprise search dialogs (uMenuCommands.cpp).
+    void MenuSettBtnClick();
+    void MenuStatBtnClick();
+    void FindFormBtnClick();
+    void ConnectDialogCommands();
     // The document tabs' handlers, under the names the window's controls give them.
     void RefreshTovBtnClick() { Tov->Refresh(); }
     void RefreshBuhBtnClick() { Buh->Refresh(); }

@@ -843,6 +843,12 @@ bool DataGrid::isRowDetailPanelVisible() const
     return detail_ && detail_->isVisibleTo(this);
 }
 
+void DataGrid::setSumKeyFields(const QStringList& fields)
+{
+    model_->setSumKeyFields(fields);
+    updateFooter();
+}
+
 void DataGrid::setPostHandler(GridModel::PostHandler handler)
 {
     model_->setPostHandler(std::move(handler));

@@ -114,6 +114,10 @@ public:
     void expandAllGroups();
     void collapseAllGroups();
 
+    // Footer and group-footer sums count rows with equal values in these fields once
+    // (see GridModel::setSumKeyFields).
+    void setSumKeyFields(const QStringList& fields);
+
     // Footer row (shown when a column has a footer).
     void setFooterText(int column, const QString& text);
     QString footerText(int column) const;

@@ -258,7 +258,22 @@ QVariant GridModel::sumOf(int column, const std::vector<int>* positions) const
     qint64 integer = 0;
     double real = 0;
     bool any = false;
+    std::vector<int> keyColumns;
+    for (const QString& f : sumKeyFields_)
+        if (const int k = ds_->fieldIndex(f); k >= 0)
+            keyColumns.push_back(k);
+    QSet<QString> counted;
     auto add = [&](int pos) {
+        if (!keyColumns.empty()) {
+            QString key;
+            for (int k : keyColumns) {
+                const QVariant kv = ds_->valueAt(pos, k);
+                key += (isNull(kv) ? QStringLiteral("\x01") : kv.toString()) + QChar(0x1f);
+            }
+            if (counted.contains(key))
+                return;
+            counted.insert(key);
+        }
         const QVariant v = ds_->valueAt(pos, fc);
         if (isNull(v))
             return;

@@ -66,6 +66,12 @@ public:
     bool isGroupExpanded(int row) const;
     void setAllGroupsExpanded(bool expanded);
 
+    // Sums (footer and group footers) count a row only when no row before it in the same
+    // sum has equal values in these fields: a record that stands on several rows (an
+    // invoice with two documents) is summed once. Empty: every row counts.
+    void setSumKeyFields(const QStringList& fields) { sumKeyFields_ = fields; }
+    const QStringList& sumKeyFields() const { return sumKeyFields_; }
+
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
     bool isReadOnly() const { return readOnly_; }
     void setFieldReadOnly(const QString& field, bool readOnly);
@@ -128,6 +134,7 @@ private:
     std::vector<Row> rows_;
     std::vector<int> rowOfPos_;
     QStringList runTimeReadOnly_;
+    QStringList sumKeyFields_;
     bool readOnly_ = false;
     PostHandler post_;
 };

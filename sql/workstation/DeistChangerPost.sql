@@ -1,0 +1,3 @@
+UPDATE tbGrOper 
+SET ESCFPriznak=:Prizn 
+WHERE idGrOper=:idGrOper

@@ -1,0 +1,411 @@
+// The statistics dialog on the demo database with the demo's invoices: the status counts of
+// both directions, the status-run list, the print list grouped by recipient with its sums
+// (each invoice once), the recipient choice, the status filter, the preview, the remote
+// flag, the close refused during a run and the minimise rule.
+
+#include "DemoData.h"
+#include "DemoFacts.h"
+#include "DemoInvoices.h"
+#include "TestSupport.h"
+#include "uDM.h"
+#include "uMain.h"
+#include "uSearch.h"
+#include "uStatistic.h"
+#include "ui/DataGrid.h"
+#include "ui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+namespace {
+
+constexpr qint64 kBase = 1000000000;
+
+class StatisticDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_support::ensureApplication();
+        demo = testing_support::makeDemoDb(0);
+        testing_support::writeFile(demo->dir.path() + "/Vorn.ini", "[Path]\r\nPath=\r\n");
+        ui::setMessageHook([this](ui::BoxKind kind, const QString&, const QString& text) {
+            boxes.emplace_back(kind, text);
+            return QMessageBox::Ok;
+        });
+        ws = testing_support::startWorkstation(*demo);
+        w = ws->window.get();
+        ASSERT_EQ(WriteDemoInvoices(*DM, demo::kOwnPayerId, demo::pinnedToday()), 13);
+        november = demo::demoMonthStart(demo::pinnedToday());
+    }
+    void TearDown() override
+    {
+        ws.reset();
+        ui::setMessageHook({});
+    }
+
+    void setNovember(TfrmStatistic& dlg)
+    {
+        dlg.FirstPicker->setDate(november);
+        dlg.SecondPicker->setDate(november.addDays(november.daysInMonth() - 1));
+    }
+    void setStatus(int n, int status)
+    {
+        DM->SetInvoiceStatus({qint16(demo::kOwnPayerId), qint16(demo::pinnedToday().year()), kBase + n}, status,
+                             QDateTime(november.addDays(20), QTime(9, 0)));
+    }
+    QStringList memo(QPlainTextEdit* m) { return m->toPlainText().split('\n'); }
+    // Invoice numbers (n of 1000000000 + n) of the print list's shown rows, in order.
+    std::vector<int> printed(TfrmStatistic& dlg)
+    {
+        std::vector<int> out;
+        ui::DataGrid* g = dlg.InvDBGridEh;
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (g->rowKind(r) == ui::RowKind::Data)
+                out.push_back(int(g->cellValue(r, 0).toLongLong() - kBase));
+        return out;
+    }
+    // Recipient text -> group footer texts of the four sums.
+    std::map<QString, QStringList> groupSums(TfrmStatistic& dlg)
+    {
+        std::map<QString, QStringList> out;
+        ui::DataGrid* g = dlg.InvDBGridEh;
+        QString group;
+        for (int r = 0; r < g->rowCount(); ++r) {
+            if (g->rowKind(r) == ui::RowKind::Data)
+                group = g->value(g->gridModel()->positionOfRow(r), "namePredpr").toString();
+            else if (g->rowKind(r) == ui::RowKind::GroupFooter)
+                out[group] = {g->cellText(r, 3), g->cellText(r, 4), g->cellText(r, 5), g->cellText(r, 6)};
+        }
+        return out;
+    }
+
+    std::unique_ptr<testing_support::DemoDb> demo;
+    std::unique_ptr<testing_support::Workstation> ws;
+    TfrmMain* w = nullptr;
+    QDate november;
+    std::vector<std::pair<ui::BoxKind, QString>> boxes;
+};
+
+TEST_F(StatisticDialog, OpensOnTheStatusTabWithTheOwnEnterpriseAndTodaysPeriod)
+{
+    TfrmStatistic dlg(*DM, false, w);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(dlg.windowTitle(), "Статистика");
+    EXPECT_EQ(dlg.PageControl->currentWidget(), dlg.StatusSheet);
+    EXPECT_EQ(dlg.FirstPicker->date(), QDate::currentDate());
+    EXPECT_EQ(dlg.SecondPicker->date(), QDate::currentDate());
+    EXPECT_EQ(dlg.idPlat, demo::kOwnPayerId);
+    EXPECT_EQ(dlg.namePredpr, QString::fromUtf8(demo::kOwnName));
+    EXPECT_TRUE(dlg.NotFinalRB->isChecked());
+    EXPECT_TRUE(dlg.UpdateStatusBtn->isEnabled());
+    EXPECT_EQ(dlg.PrintComboBox->count(), 7);
+    EXPECT_TRUE(dlg.PrintComboBox->keyValue().isNull());
+    EXPECT_FALSE(dlg.PrintButton->isEnabled());
+    EXPECT_FALSE(dlg.FilterButton->isEnabled());
+    EXPECT_FALSE(dlg.StatusCheckLB->isEnabled());
+    EXPECT_EQ(dlg.StatusCheckLB->count(), 10);
+    EXPECT_EQ(dlg.StatusCheckLB->item(7)->text(), "Выставлен.Аннулирован");
+
+    TfrmStatistic remote(*DM, true, w);
+    EXPECT_FALSE(remote.UpdateStatusBtn->isEnabled());
+}
+
+TEST_F(StatisticDialog, CountsEachDirectionByStatusWithTheTotals)
+{
+    // An incoming invoice of counterparty 101, "На согласовании"; one issued invoice moves to
+    // status 2, which has no line and is in no total.
+    TDM::InvoiceHeader in;
+    in.key = {101, qint16(demo::pinnedToday().year()), 1000000417};
+    in.dateTransaction = november.addDays(9);
+    in.idProvider = 101;
+    in.idRecipient = demo::kOwnPayerId;
+    DM->InsertInvoice(in);
+    DM->MarkInvoiceComplete(in.key);
+    DM->SetInvoiceStatus(in.key, 4, QDateTime(november.addDays(10), QTime(8, 0)));
+    setStatus(6, 2);
+
+    TfrmStatistic dlg(*DM, false, w);
+    setNovember(dlg);
+    dlg.GetStatisticBtn->click();
+    EXPECT_TRUE(boxes.empty());
+    // Issued in November: 1 and 10 in development, 1, 7, 9 issued, 2 signed, 4 not found,
+    // 8 (no status) and 11 no data, 5 error; 6 in status 2.
+    EXPECT_EQ(memo(dlg.StatisticMemo), (QStringList{
+        QString::fromUtf8(demo::kOwnName),
+        "Поступившие:",
+        "   В разработке - 0",
+        "   Выставлен - 0",
+        "   На согласовании - 1",
+        "   Выставлен. Подписан получателем - 0",
+        "   Аннулирован - 0",
+        "   Выставлен. Аннулирован поставщиком - 0",
+        "   Не найдено - 0",
+        "   Нет данных - 0",
+        "Итого: 1",
+        "",
+        "Выставленные:",
+        "   В разработке - 2",
+        "   Выставлен - 3",
+        "   На согласовании - 0",
+        "   Выставлен. Подписан получателем - 1",
+        "   Аннулирован - 0",
+        "   Выставлен. Аннулирован поставщиком - 0",
+        "   Не найдено - 1",
+        "   Нет данных - 2",
+        "   Ошибка при отправке - 1",
+        "Итого: 10",
+    }));
+
+    // A period without invoices: every count 0.
+    dlg.FirstPicker->setDate(QDate(2020, 1, 1));
+    dlg.SecondPicker->setDate(QDate(2020, 1, 31));
+    dlg.GetStatisticBtn->click();
+    const QStringList empty = memo(dlg.StatisticMemo);
+    EXPECT_EQ(empty.filter(QRegularExpression(" - 0$")).size(), 17);
+    EXPECT_EQ(empty.filter("Итого: ").size(), 2);
+    EXPECT_EQ(empty.filter("Итого: 0").size(), 2);
+}
+
+TEST_F(StatisticDialog, TheStatusRunListLeavesOutTheFinalStatuses)
+{
+    setStatus(1, 6);
+    setStatus(3, 7);
+    auto listed = [](db::Dataset& rows) {
+        std::set<int> out;
+        for (rows.first(); !rows.eof(); rows.next())
+            out.insert(int(rows.field("number").asInt() - kBase));
+        return out;
+    };
+    const QDate last = november.addDays(november.daysInMonth() - 1);
+    // 1 cancelled, 3 cancelled by the supplier, 2 signed.
+    EXPECT_EQ(listed(DM->OpenStatusRunList(november, last, false)), (std::set<int>{2, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(listed(DM->OpenStatusRunList(november, last, true)), (std::set<int>{4, 5, 6, 7, 8, 9, 10, 11}));
+    db::Dataset& rows = DM->StatusRunList();
+    rows.first();
+    for (const char* column : {"senderUNP", "idSender", "compilingYear", "number", "invStatus"})
+        EXPECT_GE(rows.fieldIndex(column), 0) << column;
+    EXPECT_EQ(rows.field("senderUNP").asString(), demo::kOwnUnn);
+}
+
+TEST_F(StatisticDialog, TheDialogCannotCloseWhileItsStatusRunIsUnderWay)
+{
+    TfrmStatistic dlg(*DM, false, w);
+    dlg.open();
+    QThread run;
+    run.start();
+    dlg.StatusRun = &run;
+    dlg.reject();
+    EXPECT_TRUE(dlg.isVisible());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, ui::BoxKind::Warning);
+    dlg.close();
+    EXPECT_TRUE(dlg.isVisible());
+    run.quit();
+    run.wait();
+    dlg.close();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(boxes.size(), 2u);
+}
+
+TEST_F(StatisticDialog, MinimizingTheDialogMinimizesTheMainWindowAndClosingRestoresIt)
+{
+    w->show();
+    TfrmStatistic dlg(*DM, false, w);
+    dlg.open();
+    dlg.setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(w->isMinimized());
+    EXPECT_FALSE(dlg.isMinimized());
+    dlg.close();
+    EXPECT_FALSE(w->isMinimized());
+    w->hide();
+}
+
+TEST_F(StatisticDialog, PrintListGroupsByRecipientAndSumsEachInvoiceOnce)
+{
+    setStatus(1, 7);
+    TfrmStatistic dlg(*DM, false, w);
+    setNovember(dlg);
+    dlg.UpdatePrintButton->click();
+    EXPECT_TRUE(boxes.empty());
+    // One row per document: the ninth invoice has two documents and an act.
+    std::vector<int> rows = printed(dlg);
+    EXPECT_EQ(std::multiset<int>(rows.begin(), rows.end()), (std::multiset<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 10, 11}));
+    EXPECT_TRUE(dlg.PrintButton->isEnabled());
+    EXPECT_TRUE(dlg.FilterButton->isEnabled());
+    EXPECT_TRUE(dlg.StatusCheckLB->isEnabled());
+    EXPECT_EQ(dlg.PrintPredprLabel->text(), "") << "no recipient chosen";
+
+    // Sums by hand from the demo lines: the ninth invoice (375.00, VAT 43.20) once.
+    ui::DataGrid* g = dlg.InvDBGridEh;
+    EXPECT_EQ(g->footerText(0), "Итого:");
+    EXPECT_EQ(g->footerText(3), "2003.50");
+    EXPECT_EQ(g->footerText(4), "0.00");
+    EXPECT_EQ(g->footerText(5), "230.05");
+    EXPECT_EQ(g->footerText(6), "2233.55");
+    const std::map<QString, QStringList> sums = groupSums(dlg);
+    EXPECT_EQ(sums.size(), 7u);
+    EXPECT_EQ(sums.at("100123456 - ОАО «Хлебозавод №2»"), (QStringList{"528.00", "0.00", "64.20", "592.20"}));
+    EXPECT_EQ(sums.at("590011223 - ООО «Молочный край»"), (QStringList{"636.00", "0.00", "63.60", "699.60"}));
+    EXPECT_EQ(sums.count("190777555 2 - ЗАО «Торговая сеть Корзинка»"), 1u) << "the branch code after the УНП";
+    // Status names in full, the seventh too.
+    for (int r = 0; r < g->rowCount(); ++r) {
+        if (g->rowKind(r) == ui::RowKind::Data && g->cellValue(r, 0).toLongLong() == kBase + 1) {
+            EXPECT_EQ(g->cellText(r, 8), "Выставлен.Аннулирован");
+        }
+    }
+}
+
+TEST_F(StatisticDialog, RecipientChoiceLimitsTheListAndATextWithoutKeyListsAll)
+{
+    TfrmStatistic dlg(*DM, false, w);
+    setNovember(dlg);
+    dlg.PrintComboBox->setKeyValue(102);
+    dlg.UpdatePrintButton->click();
+    std::vector<int> rows = printed(dlg);
+    EXPECT_EQ(std::multiset<int>(rows.begin(), rows.end()), (std::multiset<int>{2, 9, 9, 9}));
+    EXPECT_EQ(dlg.PrintPredprLabel->text(), "ОАО «Хлебозавод №2»");
+
+    dlg.PrintComboBox->setText("Нет такого получателя");
+    dlg.UpdatePrintButton->click();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(printed(dlg).size(), 13u);
+    EXPECT_EQ(dlg.PrintPredprLabel->text(), "");
+
+    // A period without invoices: an empty list, the commands disabled.
+    dlg.FirstPicker->setDate(QDate(2020, 1, 1));
+    dlg.SecondPicker->setDate(QDate(2020, 1, 31));
+    dlg.UpdatePrintButton->click();
+    EXPECT_EQ(printed(dlg).size(), 0u);
+    EXPECT_FALSE(dlg.PrintButton->isEnabled());
+    EXPECT_FALSE(dlg.FilterButton->isEnabled());
+}
+
+TEST_F(StatisticDialog, StatusFilterShowsTheTickedStatusesAndStaysOverARefresh)
+{
+    TfrmStatistic dlg(*DM, false, w);
+    setNovember(dlg);
+    dlg.ShowFiltersBtn->click();
+    EXPECT_FALSE(dlg.FiltersPanel->isHidden());
+    EXPECT_EQ(dlg.ShowFiltersBtn->text(), "Скрыть фильтры");
+    dlg.UpdatePrintButton->click();
+    // 4 not found (8), 5 error (9).
+    dlg.StatusCheckLB->item(8)->setCheckState(Qt::Checked);
+    dlg.StatusCheckLB->item(9)->setCheckState(Qt::Checked);
+    dlg.FilterButton->click();
+    EXPECT_EQ(printed(dlg), (std::vector<int>{4, 5}));
+    EXPECT_EQ(dlg.InvDBGridEh->footerText(3), "236.50");
+    dlg.UpdatePrintButton->click();
+    EXPECT_EQ(printed(dlg), (std::vector<int>{4, 5})) << "the filter stays over a refresh";
+    dlg.StatusCheckLB->item(8)->setCheckState(Qt::Unchecked);
+    dlg.StatusCheckLB->item(9)->setCheckState(Qt::Unchecked);
+    dlg.FilterButton->click();
+    EXPECT_EQ(printed(dlg).size(), 13u);
+    dlg.ShowFiltersBtn->click();
+    EXPECT_TRUE(dlg.FiltersPanel->isHidden());
+    EXPECT_EQ(dlg.ShowFiltersBtn->text(), "Показать фильтры");
+
+    // The next dialog starts without the filter of an earlier one.
+    dlg.StatusCheckLB->item(3)->setCheckState(Qt::Checked);
+    dlg.FilterButton->click();
+    TfrmStatistic next(*DM, false, w);
+    setNovember(next);
+    next.UpdatePrintButton->click();
+    EXPECT_EQ(printed(next).size(), 13u);
+}
+
+TEST_F(StatisticDialog, PreviewPrintsTheGroupsWithTheRecipientAsTitle)
+{
+    TfrmStatistic dlg(*DM, false, w);
+    setNovember(dlg);
+    dlg.PrintComboBox->setKeyValue(102);
+    dlg.UpdatePrintButton->click();
+    dlg.InvDBGridEh->collapseAllGroups();
+    bool inspected = false;
+    int pages = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        poll.stop();
+        inspected = true;
+        pages = int(dlg.InvPrintDBGridEh.pages().size());
+        preview->reject();
+    });
+    poll.start(20);
+    dlg.PrintButton->click();
+    ASSERT_TRUE(inspected);
+    EXPECT_GE(pages, 1);
+    EXPECT_EQ(dlg.InvPrintDBGridEh.options().title, "ОАО «Хлебозавод №2»");
+    using Kind = ui::GridPrinter::LineKind;
+    std::vector<Kind> kinds;
+    QStringList data;
+    for (const auto& page : dlg.InvPrintDBGridEh.pages())
+        for (const auto& line : page.lines) {
+            if (line.kind == Kind::Data)
+                data << line.cells.value(0);
+            if (line.kind != Kind::ColumnTitles)
+                kinds.push_back(line.kind);
+        }
+    EXPECT_EQ(data, (QStringList{"1000000002", "1000000009", "1000000009", "1000000009"})) << "every group expanded";
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds.front(), Kind::Title);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Kind::GroupHeader), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Kind::GroupFooter), 1);
+    EXPECT_EQ(kinds.back(), Kind::Footer);
+}
+
+TEST_F(StatisticDialog, TheSearchButtonChoosesTheRecipient)
+{
+    TfrmStatistic dlg(*DM, false, w);
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* search = qobject_cast<TfrmSearch*>(QApplication::activeModalWidget());
+        if (!search)
+            return;
+        poll.stop();
+        seen = search->FindType() == 1;
+        search->SearchEdit->setText("рыба");
+        search->SearchBtn->click();
+        search->close();
+    });
+    poll.start(20);
+    dlg.FindForm->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(dlg.PrintComboBox->keyValue().toInt(), 105);
+}
+
+TEST_F(StatisticDialog, TheMainMenuOpensIt)
+{
+    w->RemoteStatus = true;
+    bool seen = false, statusRunOffered = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<TfrmStatistic*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        poll.stop();
+        seen = true;
+        statusRunOffered = dlg->UpdateStatusBtn->isEnabled();
+        dlg->close();
+    });
+    poll.start(20);
+    w->MenuStatBtn->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(statusRunOffered);
+}
+
+} // namespace

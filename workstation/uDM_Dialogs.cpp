@@ -1,0 +1,199 @@
+// The operations of the settings, statistics and enterprise search dialogs: the blank
+// subdivisions, the operation-group flags, the status counts, the status-run list, the
+// print list of issued invoices and the enterprise search.
+
+#include "UtilUnit.h"
+#include "uDM.h"
+#include "uDM_Internal.h"
+
+using namespace dm_detail;
+
+namespace {
+
+// Line numbers of the texts, counted from 0 as in sql/workstation.
+constexpr int kFlagLine = 1;             // DeistChanger, DeistChangerPost, ChangePicker
+constexpr int kDirectionLine = 6;        // statQ
+constexpr int kStatusScopeLine = 6;      // ListQ
+constexpr int kPrintSelectLine = 2;      // PrintSelect: the select list
+constexpr int kPrintRecipientLine = 9;   // PrintSelect
+constexpr int kSearchWhereFromEnd = 3;   // SearchQuery: the scope
+constexpr int kSearchFilterFromEnd = 2;  // SearchQuery: the search condition
+
+// The child actions whose name contains the kind, as the LIKE pattern of :Type.
+QString childKindPattern(const QString& childKind)
+{
+    return u'%' + childKind + u'%';
+}
+
+QVariant nullableId(std::optional<qint32> id)
+{
+    return id ? QVariant(*id) : QVariant();
+}
+
+} // namespace
+
+namespace dm_detail {
+
+db::Query dialogQuery(db::Connection& connection, const char* component)
+{
+    using db::FieldType;
+    db::Query q = db::Query::fromSql(connection, QStringLiteral("workstation/") + QLatin1String(component));
+    const QLatin1String name(component);
+    if (name == QLatin1String("DeistChanger")) {
+        q.defineField(QStringLiteral("idGrOper"), FieldType::Int, 0, true);
+        q.defineField(QStringLiteral("NameGrOper"), FieldType::Text, 50, true);
+        q.defineField(QStringLiteral("ESCFPriznak"), FieldType::Bool);
+    } else if (name == QLatin1String("PrintSelect")) {
+        // Read with the invoice's year, so that the sums can count each invoice once.
+        q.setLine(kPrintSelectLine, sqlLine(q, "selectWithYear"));
+        q.defineField(QStringLiteral("compilingYear"), FieldType::Int, 0, true);
+        q.defineField(QStringLiteral("number"), FieldType::Int, 0, true);
+        q.defineField(QStringLiteral("docNumber"), FieldType::Text, 50, true);
+        q.defineField(QStringLiteral("docDate"), FieldType::DateTime, 0, true);
+        for (const char* money : {"totalCost", "totalExcise", "totalVat", "totalCostVat"})
+            q.defineField(QLatin1String(money), FieldType::Money, 0, true);
+        q.defineField(QStringLiteral("invStatus"), FieldType::Int, 0, true);
+        q.defineField(QStringLiteral("namePredpr"), FieldType::Text, 150, true);
+        q.addCalcField(QStringLiteral("Status"), FieldType::Text, 30);
+        q.setOnCalcFields([](db::Dataset& ds) {
+            const qint64 status = ds.field(QStringLiteral("invStatus")).asInt();
+            ds.field(QStringLiteral("Status")).setValue(InvoiceStatusName(status >= 0 && status <= 255 ? quint8(status) : 255));
+        });
+    } else if (name == QLatin1String("statQ")) {
+        q.defineField(QStringLiteral("COUNT"), FieldType::Int, 0, true);
+    }
+    return q;
+}
+
+} // namespace dm_detail
+
+// ---- settings dialog ------------------------------------------------------------------
+
+db::Dataset& TDM::OpenBlankSubdivisions()
+{
+    PredprsQ.close();
+    return PredprsQ.open();
+}
+
+db::Dataset& TDM::OpenActions()
+{
+    DeistSelQ.close();
+    return DeistSelQ.open();
+}
+
+db::Dataset& TDM::OpenOperationGroups(OperFlag flag, const QString& childKind, std::optional<qint32> action)
+{
+    DeistChanger.close();
+    DeistChanger.setLine(kFlagLine, sqlLine(DeistChanger, flag == OperFlag::Buh ? "flagBuh" : "flagTrade"));
+    DeistChanger.setParam(QStringLiteral("Type"), childKindPattern(childKind));
+    DeistChanger.setParam(QStringLiteral("Deist"), nullableId(action));
+    return DeistChanger.open();
+}
+
+db::Dataset& TDM::OperationGroups()
+{
+    return DeistChanger.data();
+}
+
+void TDM::SetOperationGroupFlag(OperFlag flag, qint32 idGrOper, bool on)
+{
+    DeistChangerPost.setLine(kFlagLine, sqlLine(DeistChangerPost, flag == OperFlag::Buh ? "setBuh" : "setTrade"));
+    DeistChangerPost.setParam(QStringLiteral("Prizn"), on);
+    DeistChangerPost.setParam(QStringLiteral("idGrOper"), idGrOper);
+    DeistChangerPost.exec();
+}
+
+void TDM::SetOperationGroupFlags(OperFlag flag, const QString& childKind, std::optional<qint32> action, bool on)
+{
+    ChangePicker.setLine(kFlagLine, sqlLine(ChangePicker, flag == OperFlag::Buh ? "setBuh" : "setTrade"));
+    ChangePicker.setParam(QStringLiteral("Prizn"), on);
+    ChangePicker.setParam(QStringLiteral("Type"), childKindPattern(childKind));
+    ChangePicker.setParam(QStringLiteral("Deist"), nullableId(action));
+    ChangePicker.exec();
+}
+
+// ---- statistics dialog ----------------------------------------------------------------
+
+std::optional<qint64> TDM::CountInvoicesByStatus(InvoiceDirection direction, qint32 idPlat, int status,
+                                                 const QDate& first, const QDate& second)
+{
+    statQ.close();
+    statQ.setLine(kDirectionLine,
+                  sqlLine(statQ, direction == InvoiceDirection::Issued ? "directionIssued" : "directionIncoming"));
+    statQ.setParam(QStringLiteral("idPlat"), idPlat);
+    statQ.setParam(QStringLiteral("InvStatus"), status);
+    statQ.setParam(QStringLiteral("First"), first);
+    statQ.setParam(QStringLiteral("Second"), second);
+    db::Dataset& d = statQ.open();
+    if (d.isEmpty())
+        return std::nullopt;
+    return d.field(QStringLiteral("COUNT")).asInt();
+}
+
+db::Dataset& TDM::OpenStatusRunList(const QDate& first, const QDate& second, bool notFinalOnly)
+{
+    ListQ.close();
+    ListQ.setParam(QStringLiteral("First"), first);
+    ListQ.setParam(QStringLiteral("Second"), second);
+    ListQ.setLine(kStatusScopeLine, sqlLine(ListQ, notFinalOnly ? "statusNotFinal" : "statusAll"));
+    return ListQ.open();
+}
+
+db::Dataset& TDM::StatusRunList()
+{
+    return ListQ.data();
+}
+
+db::Dataset& TDM::OpenInvoiceRecipients()
+{
+    SelectPredpr.close();
+    return SelectPredpr.open();
+}
+
+db::Dataset& TDM::InvoiceRecipients()
+{
+    return SelectPredpr.data();
+}
+
+db::Dataset& TDM::OpenPrintList(const QDate& first, const QDate& second, std::optional<qint32> recipient)
+{
+    PrintSelect.close();
+    PrintSelect.setParam(QStringLiteral("First"), first);
+    PrintSelect.setParam(QStringLiteral("Second"), second);
+    if (recipient) {
+        PrintSelect.setLine(kPrintRecipientLine, sqlLine(PrintSelect, "filterRecipientBound"));
+        PrintSelect.setParam(QStringLiteral("idRecipient"), *recipient);
+    } else {
+        PrintSelect.setLine(kPrintRecipientLine, sqlLine(PrintSelect, "allRecipients"));
+    }
+    return PrintSelect.open();
+}
+
+db::Dataset& TDM::PrintList()
+{
+    return PrintSelect.data();
+}
+
+void TDM::ClosePrintList()
+{
+    PrintSelect.close();
+}
+
+// ---- enterprise search ----------------------------------------------------------------
+
+db::Dataset& TDM::SearchEnterprises(SearchScope scope, SearchBy by, const QString& text)
+{
+    SearchQuery.close();
+    SearchQuery.setLineFromEnd(kSearchWhereFromEnd,
+                               sqlLine(SearchQuery, scope == SearchScope::InvoiceRecipients ? "whereLookup" : "whereCombo"));
+    SearchQuery.setLineFromEnd(kSearchFilterFromEnd,
+                               sqlLine(SearchQuery, by == SearchBy::Unn ? "searchUnnBound" : "searchNameBound"));
+    // Not trimmed: the text is sought as typed.
+    SearchQuery.setParam(QStringLiteral("Pattern"), u'%' + text + u'%');
+    return SearchQuery.open();
+}
+
+db::Dataset& TDM::EnterpriseSearch()
+{
+    return SearchQuery.data();
+}

@@ -1,0 +1,172 @@
+#include "uSearch.h"
+
+#include "Dataset.h"
+#include "ui/Guard.h"
+#include "ui/Widgets.h"
+#include "uDM.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// ---- LookupComboBox -------------------------------------------------------------------
+
+LookupComboBox::LookupComboBox(QWidget* parent) : ui::ComboBox(parent)
+{
+    setAutoComplete(true);
+}
+
+void LookupComboBox::fill(db::Dataset& rows)
+{
+    clearItems();
+    for (rows.first(); !rows.eof(); rows.next())
+        addItemWithObject(rows.field(QStringLiteral("namePredpr")).asString(),
+                          rows.field(QStringLiteral("idPredpr")).asInt());
+    setKeyValue({});
+}
+
+QVariant LookupComboBox::keyValue() const
+{
+    const int index = itemIndex();
+    // The edit may have been changed by hand after a choice: only the item's own text counts.
+    if (index < 0 || itemText(index) != text())
+        return {};
+    return itemObject(index);
+}
+
+void LookupComboBox::setKeyValue(const QVariant& id)
+{
+    int found = -1;
+    if (id.isValid() && !id.isNull())
+        for (int i = 0; i < count(); ++i)
+            if (itemObject(i).toLongLong() == id.toLongLong()) {
+                found = i;
+                break;
+            }
+    setItemIndex(found);
+    if (found < 0)
+        setText(QString());
+}
+
+// ---- TfrmSearch -----------------------------------------------------------------------
+
+TfrmSearch::TfrmSearch(TDM& dm, quint8 findType, QWidget* parent) : QDialog(parent), dm_(dm), findType_(findType)
+{
+    setWindowTitle(QStringLiteral("Поиск предприятия"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* modes = new QGroupBox(QStringLiteral("Режим поиска"), this);
+    auto* modesLayout = new QHBoxLayout(modes);
+    SearchRG = new QButtonGroup(this);
+    const QString captions[] = {QStringLiteral("Наименование"), QStringLiteral("УНП")};
+    for (int i = 0; i < 2; ++i) {
+        auto* b = new QRadioButton(captions[i], modes);
+        SearchRG->addButton(b, i);
+        modesLayout->addWidget(b);
+    }
+    SearchRG->button(0)->setChecked(true);
+    layout->addWidget(modes);
+
+    auto* row = new QHBoxLayout;
+    SearchEdit = new QLineEdit(this);
+    SearchBtn = new QPushButton(QStringLiteral("Поиск"), this);
+    SearchBtn->setDefault(true);
+    DBNavigatorPrior = new QToolButton(this);
+    DBNavigatorPrior->setArrowType(Qt::LeftArrow);
+    DBNavigatorPrior->setToolTip(QStringLiteral("Предыдущая запись"));
+    DBNavigatorNext = new QToolButton(this);
+    DBNavigatorNext->setArrowType(Qt::RightArrow);
+    DBNavigatorNext->setToolTip(QStringLiteral("Следующая запись"));
+    row->addWidget(SearchEdit, 1);
+    row->addWidget(SearchBtn);
+    row->addWidget(DBNavigatorPrior);
+    row->addWidget(DBNavigatorNext);
+    layout->addLayout(row);
+
+    SearchStatusBar = new ui::PanelStatusBar({360}, this);
+    SearchStatusBar->setSizeGripEnabled(false);
+    layout->addWidget(SearchStatusBar);
+    UpdateNavigator();
+
+    connect(SearchBtn, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { SearchBtnClick(); }); });
+    connect(SearchRG, &QButtonGroup::idClicked, this, [this] { SearchRGClick(); });
+    connect(DBNavigatorPrior, &QToolButton::clicked, this,
+            [this] { ui::guarded(this, [this] { DBNavigator1Click(NavigateBtn::Prior); }); });
+    connect(DBNavigatorNext, &QToolButton::clicked, this,
+            [this] { ui::guarded(this, [this] { DBNavigator1Click(NavigateBtn::Next); }); });
+
+    setFixedSize(400, sizeHint().height());
+}
+
+TfrmSearch::TfrmSearch(TDM& dm, LookupComboBox* lookup, QWidget* parent) : TfrmSearch(dm, quint8(1), parent)
+{
+    LookupCB = lookup;
+}
+
+TfrmSearch::TfrmSearch(TDM& dm, ui::ComboBox* combo, QWidget* parent) : TfrmSearch(dm, quint8(0), parent)
+{
+    CB = combo;
+}
+
+void TfrmSearch::SearchBtnClick()
+{
+    searched_ = false;
+    UpdateNavigator();
+    const auto by = SearchRG->checkedId() == 1 ? TDM::SearchBy::Unn : TDM::SearchBy::Name;
+    const auto scope = findType_ == 1 ? TDM::SearchScope::InvoiceRecipients : TDM::SearchScope::Counterparties;
+    db::Dataset& hits = dm_.SearchEnterprises(scope, by, SearchEdit->text());
+    searched_ = true;
+    hits.first();
+    ShowHit();
+}
+
+void TfrmSearch::SearchRGClick()
+{
+    SearchEdit->setFocus();
+}
+
+void TfrmSearch::DBNavigator1Click(NavigateBtn Button)
+{
+    if (!searched_)
+        return;
+    db::Dataset& hits = dm_.EnterpriseSearch();
+    if (Button == NavigateBtn::Prior)
+        hits.prior();
+    else
+        hits.next();
+    ShowHit();
+}
+
+void TfrmSearch::ShowHit()
+{
+    db::Dataset& hits = dm_.EnterpriseSearch();
+    const bool any = searched_ && !hits.isEmpty();
+    const QString name = any ? hits.field(QStringLiteral("namePredpr")).asString() : QString();
+    SearchStatusBar->setPanelText(0, name);
+    if (findType_ == 0 && CB) {
+        int index = -1;
+        if (any)
+            for (int i = 0; i < CB->count(); ++i)
+                if (CB->itemText(i) == name) {
+                    index = i;
+                    break;
+                }
+        CB->setItemIndex(index);
+    } else if (LookupCB) {
+        LookupCB->setKeyValue(any ? QVariant(hits.field(QStringLiteral("idPredpr")).asInt()) : QVariant());
+    }
+    UpdateNavigator();
+}
+
+void TfrmSearch::UpdateNavigator()
+{
+    const bool any = searched_ && !dm_.EnterpriseSearch().isEmpty();
+    DBNavigatorPrior->setEnabled(any && !dm_.EnterpriseSearch().bof());
+    DBNavigatorNext->setEnabled(any && !dm_.EnterpriseSearch().eof());
+}

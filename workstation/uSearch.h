@@ -1,0 +1,68 @@
+#pragma once
+// The enterprise search dialog "Поиск предприятия": finds an enterprise by part of its name
+// or of its УНП and puts each hit at once into the caller's list control: the main window's
+// counterparty combo, or the statistics dialog's recipient lookup box. It has no OK button:
+// what is selected in the control when it closes stays selected. GUI thread only.
+
+#include "ui/ComboBox.h"
+
+#include <QDialog>
+#include <QVariant>
+
+class QButtonGroup;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class TDM;
+namespace db { class Dataset; }
+namespace ui { class PanelStatusBar; }
+
+// A combo box over a list of enterprises whose items carry their idPredpr: the key value is
+// the id of the chosen item, null when no item is chosen (a typed text that names no item
+// included). GUI thread only.
+class LookupComboBox : public ui::ComboBox {
+    Q_OBJECT
+public:
+    explicit LookupComboBox(QWidget* parent = nullptr);
+    // Lists the rows of `rows` (fields idPredpr and namePredpr); nothing is chosen.
+    void fill(db::Dataset& rows);
+    QVariant keyValue() const;
+    // Chooses the item of that id; a null or unknown id chooses nothing and empties the text.
+    void setKeyValue(const QVariant& id);
+};
+
+class TfrmSearch : public QDialog {
+    Q_OBJECT
+public:
+    // Lookup mode (FindType 1): the recipients of the own enterprise's invoices.
+    TfrmSearch(TDM& dm, LookupComboBox* LookupCB, QWidget* parent = nullptr);
+    // Combo-box mode (FindType 0): the counterparties the main window's combo lists.
+    TfrmSearch(TDM& dm, ui::ComboBox* CB, QWidget* parent = nullptr);
+
+    QButtonGroup* SearchRG;      // 0 "Наименование", 1 "УНП"
+    QLineEdit* SearchEdit;
+    QPushButton* SearchBtn;
+    QToolButton* DBNavigatorPrior;
+    QToolButton* DBNavigatorNext;
+    ui::PanelStatusBar* SearchStatusBar;
+
+    enum class NavigateBtn { Prior, Next };
+    // Handlers. A database error passes on to the caller (the connected slots show it).
+    void SearchBtnClick();
+    void SearchRGClick();
+    void DBNavigator1Click(NavigateBtn Button);
+
+    quint8 FindType() const { return findType_; }
+
+private:
+    TfrmSearch(TDM& dm, quint8 findType, QWidget* parent);
+    // Puts the current hit into the status bar and the caller's control.
+    void ShowHit();
+    void UpdateNavigator();
+
+    TDM& dm_;
+    quint8 findType_;
+    ui::ComboBox* CB = nullptr;
+    LookupComboBox* LookupCB = nullptr;
+    bool searched_ = false;
+};

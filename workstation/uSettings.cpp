@@ -1,0 +1,374 @@
+#include "uSettings.h"
+
+#include "Dataset.h"
+#include "ui/ComboBox.h"
+#include "ui/DataGrid.h"
+#include "ui/Guard.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+// A group box of radio buttons in `columns` columns, numbered from 0; the first is chosen.
+QButtonGroup* radioGroup(QGroupBox* box, const QStringList& captions, int columns)
+{
+    auto* group = new QButtonGroup(box);
+    auto* layout = new QGridLayout(box);
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* b = new QRadioButton(captions[i], box);
+        group->addButton(b, i);
+        layout->addWidget(b, i / columns, i % columns);
+    }
+    group->button(0)->setChecked(true);
+    return group;
+}
+
+} // namespace
+
+TfrmSettings::TfrmSettings(TDM& dm, const QString& folder, QWidget* parent)
+    : QDialog(parent), dm_(dm), folder_(folder), blankCodeXMLDoc(folder)
+{
+    setWindowTitle(QStringLiteral("Настройки"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    auto* layout = new QVBoxLayout(this);
+    PageControl = new QTabWidget(this);
+    layout->addWidget(PageControl);
+    BuildMainSheet();
+    BuildBlankSheet();
+    BuildOperSheet();
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    SaveBtn = new QPushButton(QStringLiteral("Сохранить"), this);
+    CancelBtn = new QPushButton(QStringLiteral("Закрыть"), this);
+    for (QPushButton* b : {SaveBtn, CancelBtn}) {
+        b->setAutoDefault(false);
+        bottom->addWidget(b);
+    }
+    layout->addLayout(bottom);
+    connect(SaveBtn, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { SaveBtnClick(QDialog::Accepted); }); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { SaveBtnClick(QDialog::Rejected); }); });
+
+    setFixedSize(qMax(620, sizeHint().width()), qMax(470, sizeHint().height()));
+    ui::guarded(parent ? parent : this, [this] { FormCreate(); });
+}
+
+void TfrmSettings::BuildMainSheet()
+{
+    MainSheet = new QWidget(PageControl);
+    auto* layout = new QVBoxLayout(MainSheet);
+
+    auto* paths = new QGroupBox(QStringLiteral("Настройка путей"), MainSheet);
+    auto* pathsRow = new QHBoxLayout(paths);
+    pathsRow->addWidget(new QLabel(QStringLiteral("Выгружать в:"), paths));
+    EditPuth = new QLineEdit(paths);
+    pathsRow->addWidget(EditPuth, 1);
+    SelectFolderBtn = new QPushButton(QStringLiteral("..."), paths);
+    SelectFolderBtn->setAutoDefault(false);
+    SelectFolderBtn->setFixedWidth(28);
+    pathsRow->addWidget(SelectFolderBtn);
+    layout->addWidget(paths);
+
+    auto* proxy = new QGroupBox(QStringLiteral("Прокси"), MainSheet);
+    auto* proxyRow = new QHBoxLayout(proxy);
+    proxyRow->addWidget(new QLabel(QStringLiteral("Адрес"), proxy));
+    Ip = new QLineEdit(proxy);
+    Ip->setMaxLength(15);
+    // Typing goes through IpKeyPress; the validator stops pasted text of other characters.
+    Ip->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Ip));
+    Ip->installEventFilter(this);
+    proxyRow->addWidget(Ip, 1);
+    proxyRow->addWidget(new QLabel(QStringLiteral("Порт"), proxy));
+    Socket = new QLineEdit(proxy);
+    Socket->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Socket));
+    proxyRow->addWidget(Socket);
+    layout->addWidget(proxy);
+
+    auto* extra = new QGroupBox(QStringLiteral("Дополнительные"), MainSheet);
+    auto* extraLayout = new QVBoxLayout(extra);
+    auto* visible = new QGroupBox(QStringLiteral("Отображение ЭСЧФ на вкладке \"Счета-фактуры\""), extra);
+    VisibleRadioGroup = radioGroup(visible, {QStringLiteral("Все"), QStringLiteral("Товаровед"), QStringLiteral("Бухучёт")}, 3);
+    extraLayout->addWidget(visible);
+    auto* start = new QGroupBox(QStringLiteral("Начальный номер ЭСЧФ"), extra);
+    auto* startRow = new QHBoxLayout(start);
+    StartNumberEdit = new QLineEdit(start);
+    StartNumberEdit->setMaxLength(10);
+    StartNumberEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), StartNumberEdit));
+    startRow->addWidget(StartNumberEdit);
+    extraLayout->addWidget(start);
+    BranchCodePrincipal = new QCheckBox(QStringLiteral("Проставлять код филиала для получателей"), extra);
+    RemoteStatusCB = new QCheckBox(QStringLiteral("Обновление статусов через файл"), extra);
+    extraLayout->addWidget(BranchCodePrincipal);
+    extraLayout->addWidget(RemoteStatusCB);
+    layout->addWidget(extra);
+    layout->addStretch();
+    PageControl->addTab(MainSheet, QStringLiteral("Общее"));
+
+    connect(SelectFolderBtn, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { SelectFolderBtnClick(); }); });
+}
+
+void TfrmSettings::BuildBlankSheet()
+{
+    BlankSheet = new QWidget(PageControl);
+    auto* layout = new QVBoxLayout(BlankSheet);
+    PredprsDBGridEh = new ui::DataGrid(BlankSheet);
+    PredprsDBGridEh->setColumns({{.field = "NamePredpr", .title = "Подразделение", .width = 400, .readOnly = true}});
+    PredprsDBGridEh->setReadOnly(true);
+    PredprsDBGridEh->setRowSelect(true);
+    PredprsDBGridEh->setSearchPanel(true);
+    layout->addWidget(PredprsDBGridEh, 1);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Бланк"), BlankSheet));
+    blankCodeCB = new ui::ComboBox(BlankSheet);
+    blankCodeCB->setAutoComplete(false);
+    for (const FormCode& code : FormCodes)
+        blankCodeCB->addItemWithObject(code.text.toString());
+    blankCodeCB->setItemIndex(0);
+    row->addWidget(blankCodeCB, 1);
+    layout->addLayout(row);
+    PageControl->addTab(BlankSheet, QStringLiteral("Коды бланков"));
+
+    blankCodeCB->installEventFilter(this);
+    connect(PredprsDBGridEh, &ui::DataGrid::currentRowChanged, this,
+            [this] { ui::guarded(this, [this] { PredprsQAfterScroll(); }); });
+    connect(blankCodeCB, &ui::ComboBox::userChanged, this, [this] { ui::guarded(this, [this] { blankCodeCBChange(); }); });
+}
+
+void TfrmSettings::BuildOperSheet()
+{
+    OperSheet = new QWidget(PageControl);
+    auto* layout = new QGridLayout(OperSheet);
+    auto* arm = new QGroupBox(QStringLiteral("Группы операций для:"), OperSheet);
+    ARMSelect = radioGroup(arm, {QStringLiteral("Товаровед"), QStringLiteral("Бухучёт")}, 2);
+    layout->addWidget(arm, 0, 0);
+    OperDBLookupLB = new QListWidget(OperSheet);
+    layout->addWidget(OperDBLookupLB, 1, 0, 2, 1);
+    auto* type = new QGroupBox(QStringLiteral("Тип"), OperSheet);
+    TypeOperRG = radioGroup(type, {QStringLiteral("Приход"), QStringLiteral("Расход")}, 2);
+    auto* top = new QHBoxLayout;
+    top->addWidget(type);
+    SelAllOperCB = new QCheckBox(QStringLiteral("Вкл.\\Выкл. все"), OperSheet);
+    SelAllOperCB->setEnabled(false);
+    top->addWidget(SelAllOperCB);
+    layout->addLayout(top, 0, 1);
+    OperDBGridEh = new ui::DataGrid(OperSheet);
+    OperDBGridEh->setColumns({{.field = "ESCFPriznak", .title = "Вкл.", .width = 40, .checkBox = true},
+                              {.field = "NameGrOper", .title = "Операция", .width = 300, .readOnly = true}});
+    OperDBGridEh->setEmptyText(QStringLiteral("Операции не найдены"));
+    OperDBGridEh->setSearchPanel(true);
+    OperDBGridEh->setEnabled(false);
+    OperDBGridEh->setDataset(&dm_.OperationGroups());
+    OperDBGridEh->setPostHandler([this](int position, int, const QVariant& old) { PostOperationFlag(position, old); });
+    layout->addWidget(OperDBGridEh, 1, 1, 2, 1);
+    layout->setColumnStretch(1, 1);
+    PageControl->addTab(OperSheet, QStringLiteral("Группы операций"));
+
+    connect(TypeOperRG, &QButtonGroup::idClicked, this, [this] { ui::guarded(this, [this] { RefreshOperGroups(); }); });
+    connect(OperDBLookupLB, &QListWidget::currentRowChanged, this,
+            [this] { ui::guarded(this, [this] { RefreshOperGroups(); }); });
+    connect(SelAllOperCB, &QCheckBox::clicked, this, [this] { ui::guarded(this, [this] { SelAllOperCBClick(); }); });
+    connect(ARMSelect, &QButtonGroup::idClicked, this, [this] { ui::guarded(this, [this] { ARMSelectClick(); }); });
+}
+
+// ---- opening ----
+
+void TfrmSettings::FormCreate()
+{
+    const VornIni ini(folder_);
+    EditPuth->setText(ini.exportPath());
+    Ip->setText(ini.proxyIp());
+    Socket->setText(ini.proxySocket());
+    BranchCodePrincipal->setChecked(ini.dopUnn());
+    // A stored value outside the three choices lists every invoice: shown as "Все".
+    const int visible = ini.visible() & 0xFF;
+    VisibleRadioGroup->button(visible >= 0 && visible <= 2 ? visible : 0)->setChecked(true);
+    StartNumberEdit->setText(ini.startNumberText());
+    RemoteStatusCB->setChecked(ini.remoteStatus());
+
+    blankCodeXMLDoc.load();
+    blankCodesLoaded_ = true;
+
+    db::Dataset& actions = dm_.OpenActions();
+    OperDBLookupLB->blockSignals(true);
+    OperDBLookupLB->clear();
+    for (actions.first(); !actions.eof(); actions.next()) {
+        auto* item = new QListWidgetItem(actions.field(QStringLiteral("nameDeist")).asString(), OperDBLookupLB);
+        item->setData(Qt::UserRole, actions.field(QStringLiteral("idnameDeist")).asInt());
+    }
+    OperDBLookupLB->setCurrentRow(-1);
+    OperDBLookupLB->blockSignals(false);
+
+    PredprsDBGridEh->setDataset(&dm_.OpenBlankSubdivisions());
+    PredprsDBGridEh->reload();
+    PredprsQAfterScroll();
+    PageControl->setCurrentIndex(0);
+}
+
+// ---- blank codes ----
+
+void TfrmSettings::PredprsQAfterScroll()
+{
+    db::Dataset* rows = PredprsDBGridEh->dataset();
+    if (!blankCodesLoaded_ || !rows || rows->isEmpty())
+        return;
+    // A stored item outside the nine codes shows the default blank, which is what the
+    // invoices get for it.
+    blankCodeCB->setItemIndex(blankCodeXMLDoc.itemFor(rows->field(QStringLiteral("idPredpr")).asInt()));
+}
+
+void TfrmSettings::blankCodeCBChange()
+{
+    // Leaving the combo stores the choice (blankCodeCBExit); without the focus there is no
+    // leaving to wait for.
+    const bool focused = blankCodeCB->hasFocus() || blankCodeCB->lineEdit()->hasFocus();
+    PredprsDBGridEh->view()->setFocus();
+    if (!focused)
+        blankCodeCBExit();
+}
+
+void TfrmSettings::blankCodeCBExit()
+{
+    db::Dataset* rows = PredprsDBGridEh->dataset();
+    if (!blankCodesLoaded_ || !rows || rows->isEmpty())
+        return;
+    blankCodeXMLDoc.setItem(rows->field(QStringLiteral("idPredpr")).asInt(), blankCodeCB->itemIndex());
+}
+
+// ---- general tab ----
+
+void TfrmSettings::SelectFolderBtnClick()
+{
+    // The stored folder, not the one typed into the edit since.
+    const QString start = VornIni(folder_).exportPath();
+    QFileDialog browser(this, QStringLiteral("Выберите каталог"), start);
+    browser.setFileMode(QFileDialog::Directory);
+    browser.setOption(QFileDialog::ShowDirsOnly);
+    browser.setOption(QFileDialog::DontUseNativeDialog);
+    if (browser.exec() == QDialog::Accepted && !browser.selectedFiles().isEmpty())
+        EditPuth->setText(QDir::toNativeSeparators(browser.selectedFiles().constFirst()));
+}
+
+bool TfrmSettings::IpKeyPress(QChar Key)
+{
+    return (Key >= u'0' && Key <= u'9') || Key == u'.' || Key == u'\b';
+}
+
+bool TfrmSettings::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == Ip && e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Delete || key->text().isEmpty())
+            return false;
+        for (const QChar c : key->text())
+            if (!IpKeyPress(c))
+                return true;
+        return false;
+    }
+    if (watched == blankCodeCB && e->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
+        ui::guarded(this, [this] { blankCodeCBExit(); });
+    return QDialog::eventFilter(watched, e);
+}
+
+// ---- operation groups ----
+
+TDM::OperFlag TfrmSettings::Flag() const
+{
+    return ARMSelect->checkedId() == 1 ? TDM::OperFlag::Buh : TDM::OperFlag::Trade;
+}
+
+QString TfrmSettings::TypeCaption() const
+{
+    return TypeOperRG->checkedButton() ? TypeOperRG->checkedButton()->text() : QString();
+}
+
+std::optional<qint32> TfrmSettings::ChosenAction() const
+{
+    const QListWidgetItem* item = OperDBLookupLB->currentItem();
+    if (!item)
+        return std::nullopt;
+    return item->data(Qt::UserRole).toInt();
+}
+
+void TfrmSettings::RefreshOperGroups()
+{
+    bool any = false;
+    try {
+        any = !dm_.OpenOperationGroups(Flag(), TypeCaption(), ChosenAction()).isEmpty();
+    } catch (...) {
+        OperDBGridEh->reload();
+        SelAllOperCB->setEnabled(false);
+        OperDBGridEh->setEnabled(false);
+        throw;
+    }
+    OperDBGridEh->reload();
+    SelAllOperCB->setEnabled(any);
+    OperDBGridEh->setEnabled(any);
+}
+
+void TfrmSettings::PostOperationFlag(int position, const QVariant&)
+{
+    db::Dataset& rows = dm_.OperationGroups();
+    const qint32 id = qint32(rows.valueAt(position, rows.fieldIndex(QStringLiteral("idGrOper"))).toLongLong());
+    const bool on = rows.valueAt(position, rows.fieldIndex(QStringLiteral("ESCFPriznak"))).toBool();
+    // A refusal passes on: the grid puts the stored value back and shows the message.
+    dm_.SetOperationGroupFlag(Flag(), id, on);
+}
+
+void TfrmSettings::SelAllOperCBClick()
+{
+    dm_.SetOperationGroupFlags(Flag(), TypeCaption(), ChosenAction(), SelAllOperCB->isChecked());
+    RefreshOperGroups();
+}
+
+void TfrmSettings::ARMSelectClick()
+{
+    RefreshOperGroups();
+}
+
+// ---- closing ----
+
+void TfrmSettings::SaveBtnClick(int result)
+{
+    VornSettings settings;
+    settings.exportPath = EditPuth->text();
+    settings.proxyIp = Ip->text();
+    settings.proxySocket = Socket->text();
+    settings.dopUnn = BranchCodePrincipal->isChecked();
+    settings.visible = qMax(0, VisibleRadioGroup->checkedId());
+    settings.startNumber = StartNumberEdit->text();
+    settings.remoteStatus = RemoteStatusCB->isChecked();
+    VornIni(folder_).saveSettings(settings);
+    // A file that could not be loaded is left as it is rather than replaced by nothing.
+    if (blankCodesLoaded_)
+        blankCodeXMLDoc.save();
+    done(result);
+}
+
+void TfrmSettings::keyPressEvent(QKeyEvent* e)
+{
+    // Esc is the "Закрыть" button, which saves; only the close box leaves without saving.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        CancelBtn->click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The settings dialog "Настройки": on tab "Общее" the keys of Vorn.ini, on tab "Коды
+// бланков" the blank form code of each subdivision (blankCode.xml), on tab "Группы
+// операций" the e-invoice flags of the operation groups (tbGrOper, written at each change).
+// Both buttons write the two files, each whole or not at all; a failed write shows its error
+// and the dialog stays open. The title bar's close box closes it without writing.
+// GUI thread only.
+
+#include "SettingsFiles.h"
+#include "uDM.h"
+
+#include <QDialog>
+#include <optional>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class TDM;
+namespace ui { class ComboBox; class DataGrid; }
+
+class TfrmSettings : public QDialog {
+    Q_OBJECT
+public:
+    // Builds the dialog in `folder` (where Vorn.ini and blankCode.xml lie) and runs
+    // FormCreate; a failing step of it is shown in the error box and the dialog opens as far
+    // as it got.
+    TfrmSettings(TDM& dm, const QString& folder, QWidget* parent = nullptr);
+
+    QTabWidget* PageControl;
+    // "Общее"
+    QWidget* MainSheet;
+    QLineEdit* EditPuth;
+    QPushButton* SelectFolderBtn;
+    QLineEdit* Ip;
+    QLineEdit* Socket;
+    QButtonGroup* VisibleRadioGroup;   // 0 "Все", 1 "Товаровед", 2 "Бухучёт"
+    QLineEdit* StartNumberEdit;
+    QCheckBox* BranchCodePrincipal;
+    QCheckBox* RemoteStatusCB;
+    // "Коды бланков"
+    QWidget* BlankSheet;
+    ui::DataGrid* PredprsDBGridEh;
+    ui::ComboBox* blankCodeCB;
+    // "Группы операций"
+    QWidget* OperSheet;
+    QButtonGroup* ARMSelect;           // 0 "Товаровед", 1 "Бухучёт"
+    QListWidget* OperDBLookupLB;       // the actions; item data: idnameDeist
+    QButtonGroup* TypeOperRG;          // 0 "Приход", 1 "Расход"
+    QCheckBox* SelAllOperCB;
+    ui::DataGrid* OperDBGridEh;
+    // Bottom panel
+    QPushButton* SaveBtn;
+    QPushButton* CancelBtn;
+
+    // Handlers; they throw what they meet (the connected slots show it in the error box).
+    void FormCreate();
+    void PredprsQAfterScroll();
+    void blankCodeCBChange();
+    void blankCodeCBExit();
+    void SelectFolderBtnClick();
+    // Whether a typed character may enter Ip: digits, '.' and backspace only.
+    static bool IpKeyPress(QChar Key);
+    void RefreshOperGroups();
+    void SelAllOperCBClick();
+    void ARMSelectClick();
+    // Writes both files; closes with `result` when both were written.
+    void SaveBtnClick(int result);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void BuildMainSheet();
+    void BuildBlankSheet();
+    void BuildOperSheet();
+    // The operation-group grid posts an edited flag at once.
+    void PostOperationFlag(int position, const QVariant& oldValue);
+    TDM::OperFlag Flag() const;
+    QString TypeCaption() const;
+    std::optional<qint32> ChosenAction() const;
+
+    TDM& dm_;
+    QString folder_;
+    BlankCodes blankCodeXMLDoc;
+    bool blankCodesLoaded_ = false;
+};
