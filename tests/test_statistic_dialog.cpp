@@ -219,6 +219,25 @@ TEST_F(StatisticDialog, TheDialogCannotCloseWhileItsStatusRunIsUnderWay)
     EXPECT_EQ(boxes.size(), 2u);
 }
 
+TEST_F(StatisticDialog, TheStatusRunGoesThroughThePortalWorker)
+{
+    // No connector exists here: the run reports it as the invoice tab's run does, gives the
+    // tab back and changes no status.
+    TfrmStatistic dlg(*DM, false, w);
+    dlg.open();
+    dlg.FirstPicker->setDate(november);
+    dlg.SecondPicker->setDate(november.addDays(november.daysInMonth() - 1));
+    const qint64 before = DM->MDBConnect.execute("test", "SELECT count(*) FROM history WHERE invStatus IS NOT NULL", {})
+                              .rows.at(0).at(0).toLongLong();
+    dlg.UpdateStatusBtn->click();
+    ASSERT_TRUE(testing_support::waitFor([&] { return !dlg.StatusRunActive() && dlg.StatusSheet->isEnabled(); }));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].second.contains(QStringLiteral("ProgID: \"EInvVatService.Connector\""))) << boxes[0].second.toStdString();
+    EXPECT_EQ(DM->MDBConnect.execute("test", "SELECT count(*) FROM history WHERE invStatus IS NOT NULL", {})
+                  .rows.at(0).at(0).toLongLong(),
+              before);
+}
+
 TEST_F(StatisticDialog, MinimizingTheDialogMinimizesTheMainWindowAndClosingRestoresIt)
 {
     w->show();

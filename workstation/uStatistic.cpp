@@ -1,5 +1,7 @@
 #include "uStatistic.h"
 
+#include "SettingsFiles.h"
+#include "uThreadStatus.h"
 #include "Dataset.h"
 #include "UtilUnit.h"
 #include "ui/DataGrid.h"
@@ -270,10 +272,13 @@ void TfrmStatistic::UpdateStatusBtnClick()
 
 void TfrmStatistic::StartStatusRun()
 {
-    // The portal status worker is started here once it is part of the program; until then
-    // the run is refused and nothing else changes.
-    ui::showMessage(this, ui::BoxKind::Error, QStringLiteral("Ошибка"),
-                    QStringLiteral("Обновление статусов через портал недоступно."));
+    const VornIni settings(dm_.exeDir());
+    const TConfig config{settings.proxyIp(), settings.proxySocket(), settings.proxyLogin(), settings.proxyPassword()};
+    auto* run = new TThreadStatus(true, dm_, dm_.StatusRunList(), nullptr, StatusProgressBar, StatusSheet, StatusMemo,
+                                  config);
+    run->setFreeOnTerminate(true);
+    StatusRun = run;
+    run->start(QThread::NormalPriority);
 }
 
 void TfrmStatistic::done(int result)
