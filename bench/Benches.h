@@ -14,6 +14,9 @@ void runStatusBench(bool smoke);
 // the whole refresh path against the bare work on the SQLite C API, the refresh and the
 // preparation rate with and without stored invoices, the peak memory per listed document.
 void runScaleBench(bool smoke);
+// The invoice list (InvoiceListBench.cpp): the refresh over 1k-50k invoices against the same
+// SELECT run through the SQLite C API.
+void runInvoiceListBench(bool smoke);
 
 namespace bench {
 

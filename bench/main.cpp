@@ -49,6 +49,7 @@ int main(int argc, char** argv)
     runPreparationBench(smoke);
     runStatusBench(smoke);
     runScaleBench(smoke);
+    runInvoiceListBench(smoke);
     std::fflush(stdout);
     if (json) {
         std::string out = "{";
