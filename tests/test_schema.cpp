@@ -40,7 +40,11 @@ public:
         if (rc != SQLITE_DONE)
             throw std::runtime_error("attach failed");
     }
-    ~RawDb() { sqlite3_close(h_); }
+    ~RawDb()
+    {
+        db::sqlite::finalizeStatements(h_);   // the registered functions keep statements of their own
+        sqlite3_close(h_);
+    }
     RawDb(const RawDb&) = delete;
     RawDb& operator=(const RawDb&) = delete;
 

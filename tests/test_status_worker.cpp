@@ -391,7 +391,7 @@ std::vector<WalkCase> walkCases()
                      .script = {.setProxyRaises = u8("Прокси proxy.local отверг пароль s3cret")},
                      .config = {"proxy.local", "8080", "operator", "s3cret"},
                      .calls = {kLogin, QStringLiteral("SetProxy(proxy.local,8080,operator,s3cret,1)")},
-                     .boxes = {u8("Прокси proxy.local отверг пароль ***")}});
+                     .boxes = {u8("Сообщение портала не показано: в нём есть пароль прокси.")}});
     {
         WalkCase c{.name = "Verify fails at the third of ten rows: its LastError, then the summary",
                    .rows = plainRows(10),

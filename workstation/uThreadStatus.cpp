@@ -115,12 +115,13 @@ void TThreadStatus::Report(const QString& name, const QString& status, const QSt
 }
 
 // The connector's texts may quote what it was given; the proxy password is never shown.
+// A text that holds it is left out whole: masking inside it would damage the message and
+// tell where the password's letters stand.
 QString TThreadStatus::Masked(const QString& text) const
 {
-    if (Config.ProxyPassword.isEmpty())
+    if (Config.ProxyPassword.isEmpty() || !text.contains(Config.ProxyPassword))
         return text;
-    QString shown = text;
-    return shown.replace(Config.ProxyPassword, QStringLiteral("***"));
+    return QStringLiteral("Сообщение портала не показано: в нём есть пароль прокси.");
 }
 
 void TThreadStatus::Execute()
