@@ -195,7 +195,7 @@ db::Dataset& TDM::OpenInvoiceDocuments(const InvoiceKey& key)
     using db::FieldType;
     db::Query& q = SelectInvDocuments;
     q.close();
-    // The Part's select list without the row's identity cannot address the row it shows.
+    // The stored select list lacks the row's identity, without which an edit cannot address the row it shows.
     q.setLine(kInvDocumentsSelect, sqlLine(q, "selectWithRow"));
     q.defineField(QStringLiteral("code"), FieldType::Int, 0, true);
     q.defineField(QStringLiteral("value"), FieldType::Text, 50, true);
