@@ -16,12 +16,17 @@ namespace {
 std::atomic<long long> gAllocations{0};
 std::atomic<long long> gLive{0};
 std::atomic<long long> gPeak{0};
+// Live bytes are followed only while a memory figure is taken: the usable-size reads and
+// the peak's update would otherwise slow every allocation of the timed figures.
+std::atomic<bool> gTracking{false};
 
 [[maybe_unused]] void added(void* p)
 {
     if (!p)
         return;
     gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (!gTracking.load(std::memory_order_relaxed))
+        return;
     const long long now = gLive.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed)
         + static_cast<long long>(malloc_usable_size(p));
     long long peak = gPeak.load(std::memory_order_relaxed);
@@ -31,7 +36,7 @@ std::atomic<long long> gPeak{0};
 
 [[maybe_unused]] void removed(void* p)
 {
-    if (p)
+    if (p && gTracking.load(std::memory_order_relaxed))
         gLive.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
 }
 } // namespace
@@ -60,7 +65,8 @@ void* calloc(std::size_t n, std::size_t size)
 }
 void* realloc(void* old, std::size_t size)
 {
-    const long long before = old ? static_cast<long long>(malloc_usable_size(old)) : 0;
+    const long long before =
+        old && gTracking.load(std::memory_order_relaxed) ? static_cast<long long>(malloc_usable_size(old)) : 0;
     void* p = __libc_realloc(old, size);
     if (p || size == 0) {
         gLive.fetch_sub(before, std::memory_order_relaxed);
@@ -99,6 +105,14 @@ namespace bench {
 long long allocationCount() { return gAllocations.load(); }
 long long liveBytes() { return gLive.load(); }
 void resetPeak() { gPeak.store(gLive.load()); }
+void trackLive(bool on)
+{
+    if (on) {
+        gLive.store(0);
+        gPeak.store(0);
+    }
+    gTracking.store(on);
+}
 long long peakBytes() { return gPeak.load(); }
 
 } // namespace bench

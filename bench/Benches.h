@@ -27,6 +27,9 @@ void figure(const char* name, double value);
 long long allocationCount();
 long long liveBytes();
 void resetPeak();
+// Live bytes and the peak are followed only between trackLive(true) (which starts them from
+// 0) and trackLive(false).
+void trackLive(bool on);
 long long peakBytes();
 
 } // namespace bench

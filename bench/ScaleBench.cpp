@@ -477,18 +477,22 @@ void listsAgainstBare(int documents, bool smoke)
     double layerKib = 0, bareKib = 0;
     {
         auto dm = openDm(d);
+        bench::trackLive(true);
         const long long before = bench::liveBytes();
         bench::resetPeak();
         qint64 sum = 0;
         const int listed = layerRefreshPath(*dm, DocSide::Trade, sum);
         layerKib = double(bench::peakBytes() - before) / 1024.0 / std::max(listed, 1);
+        bench::trackLive(false);
     }
     {
         Bare b(d);
+        bench::trackLive(true);
         const long long before = bench::liveBytes();
         bench::resetPeak();
         const BareList l = bareRefreshPath(b);
         bareKib = double(bench::peakBytes() - before) / 1024.0 / std::max<double>(double(l.rows.size()) / 2, 1);
+        bench::trackLive(false);
     }
     std::printf("scale: refresh peak memory %.2f KiB per listed document (bare %.2f KiB)\n", layerKib, bareKib);
 

@@ -9,8 +9,13 @@ std::optional<Money> Money::fromDouble(double value)
 {
     if (!std::isfinite(value) || std::fabs(value) >= 9.2e14)
         return std::nullopt;
+    // Away from a half ten-thousandth the nearest one is the answer; only near a tie does
+    // the decimal the double stands for decide (40.36185 is stored just below the tie).
+    const double scaled = value * Scale;
+    if (std::fabs(std::fabs(scaled - std::trunc(scaled)) - 0.5) > 1e-6)
+        return Money(static_cast<qint64>(std::round(scaled)));
     // The shortest decimal that reads back as the same double, written without allocating
-    // (this runs for every decimal cell read from SQLite).
+    // (this runs for decimal cells read from SQLite).
     char text[64];
     const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
     if (ec != std::errc())
