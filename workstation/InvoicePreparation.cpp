@@ -218,18 +218,6 @@ void writeInvoice(TDM& dm, DocSide side, qint16 idPlat, qint64 startNumber, Prep
     dm.MarkInvoiceComplete(key);
 }
 
-// The first invoice number of a year: a whole number that leaves room for ten-digit numbers.
-qint64 checkedStartNumber(const QString& text)
-{
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    if (!ok || n < 1 || n > 9999990000LL)
-        throw AppError(QStringLiteral("В файле Vorn.ini, раздел [Number], ключ StartNumber задано значение «%1»: "
-                                      "нужно целое число от 1 до 9999990000.")
-                           .arg(text));
-    return n;
-}
-
 // The text of the one box that ends a run the database stopped.
 QString unavailableText(const db::DbError& e, int completed)
 {
@@ -253,7 +241,7 @@ std::optional<int> PrepareInvoices(TDM& dm, DocSide side, QWidget* owner, const 
     }
     qint64 startNumber = 0;
     try {
-        startNumber = checkedStartNumber(VornIni(dm.exeDir()).startNumberText());
+        startNumber = VornIni(dm.exeDir()).startNumber();
         blankCodes.load();
     } catch (const std::exception& e) {
         ui::showMessage(owner, ui::BoxKind::Error, kErrorCaption, ui::errorMessage(e));

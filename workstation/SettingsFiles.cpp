@@ -54,6 +54,17 @@ QString VornIni::startNumberText() const
 {
     return file_.readString(SecNumber, KeyStartNumber, DefaultStartNumber.toString());
 }
+qint64 VornIni::startNumber() const
+{
+    const QString text = startNumberText();
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    if (!ok || n < 1 || n > 9999990000LL)
+        throw AppError(QStringLiteral("В файле Vorn.ini, раздел [Number], ключ StartNumber задано значение «%1»: "
+                                      "нужно целое число от 1 до 9999990000.")
+                           .arg(text));
+    return n;
+}
 bool VornIni::remoteStatus() const { return file_.readBool(SecStatus, KeyRemote, false); }
 
 void VornIni::write(const QString& section, const QString& key, const QString& value)

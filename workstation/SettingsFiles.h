@@ -51,6 +51,9 @@ public:
     bool dopUnn() const;
     int visible() const;             // Visible/Value: 0 all, 1 trade, 2 accounting; default 0
     QString startNumberText() const; // Number/StartNumber, default "1000000000"
+    // Number/StartNumber as the first invoice number of a year: a whole number from 1 to
+    // 9 999 990 000 (room for the numbers that follow); else AppError naming file, section, key.
+    qint64 startNumber() const;
     bool remoteStatus() const;       // Status/Remote, default false
 
     void setExportPath(const QString& value);

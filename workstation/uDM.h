@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 // The two sources of documents: the trade tables ("Товаровед") and the accounting
@@ -497,6 +498,8 @@ private:
     };
     SideQueries side(DocSide s);
     db::Query& detailQuery(InvoiceDetail detail);
+    // Runs a change on the permanent table and then on the invoice list in one transaction.
+    void writeBoth(const std::function<void(InvTable)>& write);
     // How a row of the document query goes into the side's temporary table: the insert's
     // parameter names and the column types, in the table's column order.
     struct InsertPlan {

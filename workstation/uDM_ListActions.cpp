@@ -37,44 +37,38 @@ std::optional<qint64> TDM::LastFreeInvoiceNumber(qint16 idPlat, qint16 year)
     return number;
 }
 
+void TDM::writeBoth(const std::function<void(InvTable)>& write)
+{
+    // The permanent table, then the list: both or neither.
+    db::Connection::Transaction tx(MDBConnect);
+    write(InvTable::Permanent);
+    write(InvTable::List);
+    tx.commit();
+}
+
 void TDM::RenumberInvoice(const InvoiceKey& key, qint64 newNumber)
 {
-    db::Connection::Transaction tx(MDBConnect);
-    UpdateHistoryNumber(InvTable::Permanent, key, newNumber);
-    UpdateHistoryNumber(InvTable::List, key, newNumber);
-    tx.commit();
+    writeBoth([&](InvTable t) { UpdateHistoryNumber(t, key, newNumber); });
 }
 
 void TDM::SetInvoiceDescription(const InvoiceKey& key, const QString& desc)
 {
-    db::Connection::Transaction tx(MDBConnect);
-    UpdateIvoiceDescription(InvTable::Permanent, key, desc);
-    UpdateIvoiceDescription(InvTable::List, key, desc);
-    tx.commit();
+    writeBoth([&](InvTable t) { UpdateIvoiceDescription(t, key, desc); });
 }
 
 void TDM::SetForeignInfo(const InvoiceKey& key, const ForeignInfo& info)
 {
-    db::Connection::Transaction tx(MDBConnect);
-    UpdateInvForeignInfo(InvTable::Permanent, key, info);
-    UpdateInvForeignInfo(InvTable::List, key, info);
-    tx.commit();
+    writeBoth([&](InvTable t) { UpdateInvForeignInfo(t, key, info); });
 }
 
 void TDM::SetVendorReference(const InvoiceKey& key, const std::optional<VendorReference>& vendor)
 {
-    db::Connection::Transaction tx(MDBConnect);
-    UpdateVendor(InvTable::Permanent, key, vendor);
-    UpdateVendor(InvTable::List, key, vendor);
-    tx.commit();
+    writeBoth([&](InvTable t) { UpdateVendor(t, key, vendor); });
 }
 
 void TDM::SetInitialInvoiceReference(const InvoiceKey& key, const QString& initialFullNumber)
 {
-    db::Connection::Transaction tx(MDBConnect);
-    UpdateInvoiceReference(InvTable::Permanent, key, initialFullNumber);
-    UpdateInvoiceReference(InvTable::List, key, initialFullNumber);
-    tx.commit();
+    writeBoth([&](InvTable t) { UpdateInvoiceReference(t, key, initialFullNumber); });
 }
 
 void TDM::MoveLastYearInvoices(qint64 startNumber)

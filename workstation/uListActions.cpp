@@ -32,19 +32,6 @@ void errorBox(QWidget* owner, const QString& text)
     ui::showMessage(owner, ui::BoxKind::Error, kErrorCaption, text);
 }
 
-// The first number of a year from Vorn.ini, as the invoice builder reads it.
-qint64 startNumber(const QString& exeDir)
-{
-    const QString text = VornIni(exeDir).startNumberText();
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    if (!ok || n < 1 || n > kLargestNumber)
-        throw AppError(QStringLiteral("В файле Vorn.ini, раздел [Number], ключ StartNumber задано значение «%1»: "
-                                      "нужно целое число от 1 до 9999990000.")
-                           .arg(text));
-    return n;
-}
-
 quint8 invoiceType(db::Dataset& row)
 {
     const qint64 t = row.field(QStringLiteral("documentType")).asInt();
@@ -198,7 +185,7 @@ void TfrmMain::UpdateYearInvNumbersBtnClick()
 {
     if (!dm_.InvoiceListOpen())
         return;
-    dm_.MoveLastYearInvoices(startNumber(dm_.exeDir()));
+    dm_.MoveLastYearInvoices(VornIni(dm_.exeDir()).startNumber());
     RefreshInvoicesBtnClick();
 }
 
