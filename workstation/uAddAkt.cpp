@@ -6,6 +6,8 @@
 #include "ui/MessageBoxes.h"
 #include "uDM.h"
 
+#include "ui/Widgets.h"
+
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -49,9 +51,7 @@ void TfrmAddAkt::build()
     AktNumberEdit->setMaxLength(7);
     AktNumberEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), AktNumberEdit));
     AktDatePickerLabel = new QLabel(QStringLiteral("Дата акта"), this);
-    AktDateTimePicker = new QDateEdit(QDate::currentDate(), this);
-    AktDateTimePicker->setCalendarPopup(true);
-    AktDateTimePicker->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    AktDateTimePicker = ui::newDatePicker(this);
     fields->addWidget(AktNumberLabel, 0, 0);
     fields->addWidget(AktNumberEdit, 1, 0);
     fields->addWidget(AktDatePickerLabel, 0, 1);

@@ -12,6 +12,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include "ui/Widgets.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,14 +23,6 @@
 namespace {
 const QString kErrorCaption = QStringLiteral("Ошибка");
 
-QDateEdit* datePicker(QWidget* parent)
-{
-    auto* p = new QDateEdit(parent);
-    p->setCalendarPopup(true);
-    p->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    p->setDate(QDate::currentDate());
-    return p;
-}
 
 QLineEdit* digitsEdit(QWidget* parent, int length)
 {
@@ -67,7 +61,7 @@ TfrmAddVendorInvoice::TfrmAddVendorInvoice(QWidget* owner, TDM& dm, qint16 idSen
     NumberLbl = new QLabel(QStringLiteral("Номер ЭСЧФ"), this);
     NumberESCF = digitsEdit(this, 10);
     DateLbl = new QLabel(QStringLiteral("Дата"), this);
-    DateTimePicker1 = datePicker(this);
+    DateTimePicker1 = ui::newDatePicker(this);
     CheckUnnBtn = new QPushButton(QStringLiteral("Проверить УНП"), this);
     CheckUNNPredprNameLbl = new QLabel(this);
     fields->addWidget(UNNLbl, 0, 0);
@@ -85,8 +79,8 @@ TfrmAddVendorInvoice::TfrmAddVendorInvoice(QWidget* owner, TDM& dm, qint16 idSen
     SearchGB = new QGroupBox(QStringLiteral("Поиск исходной ЭСЧФ"), this);
     auto* search = new QVBoxLayout(SearchGB);
     auto* period = new QHBoxLayout;
-    SearchDatePicker1 = datePicker(SearchGB);
-    SearchDatePicker2 = datePicker(SearchGB);
+    SearchDatePicker1 = ui::newDatePicker(SearchGB);
+    SearchDatePicker2 = ui::newDatePicker(SearchGB);
     RefreshBtn = new QPushButton(QStringLiteral("Обновить"), SearchGB);
     SetBtn = new QPushButton(QStringLiteral("Присвоить"), SearchGB);
     period->addWidget(SearchDatePicker1);
@@ -100,7 +94,7 @@ TfrmAddVendorInvoice::TfrmAddVendorInvoice(QWidget* owner, TDM& dm, qint16 idSen
     TNNSearchGB = new QGroupBox(SearchGB);
     auto* waybill = new QHBoxLayout(TNNSearchGB);
     TTNNumber = new QLineEdit(TNNSearchGB);
-    TTNDateTimePicker = datePicker(TNNSearchGB);
+    TTNDateTimePicker = ui::newDatePicker(TNNSearchGB);
     waybill->addWidget(new QLabel(QStringLiteral("Номер"), TNNSearchGB));
     waybill->addWidget(TTNNumber);
     waybill->addWidget(new QLabel(QStringLiteral("Дата"), TNNSearchGB));

@@ -9,6 +9,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include "ui/Widgets.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,14 +21,6 @@ namespace {
 const QString kErrorCaption = QStringLiteral("Ошибка");
 const QString kWarningCaption = QStringLiteral("Предупреждение");
 
-QDateEdit* datePicker(QWidget* parent)
-{
-    auto* p = new QDateEdit(parent);
-    p->setCalendarPopup(true);
-    p->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    p->setDate(QDate::currentDate());
-    return p;
-}
 } // namespace
 
 TfrmForeignInfo::TfrmForeignInfo(QWidget* owner, TDM& dm, qint16 idSender, qint16 compilingYear, qint64 number,
@@ -54,9 +48,9 @@ TfrmForeignInfo::TfrmForeignInfo(QWidget* owner, TDM& dm, qint16 idSender, qint1
     NumberLbl = new QLabel(QStringLiteral("Номер косвенных налогов"), this);
     NumberEdit = new QLineEdit(this);
     FirstDateLbl = new QLabel(QStringLiteral("Дата косвенных налогов"), this);
-    FirstDateDTP = datePicker(this);
+    FirstDateDTP = ui::newDatePicker(this);
     SecondDateLbl = new QLabel(QStringLiteral("Дата"), this);
-    SecondDateDTP = datePicker(this);
+    SecondDateDTP = ui::newDatePicker(this);
     fields->addWidget(NumberLbl, 0, 0);
     fields->addWidget(NumberEdit, 1, 0, 1, 2);
     fields->addWidget(FirstDateLbl, 2, 0);

@@ -153,11 +153,9 @@ void TfrmMain::BuildFilterBar(QWidget* bar)
 {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(4, 2, 4, 2);
-    FirstPicker = new QDateEdit(bar);
-    SecondPicker = new QDateEdit(bar);
+    FirstPicker = ui::newDatePicker(bar);
+    SecondPicker = ui::newDatePicker(bar);
     for (QDateEdit* p : {FirstPicker, SecondPicker}) {
-        p->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        p->setCalendarPopup(true);
         p->setFixedWidth(110);
         row->addWidget(p);
     }

@@ -58,11 +58,9 @@ TfrmStatistic::TfrmStatistic(TDM& dm, bool Remote, QWidget* parent) : QDialog(pa
 
     auto* layout = new QVBoxLayout(this);
     auto* pickers = new QHBoxLayout;
-    FirstPicker = new QDateEdit(this);
-    SecondPicker = new QDateEdit(this);
+    FirstPicker = ui::newDatePicker(this);
+    SecondPicker = ui::newDatePicker(this);
     for (QDateEdit* p : {FirstPicker, SecondPicker}) {
-        p->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        p->setCalendarPopup(true);
         p->setFixedWidth(110);
         pickers->addWidget(p);
     }

@@ -1,9 +1,19 @@
 #include "Widgets.h"
 
+#include <QDateEdit>
+
 #include <QLabel>
 #include <QTabBar>
 
 namespace ui {
+
+QDateEdit* newDatePicker(QWidget* parent)
+{
+    auto* p = new QDateEdit(QDate::currentDate(), parent);
+    p->setCalendarPopup(true);
+    p->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    return p;
+}
 
 // ---- PanelStatusBar ----
 

@@ -10,7 +10,13 @@
 
 class QLabel;
 
+class QDateEdit;
+
 namespace ui {
+
+// A date picker as the forms use it: short date form dd.MM.yyyy, a calendar to drop down,
+// today's date.
+QDateEdit* newDatePicker(QWidget* parent);
 
 // Status bar of text panels of fixed widths, addressed by index.
 class PanelStatusBar : public QStatusBar {
