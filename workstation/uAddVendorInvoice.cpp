@@ -4,6 +4,7 @@
 #include "ui/DataGrid.h"
 #include "ui/Guard.h"
 #include "ui/MessageBoxes.h"
+#include "ui/Widgets.h"
 #include "uDM.h"
 
 #include <QCheckBox>
@@ -12,8 +13,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include "ui/Widgets.h"
-
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -2,6 +2,7 @@
 
 #include "ui/Guard.h"
 #include "ui/MessageBoxes.h"
+#include "ui/Widgets.h"
 #include "uDM.h"
 
 #include <QButtonGroup>
@@ -9,8 +10,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include "ui/Widgets.h"
-
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
