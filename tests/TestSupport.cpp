@@ -1,4 +1,8 @@
 #include "TestSupport.h"
+#include "DemoFacts.h"
+#include <sqlite3.h>
+#include <QDateEdit>
+#include "DemoInvoices.h"
 
 #include "DemoData.h"
 #include "uDM.h"
@@ -115,6 +119,31 @@ std::unique_ptr<Workstation> startWorkstation(const DemoDb& demo)
     ws->window = std::make_unique<TfrmMain>(*ws->dm);
     ws->window->FormCreate();
     return ws;
+}
+
+std::unique_ptr<Workstation> startWorkstationWithInvoices(const DemoDb& demo)
+{
+    auto ws = startWorkstation(demo);
+    if (WriteDemoInvoices(*ws->dm, demo::kOwnPayerId, demo::pinnedToday()) != 13)
+        throw std::runtime_error("the demo's invoices were not all written");
+    const QDate month = demo::demoMonthStart(demo::pinnedToday());
+    ws->window->FirstPicker->setDate(month);
+    ws->window->SecondPicker->setDate(month.addDays(month.daysInMonth() - 1));
+    return ws;
+}
+
+void execOnDemo(const DemoDb& demo, const char* sql)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(demo.mainFile.toUtf8().constData(), &db) != SQLITE_OK)
+        throw std::runtime_error("cannot open the demo file");
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    const std::string message = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error(message);
 }
 
 } // namespace testing_support

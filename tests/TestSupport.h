@@ -61,6 +61,14 @@ struct Workstation {
 };
 std::unique_ptr<Workstation> startWorkstation(const DemoDb& demo);
 
+// The workstation as above with the demo's invoices written through its store, and the
+// period of its pickers set to the demo month (where eleven of them lie).
+std::unique_ptr<Workstation> startWorkstationWithInvoices(const DemoDb& demo);
+
+// Runs SQL on the demo's trade file through a connection of its own (another workstation,
+// a fault put in by a test).
+void execOnDemo(const DemoDb& demo, const char* sql);
+
 } // namespace testing_support
 
 // Exact decimal literal as Money: 1.005_m is 10050 ten-thousandths.

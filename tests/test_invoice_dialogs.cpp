@@ -44,12 +44,8 @@ protected:
             boxes.emplace_back(kind, text);
             return QMessageBox::Ok;
         });
-        ws = testing_support::startWorkstation(*demo);
+        ws = testing_support::startWorkstationWithInvoices(*demo);
         w = ws->window.get();
-        ASSERT_EQ(WriteDemoInvoices(*DM, demo::kOwnPayerId, demo::pinnedToday()), 13);
-        const QDate month = demo::demoMonthStart(demo::pinnedToday());
-        w->FirstPicker->setDate(month);
-        w->SecondPicker->setDate(month.addDays(month.daysInMonth() - 1));
         w->RefreshInvoicesBtn->click();
         boxes.clear();
     }
@@ -97,15 +93,7 @@ protected:
         return out;
     }
     void exec(const QString& sql) { DM->MDBConnect.execute("test", sql, {}); }
-    void raw(const char* sql)
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(demo->mainFile.toUtf8().constData(), &db), SQLITE_OK);
-        char* err = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-        sqlite3_free(err);
-        sqlite3_close(db);
-    }
+    void raw(const char* sql) { testing_support::execOnDemo(*demo, sql); }
     QStringList texts() const
     {
         QStringList out;

@@ -44,12 +44,8 @@ protected:
             boxes.emplace_back(kind, text);
             return QMessageBox::Ok;
         });
-        ws = testing_support::startWorkstation(*demo);
+        ws = testing_support::startWorkstationWithInvoices(*demo);
         w = ws->window.get();
-        ASSERT_EQ(WriteDemoInvoices(*DM, demo::kOwnPayerId, demo::pinnedToday()), 13);
-        const QDate month = demo::demoMonthStart(demo::pinnedToday());
-        w->FirstPicker->setDate(month);
-        w->SecondPicker->setDate(month.addDays(month.daysInMonth() - 1));
         w->Today = [] { return QDate(2026, 12, 13); };
     }
     void TearDown() override

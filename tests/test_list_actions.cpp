@@ -44,12 +44,8 @@ protected:
             boxes.emplace_back(kind, text);
             return answer;
         });
-        ws = testing_support::startWorkstation(*demo);
+        ws = testing_support::startWorkstationWithInvoices(*demo);
         w = ws->window.get();
-        ASSERT_EQ(WriteDemoInvoices(*DM, demo::kOwnPayerId, demo::pinnedToday()), 13);
-        const QDate month = demo::demoMonthStart(demo::pinnedToday());
-        w->FirstPicker->setDate(month);
-        w->SecondPicker->setDate(month.addDays(month.daysInMonth() - 1));
         w->Today = [] { return QDate(2026, 12, 13); };
         w->InputQuery = [this](const QString& caption, const QString& prompt, const QString& text) {
             asked.push_back({caption, prompt, text});
@@ -97,16 +93,7 @@ protected:
     qint64 count(const QString& sql) { return value(sql).toLongLong(); }
     void exec(const QString& sql) { DM->MDBConnect.execute("test", sql, {}); }
     // SQL that the translator does not take (test faults): straight on the database file.
-    void raw(const char* sql)
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(demo->mainFile.toUtf8().constData(), &db), SQLITE_OK);
-        char* err = nullptr;
-        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
-        EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
-        sqlite3_free(err);
-        sqlite3_close(db);
-    }
+    void raw(const char* sql) { testing_support::execOnDemo(*demo, sql); }
     QStringList texts() const
     {
         QStringList out;

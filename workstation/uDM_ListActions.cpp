@@ -158,13 +158,21 @@ void defineOriginalFields(db::Query& q)
 }
 } // namespace
 
-db::Dataset& TDM::SearchInitialInvoices(qint32 idRecipient, const QDate& first, const QDate& second)
+namespace {
+// The initial-invoice search with the WHERE line of one of its two forms, parameters cleared.
+db::Query& prepareOriginalSearch(db::Query& q, const char* whereKey)
 {
-    db::Query& q = SearchOriginal;
     q.close();
     defineOriginalFields(q);
     q.clearParams();
-    q.setLine(kSearchOriginalWhere, sqlLine(q, "wherePeriod"));
+    q.setLine(kSearchOriginalWhere, sqlLine(q, whereKey));
+    return q;
+}
+} // namespace
+
+db::Dataset& TDM::SearchInitialInvoices(qint32 idRecipient, const QDate& first, const QDate& second)
+{
+    db::Query& q = prepareOriginalSearch(SearchOriginal, "wherePeriod");
     q.setParam(QStringLiteral("First"), first);
     q.setParam(QStringLiteral("Second"), second);
     q.setParam(QStringLiteral("idRec"), idRecipient);
@@ -173,11 +181,7 @@ db::Dataset& TDM::SearchInitialInvoices(qint32 idRecipient, const QDate& first, 
 
 db::Dataset& TDM::SearchInitialInvoicesByWaybill(qint32 idRecipient, const QDate& date, const QString& docNumber)
 {
-    db::Query& q = SearchOriginal;
-    q.close();
-    defineOriginalFields(q);
-    q.clearParams();
-    q.setLine(kSearchOriginalWhere, sqlLine(q, "whereWaybill"));
+    db::Query& q = prepareOriginalSearch(SearchOriginal, "whereWaybill");
     q.setParam(QStringLiteral("Date"), date);
     q.setParam(QStringLiteral("docNumb"), docNumber);
     q.setParam(QStringLiteral("idRec"), idRecipient);
