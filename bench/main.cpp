@@ -1,10 +1,12 @@
 // sarvik-bench: speed of the database layer, the translation and the document lists.
 // Prints its measurements; asserts nothing about time. --json: the named figures as one
-// JSON object on stdout, the measurements as text on stderr.
+// JSON object on stdout, the measurements as text on stderr. --only NAME (repeatable): run
+// only the named benches (foundation, price, preparation, status, scale, invoicelist).
 
 #include "Benches.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,12 +32,18 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     bool smoke = false, json = false;
+    std::vector<std::string> only; // bench names to run (foundation, price, ...); none: all
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--smoke") == 0)
             smoke = true;
         else if (std::strcmp(argv[i], "--json") == 0)
             json = true;
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only.emplace_back(argv[++i]);
     }
+    const auto wanted = [&](const char* name) {
+        return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+    };
     int jsonFd = -1;
     if (json) {
         // The text lines go to stderr; stdout carries the JSON object only.
@@ -44,12 +52,12 @@ int main(int argc, char** argv)
         dup2(STDERR_FILENO, STDOUT_FILENO);
     }
     std::printf("sarvik-bench%s\n", smoke ? " (smoke run)" : "");
-    runFoundationBench(smoke);
-    runPriceBench(smoke);
-    runPreparationBench(smoke);
-    runStatusBench(smoke);
-    runScaleBench(smoke);
-    runInvoiceListBench(smoke);
+    const std::pair<const char*, void (*)(bool)> benches[] = {
+        {"foundation", runFoundationBench}, {"price", runPriceBench},   {"preparation", runPreparationBench},
+        {"status", runStatusBench},         {"scale", runScaleBench},   {"invoicelist", runInvoiceListBench}};
+    for (const auto& [name, run] : benches)
+        if (wanted(name))
+            run(smoke);
     std::fflush(stdout);
     if (json) {
         std::string out = "{";
