@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
@@ -354,6 +355,75 @@ TEST_F(SqlCorpus, NumberingTakesTheStartNumberThenTheNextFreeOne)
     EXPECT_EQ(freeNumber(1), std::make_pair(qint64(1000000042), qint64(year)));
 }
 
+// The numbering's SQLite twins give the rows of their T-SQL texts: a valid stored invoice of
+// the document, one cancelled (status 6), two valid ones, a consignor or consignee of another
+// enterprise, and documents without any.
+TEST_F(SqlCorpus, NumberingTwinsGiveTheRowsOfTheirTexts)
+{
+    const int year = currentYear();
+    // Stored invoice `number` for the document `idDoc` of a side, its history status, and
+    // the consignor/consignee ids shifted by `otherConsignor`/`otherConsignee`.
+    auto store = [&](bool buh, int idDoc, qint64 number, QVariant status, int otherConsignor, int otherConsignee) {
+        const QString source = buh
+            ? QStringLiteral("SELECT DC.IdTipDoc, DC.NumDocTov, Ot.IdPredprOb, DC.idPredprPar FROM Buh..tbTovOt DC "
+                             "INNER JOIN Buh..tbTovOtSh Ot ON DC.IdTovOt = Ot.IdTovOt WHERE DC.idDoc = %1")
+            : QStringLiteral("SELECT VidDoc, RIGHT('0000000' + CAST(NumDoc AS varchar), 7), KodSkl, idPredpr "
+                             "FROM DocCaption WHERE idDoc = %1");
+        const db::RawResult doc = conn->execute("test", source.arg(idDoc), {});
+        ASSERT_EQ(doc.rows.size(), 1u);
+        const auto& r = doc.rows[0];
+        const db::Params key{{"s", demo::kOwnPayerId}, {"y", year}, {"n", number}};
+        auto with = [&](db::Params extra) {
+            extra.insert(extra.end(), key.begin(), key.end());
+            return extra;
+        };
+        conn->execute("test", QStringLiteral(
+            "INSERT INTO invoices(idSender, compilingYear, number, documentType, dateTransaction, idProvider, providerStatus,"
+            " specialDealGoods, idRecipient, recipientStatus, totalCostVat, totalExcise, totalVat, totalCost, completed)"
+            " VALUES (:s, :y, :n, 1, :d, :s, 1, 0, 101, 1, 0, 0, 0, 0, 1)"), with({{"d", QDate(year, 1, 15)}}));
+        conn->execute("test", QStringLiteral("UPDATE history SET invStatus = :st WHERE idSender = :s AND compilingYear = :y AND number = :n"),
+                      with({{"st", status}}));
+        conn->execute("test", QStringLiteral(
+            "INSERT INTO documents(idSender, compilingYear, number, code, docDate, docNumber, VidDoc, KodSkl, idPredpr, refund)"
+            " VALUES (:s, :y, :n, 603, :d, :doc, :vid, :skl, :pr, 0)"),
+            with({{"d", QDate(year, 1, 15)}, {"doc", r[1]}, {"vid", r[0]}, {"skl", r[2]}, {"pr", r[3]}}));
+        conn->execute("test", QStringLiteral("INSERT INTO consignors VALUES (:s, :y, :n, :id)"),
+                      with({{"id", r[2].toLongLong() + otherConsignor}}));
+        conn->execute("test", QStringLiteral("INSERT INTO consignees VALUES (:s, :y, :n, :id)"),
+                      with({{"id", r[3].toLongLong() + otherConsignee}}));
+    };
+    for (bool buh : {false, true}) {
+        store(buh, 1, 500000001 + buh * 10, QVariant(), 0, 0);
+        store(buh, 2, 500000002 + buh * 10, 6, 0, 0);
+        store(buh, 3, 500000003 + buh * 10, 2, 0, 0);
+        store(buh, 3, 500000004 + buh * 10, QVariant(), 0, 0);
+        store(buh, 4, 500000005 + buh * 10, QVariant(), 1000, 0);
+        store(buh, 5, 500000006 + buh * 10, QVariant(), 0, 1000);
+    }
+    using Rows = QList<std::pair<qint64, qint64>>;
+    auto numbers = [&](const char* component, int idDoc, bool original) {
+        Query q = prepared({W(component), "", {}, {{"startNum", kNumber}, {"idPlat", demo::kOwnPayerId}, {"idDoc", idDoc}}, true});
+        if (original)
+            q.sql() << QString(); // a text no longer the built-in one runs as it stands
+        Rows out;
+        db::Dataset& d = q.open();
+        for (d.first(); !d.eof(); d.next())
+            out << std::pair(d.field("number").asInt(), d.field("compilingYear").asInt());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const char* component : {"FreeInvNumber", "FreeInvNumberBuh"}) {
+        for (int idDoc = 1; idDoc <= 7; ++idDoc) {
+            SCOPED_TRACE(std::string(component) + " idDoc " + std::to_string(idDoc));
+            EXPECT_EQ(numbers(component, idDoc, false), numbers(component, idDoc, true));
+        }
+        const qint64 buh = QLatin1String(component).endsWith(QLatin1String("Buh")) ? 10 : 0;
+        EXPECT_EQ(numbers(component, 1, false), (Rows{{500000001 + buh, year}}));
+        EXPECT_EQ(numbers(component, 3, false), (Rows{{500000003 + buh, year}, {500000004 + buh, year}}));
+        EXPECT_EQ(numbers(component, 2, false), (Rows{{500000017, year}}));
+    }
+}
+
 TEST_F(SqlCorpus, StoreWritersKeepTheirContracts)
 {
     auto run = [&](const char* component, const db::Params& p, bool open = false) {
@@ -388,34 +458,47 @@ TEST_F(SqlCorpus, StoreWritersKeepTheirContracts)
 
 } // namespace
 
-// The document queries' join to the stored invoices goes through an index of documents:
-// neither a scan of every stored invoice nor an automatic index built for each list.
-TEST_F(SqlCorpus, DocumentQueriesFindStoredInvoicesByIndex)
+// Every text that looks for a document's invoice reaches documents through the padded-number
+// index: neither a scan of every stored invoice nor a derived table materialised per call
+// (the numbering runs its SQLite twin), nor an automatic index built for each list.
+TEST_F(SqlCorpus, InvoiceLookupsOfDocumentsGoThroughTheNumberIndex)
 {
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open_v2(demo->mainFile.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     db::sqlite::registerTsqlExtensions(h);
     const QByteArray attach = "ATTACH DATABASE '" + demo->buhFile.toUtf8() + "' AS Buh";
     ASSERT_EQ(sqlite3_exec(h, attach.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    for (const char* component : {"DataQ", "DataQBuh"}) {
+    // The alias each text gives documents.
+    const std::pair<const char*, const char*> texts[] = {{"DataQ", "documents"}, {"DataQBuh", "documents"},
+                                                         {"CheckDocInvoicedQ", "d"}, {"FreeInvNumber", "esf"},
+                                                         {"FreeInvNumberBuh", "esf"}};
+    for (const auto& [component, alias] : texts) {
         SCOPED_TRACE(component);
-        QString sql;
-        for (const tsql::Node& n : tsql::translateUncached(db::SqlText::lines(W(component)).join(u'\n')).nodes)
-            if (n.kind == tsql::Node::Kind::Sql)
-                sql = n.sql;
-        sqlite3_stmt* st = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1, &st, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(h);
-        QStringList documentSteps;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const QString detail = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
-            if (detail.contains(QLatin1String(" documents ")))
-                documentSteps << detail;
+        QStringList steps;
+        for (const tsql::Node& n : tsql::translateUncached(db::SqlText::lines(W(component)).join(u'\n')).nodes) {
+            if (n.kind != tsql::Node::Kind::Sql)
+                continue;
+            sqlite3_stmt* st = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + n.sql).toUtf8().constData(), -1, &st, nullptr),
+                      SQLITE_OK)
+                << sqlite3_errmsg(h);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+            sqlite3_finalize(st);
         }
-        sqlite3_finalize(st);
-        ASSERT_EQ(documentSteps.size(), 1) << documentSteps.join(u'|').toStdString();
-        EXPECT_TRUE(documentSteps[0].startsWith(QLatin1String("SEARCH documents USING INDEX ixDocumentsMatch")))
-            << documentSteps[0].toStdString();
+        const QString onDocuments = QStringLiteral(" %1 ").arg(QLatin1String(alias));
+        int lookups = 0;
+        for (const QString& step : steps) {
+            EXPECT_FALSE(step.startsWith(QLatin1String("MATERIALIZE"))) << step.toStdString();
+            EXPECT_FALSE(step.contains(QLatin1String("AUTOMATIC"))) << step.toStdString();
+            if (!step.contains(onDocuments))
+                continue;
+            ++lookups;
+            EXPECT_TRUE(step.startsWith(QLatin1String("SEARCH") + onDocuments + QLatin1String("USING INDEX ixDocumentsMatch"))
+                        && step.contains(QLatin1String("(<expr>=? AND VidDoc=?")))
+                << step.toStdString();
+        }
+        EXPECT_GE(lookups, 1) << steps.join(u'|').toStdString();
     }
     db::sqlite::finalizeStatements(h);
     sqlite3_close(h);

@@ -189,7 +189,7 @@ QStringList allComponents()
     QDirIterator it(QStringLiteral(":/sql"), QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString p = it.next();
-        if (p.endsWith(QLatin1String(".sql")))
+        if (p.endsWith(QLatin1String(".sql")) && !p.endsWith(QLatin1String(".sqlite.sql"))) // twins run in place of theirs
             out << p.mid(6, p.size() - 10);
     }
     out.sort();

@@ -132,10 +132,25 @@ GO
 IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_documents_invoice' AND object_id = OBJECT_ID(N'dbo.documents'))
     CREATE INDEX IX_documents_invoice ON dbo.documents(idSender, compilingYear, number)
 GO
--- The document lists and the numbering find a document's invoice by kind, subdivision and
--- counterparty (the padded number is compared among those): no scan of every stored invoice.
-IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_documents_match' AND object_id = OBJECT_ID(N'dbo.documents'))
-    CREATE INDEX IX_documents_match ON dbo.documents(KodSkl, idPredpr, VidDoc) INCLUDE (docNumber)
+-- The document lists, the check before preparation and the numbering find a document's
+-- invoice by its number padded as their texts pad it, kind, subdivision and counterparty: a
+-- few index steps however many invoices are stored. The optimizer matches the texts'
+-- RIGHT(...) expressions to these computed columns (indexes on computed columns need the
+-- ANSI settings that ODBC connections have by default).
+IF COL_LENGTH(N'dbo.documents', N'docNumber10') IS NULL
+    ALTER TABLE dbo.documents ADD docNumber10 AS RIGHT('0000000000'+docNumber,10) PERSISTED
+GO
+IF COL_LENGTH(N'dbo.documents', N'docNumber3') IS NULL
+    ALTER TABLE dbo.documents ADD docNumber3 AS RIGHT('000'+docNumber,10) PERSISTED
+GO
+IF EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_documents_match' AND object_id = OBJECT_ID(N'dbo.documents'))
+    DROP INDEX IX_documents_match ON dbo.documents
+GO
+IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_documents_number' AND object_id = OBJECT_ID(N'dbo.documents'))
+    CREATE INDEX IX_documents_number ON dbo.documents(docNumber10, VidDoc, KodSkl, idPredpr)
+GO
+IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_documents_number3' AND object_id = OBJECT_ID(N'dbo.documents'))
+    CREATE INDEX IX_documents_number3 ON dbo.documents(docNumber3, VidDoc)
 GO
 
 -- Exactly these five columns in this order: the renumbering fetches whole rows positionally.

@@ -104,10 +104,13 @@ CREATE TABLE documents (
     idDocument      INTEGER PRIMARY KEY AUTOINCREMENT
 );
 CREATE INDEX ixDocumentsInvoice ON documents(idSender, compilingYear, number);
--- The document lists and the numbering find a document's invoice by subdivision,
--- counterparty and kind (the padded number is compared among those): no scan of every
--- stored invoice, and no automatic index built per list.
-CREATE INDEX ixDocumentsMatch ON documents(KodSkl, idPredpr, VidDoc, docNumber);
+-- The document lists, the check before preparation and the numbering find a document's
+-- invoice by its number padded as their texts pad it (the same expression as theirs), kind,
+-- subdivision and counterparty: a few index steps however many invoices are stored.
+-- The expressions call the programs' RIGHT function (tsql_right): only the programs write
+-- this table; any tool can read it.
+CREATE INDEX ixDocumentsMatch ON documents(tsql_right('0000000000' || docNumber, 10), VidDoc, KodSkl, idPredpr);
+CREATE INDEX ixDocumentsMatch3 ON documents(tsql_right('000' || docNumber, 10), VidDoc);
 
 -- Exactly these five columns in this order: the renumbering fetches whole rows positionally.
 CREATE TABLE history (

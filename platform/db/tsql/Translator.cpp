@@ -2,6 +2,8 @@
 
 #include "Token.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QHash>
 #include <mutex>
 
@@ -1005,9 +1007,43 @@ private:
 
 } // namespace
 
+namespace {
+
+// The built-in texts that have a twin planned for SQLite ("<Component>.sqlite.sql" beside
+// "<Component>.sql"), by the whole text of the original as a query holds it: the twin runs
+// only while no line of the original was replaced.
+const QHash<QString, QString>& sqliteTwins()
+{
+    static const QHash<QString, QString> twins = [] {
+        QHash<QString, QString> out;
+        const auto read = [](const QString& path) {
+            QFile f(path);
+            QString text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+            if (text.endsWith(u'\n'))
+                text.chop(1);
+            return text;
+        };
+        const QLatin1String suffix(".sqlite.sql");
+        QDirIterator it(QStringLiteral(":/sql"), QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.endsWith(suffix))
+                continue;
+            const QString original = read(path.left(path.size() - suffix.size()) + QStringLiteral(".sql"));
+            if (!original.isEmpty())
+                out.insert(original, read(path));
+        }
+        return out;
+    }();
+    return twins;
+}
+
+} // namespace
+
 Program translateUncached(const QString& batch)
 {
-    Parser p(batch);
+    const auto twin = sqliteTwins().constFind(batch);
+    Parser p(twin == sqliteTwins().cend() ? batch : twin.value());
     return Program{p.parseAll()};
 }
 

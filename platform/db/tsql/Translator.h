@@ -53,7 +53,8 @@ struct Program {
     std::vector<Node> nodes;
 };
 
-// Translates a batch; the result is cached per distinct text (thread-safe).
+// Translates a batch; the result is cached per distinct text (thread-safe). A built-in text
+// with a twin planned for SQLite ("<Component>.sqlite.sql") translates as its twin.
 // Throws tsql::Error.
 std::shared_ptr<const Program> translate(const QString& batch);
 Program translateUncached(const QString& batch);
