@@ -591,6 +591,8 @@ StoredFigures refreshAndPrepare(const Demo& d, int prepare, bool smoke)
     return out;
 }
 
+// A period of about 10k listed documents (`documents` a side in the demo), refreshed and
+// prepared beside no stored invoices and beside `stored` of them.
 void storedInvoices(int documents, int stored, int prepare, bool smoke)
 {
     Demo empty(documents);
@@ -601,7 +603,7 @@ void storedInvoices(int documents, int stored, int prepare, bool smoke)
     std::printf("scale: %d stored invoices written in %.1f s\n", stored, t.nsecsElapsed() / 1e9);
     const StoredFigures none = refreshAndPrepare(empty, prepare, smoke);
     const StoredFigures many = refreshAndPrepare(full, prepare, smoke);
-    const QString k = smoke ? QStringLiteral("smoke") : QStringLiteral("%1k").arg(documents / 1000);
+    const QString k = smoke ? QStringLiteral("smoke") : QStringLiteral("10k");
     const QString s = smoke ? QStringLiteral("smoke") : QStringLiteral("%1k").arg(stored / 1000);
     bench::figure(QStringLiteral("refresh_%1_stored_0_ms").arg(k).toUtf8().constData(), none.refreshMs);
     bench::figure(QStringLiteral("refresh_%1_stored_%2_ms").arg(k, s).toUtf8().constData(), many.refreshMs);
@@ -613,14 +615,13 @@ void storedInvoices(int documents, int stored, int prepare, bool smoke)
 
 void runScaleBench(bool smoke)
 {
-    // Preparing beside 100k stored invoices is still slow (the numbering query reads them
-    // all): 1,000 documents by default; SARVIK_BENCH_PREPARE asks for another count.
-    const int prepare = smoke ? 20 : qEnvironmentVariableIntValue("SARVIK_BENCH_PREPARE") > 0
-                                        ? qEnvironmentVariableIntValue("SARVIK_BENCH_PREPARE")
-                                        : 1000;
+    // Every listed document of the period is prepared (about 10k); SARVIK_BENCH_PREPARE asks
+    // for fewer.
+    const int asked = qEnvironmentVariableIntValue("SARVIK_BENCH_PREPARE");
+    const int prepare = smoke ? 20 : asked > 0 ? asked : 1000000;
     // No windows here: the zero-quantity warnings are answered at once.
     ui::setMessageHook([](ui::BoxKind, const QString&, const QString&) { return QMessageBox::Ok; });
     listsAgainstBare(smoke ? 300 : 50000, smoke);
-    storedInvoices(smoke ? 200 : 10000, smoke ? 1000 : 100000, prepare, smoke);
+    storedInvoices(smoke ? 200 : 12000, smoke ? 1000 : 100000, prepare, smoke);
     ui::setMessageHook({});
 }
