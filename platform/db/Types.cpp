@@ -357,12 +357,12 @@ QVariant CellTable::value(const Cell& c) const
 
 void CellTable::set(Cell& c, const QVariant& v)
 {
-    if (!v.isValid() || v.isNull()) {
+    if (!v.isValid()) {
         c.kind = Cell::Kind::Null;
         c.i = 0;
         return;
     }
-    switch (v.typeId()) {
+    switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) { // a typed null is kept as it is
     case QMetaType::Bool:
         c.kind = Cell::Kind::Bool;
         c.i = v.toBool() ? 1 : 0;

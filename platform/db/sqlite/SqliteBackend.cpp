@@ -396,8 +396,12 @@ Result SqliteBackend::stepAll(Prepared& p, Frame& f, int extra)
         sqlite3_stmt* st;
         ~Reset() { sqlite3_reset(st); sqlite3_clear_bindings(st); }
     } reset{st};
-    // The columns are read once per statement, again only when SQLite prepared it anew
-    // (a table it reads was made again).
+    // The first step comes before the columns are looked at: it prepares the statement
+    // anew when a table it reads was made again since, and the columns may differ then.
+    int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        fail(f, p.sql);
+    // The columns are read once per statement, again only when SQLite prepared it anew.
     const int reprepares = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
     if (!p.columns || p.reprepares != reprepares) {
         const int cols = sqlite3_column_count(st);
@@ -423,18 +427,15 @@ Result SqliteBackend::stepAll(Prepared& p, Frame& f, int extra)
         r.fields = p.columns;
         r.rows = CellTable(cols + extra);
     }
-    for (;;) {
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            fail(f, p.sql);
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         if (cols == 0)
             continue;
         Cell* cells = r.rows.appendRow();
         for (int c = 0; c < cols; ++c)
             readCell(r.rows, cells[c], st, c);
     }
+    if (rc != SQLITE_DONE)
+        fail(f, p.sql);
     if (cols == 0)
         r.rowsAffected = sqlite3_changes64(h_);
     if (profiling) {
