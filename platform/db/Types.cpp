@@ -291,11 +291,21 @@ namespace db {
 
 Cell* CellTable::appendRow()
 {
-    const size_t inBlock = rows_ % kBlockRows;
-    if (inBlock == 0)
-        blocks_.emplace_back(kBlockRows * size_t(width_));
+    // The first block grows with its rows (a small result stays small); every further block
+    // is allocated whole, so that no row already read ever moves again.
+    const size_t w = size_t(width_);
+    if (rows_ < kBlockRows) {
+        if (blocks_.empty())
+            blocks_.emplace_back();
+        std::vector<Cell>& first = blocks_.front();
+        if (first.size() + w > first.capacity())
+            first.reserve(std::min(std::max<size_t>(8, 2 * rows_), kBlockRows) * w);
+        first.resize(first.size() + w);
+    } else if (rows_ % kBlockRows == 0) {
+        blocks_.emplace_back(kBlockRows * w);
+    }
     ++rows_;
-    return blocks_.back().data() + inBlock * size_t(width_);
+    return row(rows_ - 1);
 }
 
 void CellTable::clear()
@@ -310,8 +320,10 @@ void CellTable::setText(Cell& c, const char* utf8, size_t bytes)
 {
     const size_t need = 4 + bytes;
     if (texts_.empty() || texts_.back().size() + need > texts_.back().capacity()) {
-        // A text longer than a block gets a block of its own size.
-        texts_.emplace_back().reserve(std::max(need, kTextBlock));
+        // Blocks double from 1 KiB up to their full size; a longer text gets a block of its
+        // own size.
+        const size_t size = texts_.empty() ? 1024 : std::min(2 * texts_.back().capacity(), kTextBlock);
+        texts_.emplace_back().reserve(std::max(need, size));
     }
     std::string& block = texts_.back();
     const size_t at = block.size();
