@@ -294,6 +294,58 @@ prices::LineInput readLine(const db::Dataset& ds, const LineColumns& c, const pr
     return in;
 }
 
+// Column numbers of a document query's header fields and totals (absent: -1).
+struct HeaderColumns {
+    int vidDoc, prSchCenPriobr, prONds, prSrCen, prSkidOv, socRound, idDoc, numDoc;
+    int totalCost, totalVat, totalExcise, totalCostVat;
+
+    explicit HeaderColumns(const db::Dataset& doc)
+    {
+        auto c = [&](const QString& name) { return doc.fieldIndex(name); };
+        vidDoc = c(QStringLiteral("VidDoc"));
+        prSchCenPriobr = c(QStringLiteral("Pr_SchCenPriobr"));
+        prONds = c(QStringLiteral("Pr_ONds"));
+        prSrCen = c(QStringLiteral("Pr_SrCen"));
+        prSkidOv = c(QStringLiteral("Pr_SkidOv"));
+        socRound = c(QStringLiteral("socRound"));
+        idDoc = c(QStringLiteral("IdDoc"));
+        numDoc = c(QStringLiteral("NumDoc"));
+        totalCost = c(QStringLiteral("totalCost"));
+        totalVat = c(QStringLiteral("totalVat"));
+        totalExcise = c(QStringLiteral("totalExcise"));
+        totalCostVat = c(QStringLiteral("totalCostVat"));
+    }
+};
+
+prices::DocumentHeader readHeader(const db::Dataset& doc, const HeaderColumns& c)
+{
+    prices::DocumentHeader h;
+    h.header.vidDoc = static_cast<int>(intAt(doc, c.vidDoc));
+    h.header.prSchCenPriobr = boolAt(doc, c.prSchCenPriobr);
+    h.header.prONds = boolAt(doc, c.prONds);
+    h.header.prSrCen = boolAt(doc, c.prSrCen);
+    h.header.prSkidOv = boolAt(doc, c.prSkidOv);
+    h.header.socRound = boolAt(doc, c.socRound);
+    h.idDoc = intAt(doc, c.idDoc);
+    h.numDoc = valueOf(doc, c.numDoc);
+    return h;
+}
+
+// Columns resolved once per field list of a dataset (a query keeps its field list while its
+// text and fields stay), not once per document. Held per thread: the list is kept alive
+// by the cache, so that a new list never takes an old one's address.
+template <typename Columns>
+const Columns& columnsFor(const db::Dataset& ds)
+{
+    thread_local std::shared_ptr<const std::vector<db::FieldDef>> fields;
+    thread_local std::optional<Columns> columns;
+    if (!columns || fields != ds.fieldList()) {
+        columns.emplace(ds);
+        fields = ds.fieldList();
+    }
+    return *columns;
+}
+
 enum class Side { Trade, Buh };
 
 // One line: the rules, the warning (shown and waited for before anything is stored), then
@@ -319,13 +371,13 @@ void priceLine(db::Dataset& ds, const LineColumns& c, const prices::DocumentHead
 // Steps 1 to 7 of "Document totals" for the document row being loaded.
 void computeTotals(TDM& dm, db::Query& lines, db::Dataset& doc, Side side)
 {
+    const HeaderColumns& hc = columnsFor<HeaderColumns>(doc);
     struct Run {
         prices::DocumentHeader h;
         prices::PriceContext run; // 1. PriceIncludesVat := false, for this document's run
         Side side;
         QWidget* owner;
-        std::optional<LineColumns> columns;
-    } r{prices::readDocumentHeader(doc), {}, side, dm.MainFormHWND.data(), {}};
+    } r{readHeader(doc, hc), {}, side, dm.MainFormHWND.data()};
 
     // 2. The side's totals line query, the placeholder standing: every line counts.
     lines.setParam(QStringLiteral("Pr_SrCen"), r.h.header.prSrCen);
@@ -333,18 +385,14 @@ void computeTotals(TDM& dm, db::Query& lines, db::Dataset& doc, Side side)
         lines.setParam(QStringLiteral("Pr_ONds"), r.h.header.prONds);
     lines.setParam(QStringLiteral("IdDoc"), r.h.idDoc);
     lines.setOnCalcFields([&r](db::Dataset& ds) {
-        if (!r.columns)
-            r.columns.emplace(ds);
-        priceLine(ds, *r.columns, r.h, r.run, r.side, r.owner);
+        priceLine(ds, columnsFor<LineColumns>(ds), r.h, r.run, r.side, r.owner);
     });
     db::Dataset& d = lines.open();
 
     // 3.-6.
     prices::DocumentTotals t;
     if (!d.isEmpty()) {
-        if (!r.columns)
-            r.columns.emplace(d);
-        const LineColumns& c = *r.columns;
+        const LineColumns& c = columnsFor<LineColumns>(d);
         for (d.first(); !d.eof(); d.next())
             t.addLine(moneyAt(d, c.cost), moneyAt(d, c.sumNDS), moneyAt(d, c.sumExcise));
     }
@@ -354,15 +402,14 @@ void computeTotals(TDM& dm, db::Query& lines, db::Dataset& doc, Side side)
     lines.setOnCalcFields({});
 
     const int row = doc.recNo();
-    auto put = [&](const QString& name, Money m) {
-        const int col = doc.fieldIndex(name);
+    auto put = [&](int col, Money m) {
         if (col >= 0)
             doc.setValueAt(row, col, QVariant::fromValue(m));
     };
-    put(QStringLiteral("totalCost"), t.totalCost);
-    put(QStringLiteral("totalVat"), t.totalVat);
-    put(QStringLiteral("totalExcise"), t.totalExcise);
-    put(QStringLiteral("totalCostVat"), t.totalCostVat);
+    put(hc.totalCost, t.totalCost);
+    put(hc.totalVat, t.totalVat);
+    put(hc.totalExcise, t.totalExcise);
+    put(hc.totalCostVat, t.totalCostVat);
 }
 
 // SpecQ / SpecQBuh opened by the main thread: the header is the current row of the
@@ -405,17 +452,7 @@ namespace prices {
 
 DocumentHeader readDocumentHeader(const db::Dataset& doc)
 {
-    auto col = [&](const QString& name) { return doc.fieldIndex(name); };
-    DocumentHeader h;
-    h.header.vidDoc = static_cast<int>(intAt(doc, col(QStringLiteral("VidDoc"))));
-    h.header.prSchCenPriobr = boolAt(doc, col(QStringLiteral("Pr_SchCenPriobr")));
-    h.header.prONds = boolAt(doc, col(QStringLiteral("Pr_ONds")));
-    h.header.prSrCen = boolAt(doc, col(QStringLiteral("Pr_SrCen")));
-    h.header.prSkidOv = boolAt(doc, col(QStringLiteral("Pr_SkidOv")));
-    h.header.socRound = boolAt(doc, col(QStringLiteral("socRound")));
-    h.idDoc = intAt(doc, col(QStringLiteral("IdDoc")));
-    h.numDoc = valueOf(doc, col(QStringLiteral("NumDoc")));
-    return h;
+    return readHeader(doc, HeaderColumns(doc));
 }
 
 QString DocumentHeader::numDocText() const
