@@ -66,8 +66,8 @@ QVariant convertForType(const QString& type, const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
         return QVariant();
-    const QString t = type.toLower();
-    if (t == QLatin1String("bit")) {
+    const auto is = [&type](const char* name) { return type.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    if (is("bit")) {
         if (v.typeId() == QMetaType::QString) {
             const QString s = v.toString().trimmed();
             if (s.compare(u"true", Qt::CaseInsensitive) == 0) return qlonglong(1);
@@ -83,7 +83,7 @@ QVariant convertForType(const QString& type, const QVariant& v)
     static const Range ranges[] = {{"tinyint", 0, 255}, {"smallint", -32768, 32767},
                                    {"int", INT32_MIN, INT32_MAX}, {"bigint", INT64_MIN, INT64_MAX}};
     for (const Range& r : ranges) {
-        if (t != QLatin1String(r.name))
+        if (!is(r.name))
             continue;
         bool ok = false;
         qint64 x = v.toLongLong(&ok);
@@ -92,18 +92,18 @@ QVariant convertForType(const QString& type, const QVariant& v)
             x = qint64(d);
         }
         if (!ok)
-            throw DbError(QStringLiteral("Ошибка преобразования значения '%1' в тип %2").arg(v.toString(), t));
+            throw DbError(QStringLiteral("Ошибка преобразования значения '%1' в тип %2").arg(v.toString(), type.toLower()));
         if (x < r.lo || x > r.hi)
-            throw DbError(QStringLiteral("Арифметическое переполнение при преобразовании %1 в тип %2").arg(x).arg(t));
+            throw DbError(QStringLiteral("Арифметическое переполнение при преобразовании %1 в тип %2").arg(x).arg(type.toLower()));
         return qlonglong(x);
     }
-    if (t.startsWith(QLatin1String("datetime")) || t == QLatin1String("date") || t == QLatin1String("smalldatetime")) {
+    if (type.startsWith(QLatin1String("datetime"), Qt::CaseInsensitive) || is("date") || is("smalldatetime")) {
         const QString norm = sqlite::normaliseDateText(v.toString());
         if (norm.isEmpty())
             throw DbError(QStringLiteral("Ошибка преобразования текста '%1' в дату").arg(v.toString()));
         return norm;
     }
-    if (t.contains(QLatin1String("char")) || t == QLatin1String("text"))
+    if (type.contains(QLatin1String("char"), Qt::CaseInsensitive) || is("text"))
         return v.toString();
     return v;
 }
@@ -337,8 +337,8 @@ void SqliteBackend::bind(const Prepared& p, Frame& f)
         const int i = int(k) + 1;
         QVariant value;
         if (slot.variable) {
-            const auto it = f.vars.constFind(slot.name);
-            if (it == f.vars.cend()) {
+            const Var* it = f.vars.find(slot.name);
+            if (!it) {
                 if (slot.name == QLatin1String("@__fetch_status"))
                     throw DbError(QStringLiteral("@@FETCH_STATUS до первого FETCH"), f.component);
                 throw DbError(QStringLiteral("Не объявлена переменная %1").arg(slot.name), f.component);
@@ -457,8 +457,8 @@ QVariant SqliteBackend::scalar(const Node& n, Frame& f)
 
 void SqliteBackend::assign(Frame& f, const QString& var, const QVariant& value)
 {
-    auto it = f.vars.find(var);
-    if (it == f.vars.end())
+    Var* it = f.vars.find(var);
+    if (!it)
         throw DbError(QStringLiteral("Не объявлена переменная %1").arg(var), f.component);
     it->value = convertForType(it->type, toSqliteValue(value));
 }
@@ -647,7 +647,7 @@ void SqliteBackend::runNode(const Node& n, Frame& f)
     case Node::Kind::Ignore:
         break;
     case Node::Kind::CursorSet: {
-        if (!f.vars.contains(n.var))
+        if (!f.vars.find(n.var))
             throw DbError(QStringLiteral("Не объявлена переменная %1").arg(n.var), f.component);
         Cursor c;
         c.sql = n.sql;

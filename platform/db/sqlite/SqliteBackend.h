@@ -50,6 +50,27 @@ private:
         QString type;
         QVariant value;
     };
+    // A batch's variables: a handful, looked up by their exact name (as QHash did) without
+    // a table to allocate for every run.
+    class Vars {
+    public:
+        Var* find(const QString& name)
+        {
+            for (auto& [k, v] : vars_)
+                if (k == name)
+                    return &v;
+            return nullptr;
+        }
+        void insert(const QString& name, Var v)
+        {
+            if (Var* old = find(name))
+                *old = std::move(v);
+            else
+                vars_.emplace_back(name, std::move(v));
+        }
+    private:
+        std::vector<std::pair<QString, Var>> vars_;
+    };
     struct Cursor {
         QString sql;
         CellTable rows;
@@ -75,7 +96,7 @@ private:
         QString component;
         Batch* batch = nullptr;
         int extra = 0;
-        QHash<QString, Var> vars;
+        Vars vars;
         QHash<QString, Cursor> cursors;
         Result result;
     };
