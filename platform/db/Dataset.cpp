@@ -428,7 +428,13 @@ void Dataset::storeValue(int rowId, int column, const QVariant& v)
     const FieldDef& f = (*fields_)[size_t(column)];
     if (f.readOnly && !f.calculated) // calculated fields are the program's own to set
         throw DbError(QStringLiteral("Поле %1 только для чтения").arg(f.name), component_);
-    rows_.set(size_t(rowId), column, convertToFieldType(v, f.type));
+    // A value already of the field's type is stored as it is (convertToFieldType would
+    // return it unchanged): the calculated fields are set so for every row.
+    const int id = v.typeId();
+    const bool asIs = (f.type == FieldType::Money && v.metaType() == QMetaType::fromType<Money>())
+        || (f.type == FieldType::Bool && id == QMetaType::Bool) || (f.type == FieldType::Int && id == QMetaType::LongLong)
+        || (f.type == FieldType::Float && id == QMetaType::Double);
+    rows_.set(size_t(rowId), column, asIs && !v.isNull() ? v : convertToFieldType(v, f.type));
 }
 
 bool Dataset::locate(const QStringList& names, const QVariantList& values, bool caseInsensitive)
