@@ -186,8 +186,10 @@ SqliteBackend::SqliteBackend(const QString& mainFile, const QString& buhFile) : 
                       QStringLiteral("open"));
     const QByteArray path = mainFile.toUtf8();
     // URI names are honoured so that ATTACH can ask for an existing file (mode=rw).
+    // No mutex of SQLite's own: every use of the handle is under the connection's mutex
+    // (see Backend), and SQLite's would be taken again for every value read of every row.
     const int rc = sqlite3_open_v2(path.constData(), &h_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = h_ ? QString::fromUtf8(sqlite3_errmsg(h_)) : QStringLiteral("нет памяти");
         sqlite3_close_v2(h_);
