@@ -347,15 +347,21 @@ void SqliteBackend::bind(const Prepared& p, Frame& f)
             }
             value = it->value;
         } else {
-            bool found = false;
-            for (const auto& [k2, v] : *f.params)
-                if (k2.compare(slot.name, Qt::CaseInsensitive) == 0) {
-                    value = toSqliteValue(v);
-                    found = true;
-                    break;
-                }
-            if (!found)
-                throw DbError(QStringLiteral("Не задан параметр :%1").arg(slot.name), f.component);
+            // A query passes its parameters in the same order every run: where the name
+            // stood last time is looked at first, the list searched only when it moved.
+            const Params& params = *f.params;
+            const auto matches = [&](size_t at) {
+                return at < params.size() && params[at].first.compare(slot.name, Qt::CaseInsensitive) == 0;
+            };
+            if (!matches(slot.hint)) {
+                size_t at = 0;
+                while (at < params.size() && !matches(at))
+                    ++at;
+                if (at == params.size())
+                    throw DbError(QStringLiteral("Не задан параметр :%1").arg(slot.name), f.component);
+                slot.hint = at;
+            }
+            value = toSqliteValue(params[slot.hint].second);
         }
         int rc = SQLITE_OK;
         if (value.isNull() || !value.isValid()) {
@@ -396,7 +402,7 @@ Result SqliteBackend::stepAll(Prepared& p, Frame& f, int extra)
     sqlite3_stmt* const st = p.st;
     struct Reset {
         sqlite3_stmt* st;
-        ~Reset() { sqlite3_reset(st); sqlite3_clear_bindings(st); }
+        ~Reset() { sqlite3_reset(st); } // every parameter is bound again by the next run
     } reset{st};
     // The first step comes before the columns are looked at: it prepares the statement
     // anew when a table it reads was made again since, and the columns may differ then.

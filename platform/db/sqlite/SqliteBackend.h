@@ -87,6 +87,7 @@ private:
         struct Slot {
             bool variable = false;    // "@name"
             QString name;             // the variable with its '@'; a parameter without its ':'
+            mutable size_t hint = 0;  // where the parameter stood in the last run's list
         };
         std::vector<Slot> inputs;
     };
