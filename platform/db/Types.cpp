@@ -454,54 +454,41 @@ bool storedDateTime(std::string_view t, qint64& packed)
 
 void convertCell(CellTable& table, Cell& c, FieldType type)
 {
-    // The usual pairs without a QVariant; every other pair as convertToFieldType does it.
+    // The usual pairs without a QVariant; every other pair as convertToFieldType does it
+    // (a value that does not convert stays as it is).
+    const auto to = [&c](Cell::Kind kind, qint64 i) {
+        c.kind = kind;
+        c.i = i;
+    };
+    const auto toMoney = [&to](std::optional<Money> m) {
+        if (m)
+            to(Cell::Kind::Money, m->scaled());
+    };
     switch (c.kind) {
     case Cell::Kind::Null:
         return;
     case Cell::Kind::Int:
         switch (type) {
-        case FieldType::Unknown: case FieldType::Int: case FieldType::DateTime:
-            return;
-        case FieldType::Bool:
-            c.kind = Cell::Kind::Bool;
-            c.i = c.i != 0;
-            return;
+        case FieldType::Unknown: case FieldType::Int: case FieldType::DateTime: return;
+        case FieldType::Bool: return to(Cell::Kind::Bool, c.i != 0);
+        case FieldType::Money: return toMoney(moneyFromUnits(c.i));
         case FieldType::Float:
             c.kind = Cell::Kind::Float;
             c.d = double(c.i);
             return;
-        case FieldType::Money:
-            if (auto m = moneyFromUnits(c.i)) {
-                c.kind = Cell::Kind::Money;
-                c.i = m->scaled();
-            }
-            return;
-        case FieldType::Text:
-            break;
+        case FieldType::Text: break;
         }
         break;
     case Cell::Kind::Float:
         switch (type) {
-        case FieldType::Unknown: case FieldType::Float: case FieldType::DateTime:
-            return;
-        case FieldType::Bool:
-            c.kind = Cell::Kind::Bool;
-            c.i = c.d != 0;
-            return;
+        case FieldType::Unknown: case FieldType::Float: case FieldType::DateTime: return;
+        case FieldType::Bool: return to(Cell::Kind::Bool, c.d != 0);
+        case FieldType::Money: return toMoney(moneyFromDouble(c.d));
         case FieldType::Int:
-            if (auto n = integralDouble(c.d)) {
-                c.kind = Cell::Kind::Int;
-                c.i = *n;
-            }
+            if (auto n = integralDouble(c.d))
+                to(Cell::Kind::Int, *n);
             return;
-        case FieldType::Money:
-            if (auto m = moneyFromDouble(c.d)) {
-                c.kind = Cell::Kind::Money;
-                c.i = m->scaled();
-            }
-            return;
-        case FieldType::Text:
-            break;
+        case FieldType::Text: break;
         }
         break;
     case Cell::Kind::Text:
