@@ -532,14 +532,23 @@ void Dataset::rebuildView()
         if (!filter_ || filter_(*this, id))
             view.push_back(id);
     if (!sort_.empty() && !fields_->empty()) {
-        std::vector<std::pair<int, bool>> keys; // column, descending
-        for (const SortKey& k : sort_)
-            keys.emplace_back(columnOf(k.field), k.descending);
+        // The keys' values are read out of the cells once, not twice per comparison.
+        struct Key {
+            std::vector<QVariant> values; // by row id
+            bool descending;
+        };
+        std::vector<Key> keys;
+        for (const SortKey& k : sort_) {
+            const int col = columnOf(k.field);
+            Key& key = keys.emplace_back(Key{std::vector<QVariant>(rows_.rowCount()), k.descending});
+            for (int id : view)
+                key.values[size_t(id)] = rows_.value(size_t(id), col);
+        }
         std::stable_sort(view.begin(), view.end(), [&](int a, int b) {
-            for (const auto& [col, desc] : keys) {
-                const int c = compareValues(rows_.value(size_t(a), col), rows_.value(size_t(b), col));
+            for (const Key& k : keys) {
+                const int c = compareValues(k.values[size_t(a)], k.values[size_t(b)]);
                 if (c != 0)
-                    return desc ? c > 0 : c < 0;
+                    return k.descending ? c > 0 : c < 0;
             }
             return false;
         });
