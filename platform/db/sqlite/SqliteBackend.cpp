@@ -238,6 +238,8 @@ void SqliteBackend::attachBuh(const QString& buhFile)
     // SQLite's text would quote the path.
     if (rc != SQLITE_DONE)
         buhUnavailable_ = QStringLiteral("База данных бухгалтерии недоступна: файл %1 не открывается").arg(name);
+    else // as the main file: a read then costs no lock of the file and no look for a journal
+        sqlite3_exec(h_, "PRAGMA Buh.journal_mode=WAL", nullptr, nullptr, nullptr);
 }
 
 SqliteBackend::~SqliteBackend()
