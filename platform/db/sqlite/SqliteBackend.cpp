@@ -292,6 +292,13 @@ SqliteBackend::Prepared& SqliteBackend::prepare(const QString& sql, Frame& f)
 {
     if (Prepared* p = cache_.value(sql).get())
         return *p;
+    std::shared_ptr<Prepared> p = compile(sql, f);
+    cache_.insert(sql, p);
+    return *p;
+}
+
+std::shared_ptr<SqliteBackend::Prepared> SqliteBackend::compile(const QString& sql, Frame& f)
+{
     sqlite3_stmt* st = nullptr;
     const QByteArray u = sql.toUtf8();
     const char* tail = nullptr;
@@ -319,8 +326,7 @@ SqliteBackend::Prepared& SqliteBackend::prepare(const QString& sql, Frame& f)
         const bool variable = name.startsWith(u'@');
         p->inputs.push_back(Prepared::Slot{variable, variable ? name : name.mid(1)});
     }
-    cache_.insert(sql, p);
-    return *p;
+    return p;
 }
 
 SqliteBackend::Prepared& SqliteBackend::prepareNode(const Node& n, Frame& f)
@@ -601,8 +607,11 @@ void SqliteBackend::runNode(const Node& n, Frame& f)
         inner.component = f.component;
         // The create statement is not reused: its text names the columns of this run.
         const QString createSql = QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(quoted, defs.join(QStringLiteral(", ")));
-        stepAll(prepare(createSql, inner), inner);
-        sqlite3_finalize(cache_.take(createSql)->st);
+        {
+            const std::shared_ptr<Prepared> create = compile(createSql, inner);
+            struct Fin { sqlite3_stmt* s; ~Fin() { sqlite3_finalize(s); } } fin{create->st};
+            stepAll(*create, inner);
+        }
         const QString insertSql = QStringLiteral("INSERT INTO temp.%1 VALUES (%2)").arg(quoted, marks.join(u','));
         sqlite3_stmt* ins = nullptr;
         const QByteArray u = insertSql.toUtf8();

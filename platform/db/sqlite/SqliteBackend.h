@@ -104,7 +104,8 @@ private:
 
     void runNodes(const std::vector<tsql::Node>& nodes, Frame& f);
     void runNode(const tsql::Node& n, Frame& f);
-    Prepared& prepare(const QString& sql, Frame& f);
+    Prepared& prepare(const QString& sql, Frame& f);   // kept for the connection's life
+    std::shared_ptr<Prepared> compile(const QString& sql, Frame& f); // not kept
     // The statement of a node of the batch being run, looked up by text only the first time.
     Prepared& prepareNode(const tsql::Node& n, Frame& f);
     void bind(const Prepared& p, Frame& f);
