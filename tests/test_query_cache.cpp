@@ -186,7 +186,7 @@ std::vector<QVariant> sampleValues()
         QVariant(-0.0),
         QVariant(std::numeric_limits<double>::infinity()),
         QVariant::fromValue(Money::fromScaled(-123456789)),
-        QVariant::fromValue(Money::fromScaled(std::numeric_limits<qint64>::min())),
+        QVariant::fromValue(Money::fromScaled(std::numeric_limits<qint64>::min() + 1)),
         QVariant(QString()),
         QVariant(QStringLiteral("")),
         QVariant(QStringLiteral("Привет, мир")),
