@@ -882,4 +882,41 @@ TEST_F(DemoPrices, TotalsDoNotDependOnTheLoadingThread)
     }
 }
 
+// The totals' line query is kept from document to document and from list to list: a
+// document's totals do not carry into the next one's, and the preparation line that the
+// shared SpecQ / SpecQBuh may stand with never reaches them.
+TEST_F(DemoPrices, TotalsStayTheSameWhenTheListIsOpenedAgain)
+{
+    for (bool buh : {false, true}) {
+        SCOPED_TRACE(buh ? "buh" : "trade");
+        db::Dataset& d = openDocs(buh);
+        ASSERT_GT(d.rowCount(), 1);
+        std::vector<std::array<qint64, 4>> first;
+        for (d.first(); !d.eof(); d.next())
+            first.push_back({moneyField(d, "totalCost").scaled(), moneyField(d, "totalVat").scaled(),
+                             moneyField(d, "totalExcise").scaled(), moneyField(d, "totalCostVat").scaled()});
+        // The shared line query left standing for preparation, with another document's lines.
+        d.first();
+        openLines(buh, true, true);
+        for (int run = 0; run < 2; ++run) {
+            db::Dataset& again = openDocs(buh);
+            ASSERT_EQ(again.rowCount(), int(first.size()));
+            size_t i = 0;
+            for (again.first(); !again.eof(); again.next(), ++i)
+                EXPECT_EQ((std::array<qint64, 4>{moneyField(again, "totalCost").scaled(),
+                                                 moneyField(again, "totalVat").scaled(),
+                                                 moneyField(again, "totalExcise").scaled(),
+                                                 moneyField(again, "totalCostVat").scaled()}),
+                          first[i])
+                    << "document " << again.field(QStringLiteral("IdDoc")).asInt() << ", run " << run;
+        }
+        dm->CloseDocumentLines(sideOf(buh));
+    }
+    for (const ExpectedTotals& e : kDemoTotals) {
+        db::Dataset& d = docs(e.buh);
+        ASSERT_TRUE(locateDoc(d, e.idDoc));
+        EXPECT_EQ(str(moneyField(d, "totalCostVat")), str(e.totalCostVat)) << e.idDoc;
+    }
+}
+
 } // namespace

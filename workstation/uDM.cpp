@@ -90,6 +90,8 @@ TDM::TDM(const QString& exeDir)
       PickChange(sqlQuery(MDBConnect, "PickChange")),
       SpecQ(sqlQuery(MDBConnect, "SpecQ")),
       SpecQBuh(sqlQuery(MDBConnect, "SpecQBuh")),
+      TotalsLinesQ(sqlQuery(MDBConnect, "SpecQ")),
+      TotalsLinesQBuh(sqlQuery(MDBConnect, "SpecQBuh")),
       FreeInvNumber(sqlQuery(MDBConnect, "FreeInvNumber")),
       FreeInvNumberBuh(sqlQuery(MDBConnect, "FreeInvNumberBuh")),
       CheckDocInvoicedQ(sqlQuery(MDBConnect, "CheckDocInvoicedQ")),

@@ -455,6 +455,9 @@ private:
     // Document lines
     db::Query SpecQ;
     db::Query SpecQBuh;
+    // The document totals' own line queries, one per side (see uDM_Prices.cpp).
+    db::Query TotalsLinesQ;
+    db::Query TotalsLinesQBuh;
     // Invoice numbering
     db::Query FreeInvNumber;
     db::Query FreeInvNumberBuh;
@@ -505,6 +508,11 @@ private:
     struct InsertPlan {
         QStringList names;
         std::vector<db::FieldType> types;
+        // Resolved for the source's field list: the insert's parameter positions and the
+        // source's columns (-1: absent, stays NULL).
+        std::shared_ptr<const std::vector<db::FieldDef>> source;
+        std::vector<int> params;
+        std::vector<int> columns;
     };
     InsertPlan insertPlan_[2];
     const db::Query& listOf(DocSide s) const { return s == DocSide::Buh ? SelectDocsBuh : SelectDocs; }

@@ -114,18 +114,28 @@ db::Dataset& TDM::DocumentSource(DocSide s)
 void TDM::CopyDocumentRow(DocSide s, const db::Dataset& rows)
 {
     db::Query& insert = side(s).insert;
-    const InsertPlan& plan = insertPlan_[s == DocSide::Buh ? 1 : 0];
-    for (qsizetype i = 0; i < plan.names.size(); ++i) {
+    InsertPlan& plan = insertPlan_[s == DocSide::Buh ? 1 : 0];
+    // Names are resolved once per field list of the source (once per list), not per row.
+    if (plan.source != rows.fieldList() || plan.params.size() != size_t(plan.names.size())) {
+        plan.params.clear();
+        plan.columns.clear();
+        for (const QString& name : plan.names) {
+            plan.params.push_back(insert.paramIndex(name));
+            plan.columns.push_back(rows.fieldIndex(name));
+        }
+        plan.source = rows.fieldList();
+    }
+    for (size_t i = 0; i < plan.params.size(); ++i) {
         QVariant v;
         if (i == 0) {
             v = true;   // every copied row is picked
-        } else if (const int f = rows.fieldIndex(plan.names[i]); f >= 0) {
+        } else if (const int f = plan.columns[i]; f >= 0) {
             // A field the query lacks stays NULL.
             v = rows.valueAt(rows.recNo(), f);
             if (v.isValid() && !v.isNull())
-                v = db::convertToFieldType(v, plan.types[size_t(i)]);
+                v = db::convertToFieldType(v, plan.types[i]);
         }
-        insert.setParam(plan.names[i], v);
+        insert.setParamAt(plan.params[i], v);
     }
     insert.exec();
 }

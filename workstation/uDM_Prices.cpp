@@ -2,15 +2,17 @@
 // definitions of SpecQ and SpecQBuh, their calculated-field handlers and the
 // calculated totals of DataQ and DataQBuh. The rules themselves are in PriceRules.cpp.
 //
-// Threads. DataQ and DataQBuh are loaded by the document-list worker or, in
-// tests and tools, by any thread; their totals handlers run in that thread. A db::Query is
-// not thread-safe, so each totals call builds its own line query from the built-in text
-// (the placeholder line standing, as the totals want it) instead of using the shared
-// SpecQ / SpecQBuh, which belong to the main thread (invoice preparation). The price flag
-// likewise: one PriceContext per document, local to the call. What the worker shares with
-// the main thread is only the connection (which serialises statements) and the main
-// window handle for the warning box, which ui::showMessage hands to the main thread with a
-// blocking call.
+// Threads. DataQ and DataQBuh are loaded by the document-list worker or, in tests and
+// tools, by any thread; their totals handlers run in that thread. Each side's totals read
+// their lines through a line query of their own (TotalsLinesQ, TotalsLinesQBuh: the built-in
+// text, the placeholder line standing, as the totals want it), opened and reused for every
+// document, never the shared SpecQ / SpecQBuh, which belong to the main thread (invoice
+// preparation). A db::Query is not thread-safe, but a side's totals line query is used only
+// from that side's document query's calc handler, and the document query is one object
+// loaded by one thread at a time: the line query keeps the same discipline. The price flag
+// is one PriceContext per document, local to the call. What the worker shares with the main
+// thread is only the connection (which serialises statements) and the main window handle
+// for the warning box, which ui::showMessage hands to the main thread with a blocking call.
 
 #include "PriceRules.h"
 #include "db/DbError.h"
@@ -140,13 +142,23 @@ QVariant valueOf(const db::Dataset& ds, int column)
     return column < 0 || ds.recNo() < 0 ? QVariant() : ds.valueAt(ds.recNo(), column);
 }
 
+// The stored cell of a column of the current row, read without allocating; null for an
+// absent column (-1) or no row.
+const db::Cell* cellOf(const db::Dataset& ds, int column)
+{
+    return column < 0 || ds.recNo() < 0 ? nullptr : &ds.cellAt(ds.recNo(), column);
+}
+
+bool isNullCell(const db::Cell* c) { return !c || c->kind == db::Cell::Kind::Null; }
+
 Money moneyAt(const db::Dataset& ds, int column)
 {
-    const QVariant v = valueOf(ds, column);
-    if (isNull(v))
+    const db::Cell* c = cellOf(ds, column);
+    if (isNullCell(c))
         return Money();
-    if (v.metaType() == QMetaType::fromType<Money>()) // the defined fields: no conversion
-        return v.value<Money>();
+    if (c->kind == db::Cell::Kind::Money) // the defined fields: no conversion
+        return Money::fromScaled(c->i);
+    const QVariant v = valueOf(ds, column);
     const QVariant m = db::convertToFieldType(v, FieldType::Money);
     if (m.metaType() != QMetaType::fromType<Money>())
         unreadable(ds, column, v, "сумму");
@@ -155,11 +167,12 @@ Money moneyAt(const db::Dataset& ds, int column)
 
 qint64 intAt(const db::Dataset& ds, int column)
 {
-    const QVariant v = valueOf(ds, column);
-    if (isNull(v))
+    const db::Cell* c = cellOf(ds, column);
+    if (isNullCell(c))
         return 0;
-    if (v.typeId() == QMetaType::LongLong)
-        return v.toLongLong();
+    if (c->kind == db::Cell::Kind::Int)
+        return c->i;
+    const QVariant v = valueOf(ds, column);
     const QVariant n = db::convertToFieldType(v, FieldType::Int);
     if (n.typeId() == QMetaType::LongLong)
         return n.toLongLong();
@@ -173,11 +186,12 @@ qint64 intAt(const db::Dataset& ds, int column)
 
 bool boolAt(const db::Dataset& ds, int column)
 {
-    const QVariant v = valueOf(ds, column);
-    if (isNull(v))
+    const db::Cell* c = cellOf(ds, column);
+    if (isNullCell(c))
         return false;
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool();
+    if (c->kind == db::Cell::Kind::Bool)
+        return c->i != 0;
+    const QVariant v = valueOf(ds, column);
     const QVariant b = db::convertToFieldType(v, FieldType::Bool);
     if (b.typeId() != QMetaType::Bool)
         unreadable(ds, column, v, "логическое значение");
@@ -187,24 +201,22 @@ bool boolAt(const db::Dataset& ds, int column)
 // Text tests without copying the text: a Null text is the empty text.
 bool textIsEmpty(const db::Dataset& ds, int column)
 {
-    const QVariant v = valueOf(ds, column);
-    if (isNull(v))
+    const db::Cell* c = cellOf(ds, column);
+    if (isNullCell(c))
         return true;
-    if (v.typeId() == QMetaType::QString)
-        return static_cast<const QString*>(v.constData())->isEmpty();
-    return v.toString().isEmpty();
+    if (c->kind == db::Cell::Kind::Text)
+        return ds.cellText(*c).empty();
+    return valueOf(ds, column).toString().isEmpty();
 }
 
 bool textIsStar(const db::Dataset& ds, int column)
 {
-    const QVariant v = valueOf(ds, column);
-    if (isNull(v))
+    const db::Cell* c = cellOf(ds, column);
+    if (isNullCell(c))
         return false;
-    if (v.typeId() == QMetaType::QString) {
-        const QString& s = *static_cast<const QString*>(v.constData());
-        return s.size() == 1 && s.front() == u'*';
-    }
-    return v.toString() == QLatin1String("*");
+    if (c->kind == db::Cell::Kind::Text)
+        return ds.cellText(*c) == "*";
+    return valueOf(ds, column).toString() == QLatin1String("*");
 }
 
 // ---------------------------------------------------------------- columns of a line query
@@ -282,6 +294,58 @@ prices::LineInput readLine(const db::Dataset& ds, const LineColumns& c, const pr
     return in;
 }
 
+// Column numbers of a document query's header fields and totals (absent: -1).
+struct HeaderColumns {
+    int vidDoc, prSchCenPriobr, prONds, prSrCen, prSkidOv, socRound, idDoc, numDoc;
+    int totalCost, totalVat, totalExcise, totalCostVat;
+
+    explicit HeaderColumns(const db::Dataset& doc)
+    {
+        auto c = [&](const QString& name) { return doc.fieldIndex(name); };
+        vidDoc = c(QStringLiteral("VidDoc"));
+        prSchCenPriobr = c(QStringLiteral("Pr_SchCenPriobr"));
+        prONds = c(QStringLiteral("Pr_ONds"));
+        prSrCen = c(QStringLiteral("Pr_SrCen"));
+        prSkidOv = c(QStringLiteral("Pr_SkidOv"));
+        socRound = c(QStringLiteral("socRound"));
+        idDoc = c(QStringLiteral("IdDoc"));
+        numDoc = c(QStringLiteral("NumDoc"));
+        totalCost = c(QStringLiteral("totalCost"));
+        totalVat = c(QStringLiteral("totalVat"));
+        totalExcise = c(QStringLiteral("totalExcise"));
+        totalCostVat = c(QStringLiteral("totalCostVat"));
+    }
+};
+
+prices::DocumentHeader readHeader(const db::Dataset& doc, const HeaderColumns& c)
+{
+    prices::DocumentHeader h;
+    h.header.vidDoc = static_cast<int>(intAt(doc, c.vidDoc));
+    h.header.prSchCenPriobr = boolAt(doc, c.prSchCenPriobr);
+    h.header.prONds = boolAt(doc, c.prONds);
+    h.header.prSrCen = boolAt(doc, c.prSrCen);
+    h.header.prSkidOv = boolAt(doc, c.prSkidOv);
+    h.header.socRound = boolAt(doc, c.socRound);
+    h.idDoc = intAt(doc, c.idDoc);
+    h.numDoc = valueOf(doc, c.numDoc);
+    return h;
+}
+
+// Columns resolved once per field list of a dataset (a query keeps its field list while its
+// text and fields stay), not once per document. Held per thread: the list is kept alive
+// by the cache, so that a new list never takes an old one's address.
+template <typename Columns>
+const Columns& columnsFor(const db::Dataset& ds)
+{
+    thread_local std::shared_ptr<const std::vector<db::FieldDef>> fields;
+    thread_local std::optional<Columns> columns;
+    if (!columns || fields != ds.fieldList()) {
+        columns.emplace(ds);
+        fields = ds.fieldList();
+    }
+    return *columns;
+}
+
 enum class Side { Trade, Buh };
 
 // One line: the rules, the warning (shown and waited for before anything is stored), then
@@ -305,54 +369,47 @@ void priceLine(db::Dataset& ds, const LineColumns& c, const prices::DocumentHead
 }
 
 // Steps 1 to 7 of "Document totals" for the document row being loaded.
-void computeTotals(TDM& dm, db::Dataset& doc, Side side)
+void computeTotals(TDM& dm, db::Query& lines, db::Dataset& doc, Side side)
 {
-    const prices::DocumentHeader h = prices::readDocumentHeader(doc);
-    prices::PriceContext run; // 1. PriceIncludesVat := false, for this document's run
-    const bool buh = side == Side::Buh;
+    const HeaderColumns& hc = columnsFor<HeaderColumns>(doc);
+    struct Run {
+        prices::DocumentHeader h;
+        prices::PriceContext run; // 1. PriceIncludesVat := false, for this document's run
+        Side side;
+        QWidget* owner;
+    } r{readHeader(doc, hc), {}, side, dm.MainFormHWND.data()};
 
-    // 2. A line query of this call's own, the placeholder standing: every line counts.
-    const QString component = buh ? QStringLiteral("SpecQBuh") : QStringLiteral("SpecQ");
-    db::Query lines(dm.MDBConnect, component, db::SqlText::lines(QStringLiteral("workstation/") + component));
-    if (buh)
-        TDM::DefineSpecQBuhFields(lines);
-    else
-        TDM::DefineSpecQFields(lines);
-    lines.setParam(QStringLiteral("Pr_SrCen"), h.header.prSrCen);
-    if (buh)
-        lines.setParam(QStringLiteral("Pr_ONds"), h.header.prONds);
-    lines.setParam(QStringLiteral("IdDoc"), h.idDoc);
-    QWidget* const owner = dm.MainFormHWND.data();
-    std::optional<LineColumns> columns;
-    lines.setOnCalcFields([&](db::Dataset& ds) {
-        if (!columns)
-            columns.emplace(ds);
-        priceLine(ds, *columns, h, run, side, owner);
+    // 2. The side's totals line query, the placeholder standing: every line counts.
+    lines.setParam(QStringLiteral("Pr_SrCen"), r.h.header.prSrCen);
+    if (side == Side::Buh)
+        lines.setParam(QStringLiteral("Pr_ONds"), r.h.header.prONds);
+    lines.setParam(QStringLiteral("IdDoc"), r.h.idDoc);
+    lines.setOnCalcFields([&r](db::Dataset& ds) {
+        priceLine(ds, columnsFor<LineColumns>(ds), r.h, r.run, r.side, r.owner);
     });
     db::Dataset& d = lines.open();
 
     // 3.-6.
     prices::DocumentTotals t;
     if (!d.isEmpty()) {
-        if (!columns)
-            columns.emplace(d);
-        const LineColumns& c = *columns;
+        const LineColumns& c = columnsFor<LineColumns>(d);
         for (d.first(); !d.eof(); d.next())
             t.addLine(moneyAt(d, c.cost), moneyAt(d, c.sumNDS), moneyAt(d, c.sumExcise));
     }
-    t.finish(run);
-    // 7. The line query goes with this call.
+    t.finish(r.run);
+    // 7. The lines are dropped; the query stays for the next document.
+    lines.close();
+    lines.setOnCalcFields({});
 
     const int row = doc.recNo();
-    auto put = [&](const QString& name, Money m) {
-        const int col = doc.fieldIndex(name);
+    auto put = [&](int col, Money m) {
         if (col >= 0)
             doc.setValueAt(row, col, QVariant::fromValue(m));
     };
-    put(QStringLiteral("totalCost"), t.totalCost);
-    put(QStringLiteral("totalVat"), t.totalVat);
-    put(QStringLiteral("totalExcise"), t.totalExcise);
-    put(QStringLiteral("totalCostVat"), t.totalCostVat);
+    put(hc.totalCost, t.totalCost);
+    put(hc.totalVat, t.totalVat);
+    put(hc.totalExcise, t.totalExcise);
+    put(hc.totalCostVat, t.totalCostVat);
 }
 
 // SpecQ / SpecQBuh opened by the main thread: the header is the current row of the
@@ -395,17 +452,7 @@ namespace prices {
 
 DocumentHeader readDocumentHeader(const db::Dataset& doc)
 {
-    auto col = [&](const QString& name) { return doc.fieldIndex(name); };
-    DocumentHeader h;
-    h.header.vidDoc = static_cast<int>(intAt(doc, col(QStringLiteral("VidDoc"))));
-    h.header.prSchCenPriobr = boolAt(doc, col(QStringLiteral("Pr_SchCenPriobr")));
-    h.header.prONds = boolAt(doc, col(QStringLiteral("Pr_ONds")));
-    h.header.prSrCen = boolAt(doc, col(QStringLiteral("Pr_SrCen")));
-    h.header.prSkidOv = boolAt(doc, col(QStringLiteral("Pr_SkidOv")));
-    h.header.socRound = boolAt(doc, col(QStringLiteral("socRound")));
-    h.idDoc = intAt(doc, col(QStringLiteral("IdDoc")));
-    h.numDoc = valueOf(doc, col(QStringLiteral("NumDoc")));
-    return h;
+    return readHeader(doc, HeaderColumns(doc));
 }
 
 QString DocumentHeader::numDocText() const
@@ -447,6 +494,8 @@ void TDM::SetupLinePrices()
 {
     DefineSpecQFields(SpecQ);
     DefineSpecQBuhFields(SpecQBuh);
+    DefineSpecQFields(TotalsLinesQ);
+    DefineSpecQBuhFields(TotalsLinesQBuh);
     SpecQ.setOnCalcFields([this](db::Dataset& ds) { SpecQCalcFields(ds); });
     SpecQBuh.setOnCalcFields([this](db::Dataset& ds) { SpecQBuhCalcFields(ds); });
     for (db::Query* q : {&DataQ, &DataQBuh})
@@ -458,5 +507,5 @@ void TDM::SetupLinePrices()
 
 void TDM::SpecQCalcFields(db::Dataset& DataSet) { priceSpecLine(*this, DataSet, DataQ, Side::Trade); }
 void TDM::SpecQBuhCalcFields(db::Dataset& DataSet) { priceSpecLine(*this, DataSet, DataQBuh, Side::Buh); }
-void TDM::DataQCalcFields(db::Dataset& DataSet) { computeTotals(*this, DataSet, Side::Trade); }
-void TDM::DataQBuhCalcFields(db::Dataset& DataSet) { computeTotals(*this, DataSet, Side::Buh); }
+void TDM::DataQCalcFields(db::Dataset& DataSet) { computeTotals(*this, TotalsLinesQ, DataSet, Side::Trade); }
+void TDM::DataQBuhCalcFields(db::Dataset& DataSet) { computeTotals(*this, TotalsLinesQBuh, DataSet, Side::Buh); }

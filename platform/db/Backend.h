@@ -4,8 +4,17 @@
 #include "Types.h"
 
 #include <QString>
+#include <memory>
 
 namespace db {
+
+// What a backend keeps for one query object between runs of its unchanged text (the
+// translated batch, its prepared statements). The query owns it and drops it when its
+// text changes; a backend recognises only its own (a reopened connection starts afresh).
+class BatchCache {
+public:
+    virtual ~BatchCache() = default;
+};
 
 class Backend {
 public:
@@ -13,6 +22,13 @@ public:
     // Runs one T-SQL batch as written in sql/ with its named parameters.
     // Throws DbError naming `component`.
     virtual RawResult execute(const QString& component, const QString& tsql, const Params& params) = 0;
+    // The same for a query object: the result in cells, each row `extra` cells wider for
+    // the calculated fields; `cache` is the query's (empty at first, filled by the backend).
+    virtual Result run(const QString& component, const QString& tsql, const Params& params,
+                       std::shared_ptr<BatchCache>& /*cache*/, int extra)
+    {
+        return toResult(execute(component, tsql, params), extra);
+    }
     virtual void beginTransaction() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;

@@ -114,6 +114,15 @@ RawResult Connection::execute(const QString& component, const QString& tsql, con
     return backend_->execute(component, tsql, params);
 }
 
+Result Connection::run(const QString& component, const QString& tsql, const Params& params,
+                       std::shared_ptr<BatchCache>& cache, int extra)
+{
+    std::lock_guard lock(mutex_);
+    if (!backend_)
+        openOnDemand();
+    return backend_->run(component, tsql, params, cache, extra);
+}
+
 Connection::Transaction::Transaction(Connection& c) : c_(c), lock_(c)
 {
     if (!c_.backend_)

@@ -50,6 +50,10 @@ public:
     // error is thrown again at once, without a new attempt: a silent server would otherwise
     // make every query wait out the login timeout.
     RawResult execute(const QString& component, const QString& tsql, const Params& params);
+    // The same for a query object, with its cache of the translated and prepared batch
+    // (see Backend::run).
+    Result run(const QString& component, const QString& tsql, const Params& params,
+               std::shared_ptr<BatchCache>& cache, int extra);
 
     // Keeps every other thread's statements off the connection while alive.
     class Lock {

@@ -121,14 +121,14 @@ QVariant Field::value() const
     const int row = ds_->currentRowId();
     if (col_ < 0 || col_ >= ds_->fieldCount())
         throw DbError(QStringLiteral("Нет поля с номером %1").arg(col_), ds_->component_);
-    return row < 0 ? QVariant() : ds_->rows_[size_t(row)][size_t(col_)];
+    return row < 0 ? QVariant() : ds_->rows_.value(size_t(row), col_);
 }
 
 const FieldDef& Field::def() const
 {
     if (col_ < 0 || col_ >= ds_->fieldCount())
         throw DbError(QStringLiteral("Нет поля с номером %1").arg(col_), ds_->component_);
-    return ds_->fields_[size_t(col_)];
+    return (*ds_->fields_)[size_t(col_)];
 }
 
 namespace {
@@ -240,6 +240,12 @@ void Field::setValue(const QVariant& v)
 
 // ---- Dataset ----
 
+const std::shared_ptr<const std::vector<FieldDef>>& Dataset::noFields()
+{
+    static const std::shared_ptr<const std::vector<FieldDef>> none = std::make_shared<const std::vector<FieldDef>>();
+    return none;
+}
+
 void Dataset::load(std::vector<FieldDef> fields, std::vector<Row> rows,
                    const std::vector<FieldDef>& calcFields, const CalcHandler& onCalc)
 {
@@ -254,25 +260,51 @@ void Dataset::load(std::vector<FieldDef> fields, std::vector<Row> rows,
             throw DbError(QStringLiteral("Строка %1 результата содержит %2 значений при %3 полях")
                               .arg(i + 1).arg(rows[i].size()).arg(dataCount),
                           component_);
+    CellTable table(int(fields.size()));
+    for (const Row& r : rows) {
+        Cell* cells = table.appendRow();
+        for (size_t c = 0; c < r.size(); ++c)
+            table.set(cells[c], r[c]);
+    }
+    rows.clear();
+    beginLoad(std::make_shared<const std::vector<FieldDef>>(std::move(fields)), std::move(table), calcFields.size(),
+              onCalc);
+}
+
+void Dataset::load(std::shared_ptr<const std::vector<FieldDef>> fields, CellTable rows, const CalcHandler& onCalc)
+{
+    clear();
+    if (!fields || rows.width() != int(fields->size()))
+        throw DbError(QStringLiteral("Ширина строк результата не совпадает с числом полей"), component_);
+    const size_t calcCount = size_t(std::count_if(fields->begin(), fields->end(), [](const FieldDef& f) { return f.calculated; }));
+    beginLoad(std::move(fields), std::move(rows), calcCount, onCalc);
+}
+
+void Dataset::beginLoad(std::shared_ptr<const std::vector<FieldDef>> fields, CellTable rows, size_t calcCount,
+                        const CalcHandler& onCalc)
+{
     fields_ = std::move(fields);
-    rows_.reserve(rows.size());
-    view_.reserve(rows.size());
+    rows_ = std::move(rows);
+    const size_t count = rows_.rowCount();
+    view_.reserve(count);
+    positionOfRow_.reserve(count);
     try {
-        for (Row& r : rows) {
-            r.resize(fields_.size());
-            rows_.push_back(std::move(r));
-            // While loading, the view is every row in load order; the new row is current.
-            view_.push_back(int(rows_.size()) - 1);
-            positionOfRow_.push_back(int(view_.size()) - 1);
-            cur_ = int(view_.size()) - 1;
+        for (size_t i = 0; i < count; ++i) {
+            // While loading, the view is every row loaded so far in load order; the new row
+            // is current.
+            view_.push_back(int(i));
+            positionOfRow_.push_back(int(i));
+            loaded_ = int(i) + 1;
+            cur_ = int(i);
             eof_ = bof_ = false;
-            if (onCalc && !calcFields.empty())
+            if (onCalc && calcCount > 0)
                 onCalc(*this);
         }
     } catch (...) {
         clear();
         throw;
     }
+    loaded_ = int(count);
     std::erase_if(sort_, [this](const SortKey& k) { return fieldIndex(k.field) < 0; });
     rebuildView();
     firstVisible();
@@ -280,8 +312,9 @@ void Dataset::load(std::vector<FieldDef> fields, std::vector<Row> rows,
 
 void Dataset::clear()
 {
-    fields_.clear();
-    rows_.clear();
+    loaded_ = 0;
+    fields_ = noFields();
+    rows_ = CellTable();
     view_.clear();
     positionOfRow_.clear();
     cur_ = -1;
@@ -290,8 +323,13 @@ void Dataset::clear()
 
 int Dataset::fieldIndex(const QString& name) const
 {
-    for (size_t i = 0; i < fields_.size(); ++i)
-        if (QString::compare(fields_[i].name, name, Qt::CaseInsensitive) == 0)
+    // Names are mostly asked as they are spelled: an exact pass first.
+    const std::vector<FieldDef>& fields = *fields_;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].name == name)
+            return int(i);
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (QString::compare(fields[i].name, name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
@@ -310,7 +348,7 @@ QVariant Dataset::value(const QString& name) const
 {
     const int col = columnOf(name);
     const int row = currentRowId();
-    return row < 0 ? QVariant() : rows_[size_t(row)][size_t(col)];
+    return row < 0 ? QVariant() : rows_.value(size_t(row), col);
 }
 
 void Dataset::setCursor(int position)
@@ -375,7 +413,7 @@ QVariant Dataset::valueAt(int position, int column) const
 {
     if (position < 0 || position >= int(view_.size()) || column < 0 || column >= fieldCount())
         throw DbError(QStringLiteral("Нет строки %1 или поля %2").arg(position).arg(column), component_);
-    return rows_[size_t(view_[size_t(position)])][size_t(column)];
+    return rows_.value(size_t(view_[size_t(position)]), column);
 }
 
 void Dataset::setValueAt(int position, int column, const QVariant& v)
@@ -387,10 +425,16 @@ void Dataset::setValueAt(int position, int column, const QVariant& v)
 
 void Dataset::storeValue(int rowId, int column, const QVariant& v)
 {
-    const FieldDef& f = fields_[size_t(column)];
+    const FieldDef& f = (*fields_)[size_t(column)];
     if (f.readOnly && !f.calculated) // calculated fields are the program's own to set
         throw DbError(QStringLiteral("Поле %1 только для чтения").arg(f.name), component_);
-    rows_[size_t(rowId)][size_t(column)] = convertToFieldType(v, f.type);
+    // A value already of the field's type is stored as it is (convertToFieldType would
+    // return it unchanged): the calculated fields are set so for every row.
+    const int id = v.typeId();
+    const bool asIs = (f.type == FieldType::Money && v.metaType() == QMetaType::fromType<Money>())
+        || (f.type == FieldType::Bool && id == QMetaType::Bool) || (f.type == FieldType::Int && id == QMetaType::LongLong)
+        || (f.type == FieldType::Float && id == QMetaType::Double);
+    rows_.set(size_t(rowId), column, asIs && !v.isNull() ? v : convertToFieldType(v, f.type));
 }
 
 bool Dataset::locate(const QStringList& names, const QVariantList& values, bool caseInsensitive)
@@ -403,7 +447,7 @@ bool Dataset::locate(const QStringList& names, const QVariantList& values, bool 
     for (qsizetype i = 0; i < names.size(); ++i) {
         const int c = columnOf(names[i]);
         cols.push_back(c);
-        keys.push_back(convertToFieldType(values[i], fields_[size_t(c)].type));
+        keys.push_back(convertToFieldType(values[i], (*fields_)[size_t(c)].type));
     }
     auto equal = [caseInsensitive](const QVariant& cell, const QVariant& key) {
         const Kind kc = kindOf(cell), kk = kindOf(key);
@@ -413,10 +457,10 @@ bool Dataset::locate(const QStringList& names, const QVariantList& values, bool 
         return rank(kc) == rank(kk) && compareValues(cell, key) == 0;
     };
     for (size_t pos = 0; pos < view_.size(); ++pos) {
-        const Row& r = rows_[size_t(view_[pos])];
+        const size_t r = size_t(view_[pos]);
         bool all = true;
         for (size_t i = 0; i < cols.size() && all; ++i)
-            all = equal(r[size_t(cols[i])], keys[i]);
+            all = equal(rows_.value(r, cols[i]), keys[i]);
         if (all) {
             setCursor(int(pos));
             return true;
@@ -458,7 +502,7 @@ void Dataset::setSort(const std::vector<SortKey>& keys)
 {
     // Before the first load there are no fields to check the keys against; load drops
     // the keys that name no field then.
-    if (!fields_.empty())
+    if (!fields_->empty())
         for (const SortKey& k : keys)
             columnOf(k.field);
     const int row = currentRowId();
@@ -483,24 +527,33 @@ void Dataset::rebuildView()
 {
     // Built aside and swapped in, so that a throwing filter leaves the view as it was.
     std::vector<int> view;
-    view.reserve(rows_.size());
-    for (int id = 0; id < int(rows_.size()); ++id)
+    view.reserve(rows_.rowCount());
+    for (int id = 0; id < int(rows_.rowCount()); ++id)
         if (!filter_ || filter_(*this, id))
             view.push_back(id);
-    if (!sort_.empty() && !fields_.empty()) {
-        std::vector<std::pair<int, bool>> keys; // column, descending
-        for (const SortKey& k : sort_)
-            keys.emplace_back(columnOf(k.field), k.descending);
+    if (!sort_.empty() && !fields_->empty()) {
+        // The keys' values are read out of the cells once, not twice per comparison.
+        struct Key {
+            std::vector<QVariant> values; // by row id
+            bool descending;
+        };
+        std::vector<Key> keys;
+        for (const SortKey& k : sort_) {
+            const int col = columnOf(k.field);
+            Key& key = keys.emplace_back(Key{std::vector<QVariant>(rows_.rowCount()), k.descending});
+            for (int id : view)
+                key.values[size_t(id)] = rows_.value(size_t(id), col);
+        }
         std::stable_sort(view.begin(), view.end(), [&](int a, int b) {
-            for (const auto& [col, desc] : keys) {
-                const int c = compareValues(rows_[size_t(a)][size_t(col)], rows_[size_t(b)][size_t(col)]);
+            for (const Key& k : keys) {
+                const int c = compareValues(k.values[size_t(a)], k.values[size_t(b)]);
                 if (c != 0)
-                    return desc ? c > 0 : c < 0;
+                    return k.descending ? c > 0 : c < 0;
             }
             return false;
         });
     }
-    std::vector<int> positions(rows_.size(), -1);
+    std::vector<int> positions(rows_.rowCount(), -1);
     for (size_t p = 0; p < view.size(); ++p)
         positions[size_t(view[p])] = int(p);
     view_ = std::move(view);

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace db {
@@ -63,15 +64,22 @@ public:
     // is left empty and the exception passes on.
     void load(std::vector<FieldDef> fields, std::vector<Row> rows,
               const std::vector<FieldDef>& calcFields = {}, const CalcHandler& onCalc = {});
+    // The same for rows already in cells: `fields` holds the data fields, then the
+    // calculated ones (marked so); the table is as wide as `fields`. The field list may be
+    // shared with other datasets (it is never changed).
+    void load(std::shared_ptr<const std::vector<FieldDef>> fields, CellTable rows, const CalcHandler& onCalc = {});
     void clear();   // drops fields and rows; the filter and sort stay set
 
     // Names the query component in error messages.
     void setComponent(const QString& name) { component_ = name; }
     const QString& component() const { return component_; }
 
-    int fieldCount() const { return int(fields_.size()); }
-    const FieldDef& fieldDef(int i) const { return fields_[size_t(i)]; }
-    const std::vector<FieldDef>& fieldDefs() const { return fields_; }
+    int fieldCount() const { return int(fields_->size()); }
+    const FieldDef& fieldDef(int i) const { return (*fields_)[size_t(i)]; }
+    const std::vector<FieldDef>& fieldDefs() const { return *fields_; }
+    // The field list object itself: one object for every load of a query while its fields
+    // stay the same, so that a caller may resolve columns once for it.
+    const std::shared_ptr<const std::vector<FieldDef>>& fieldList() const { return fields_; }
     int fieldIndex(const QString& name) const;   // case-insensitive; -1 when absent
     Field field(const QString& name);             // throws DbError when absent
     Field field(int column) { return Field(this, column); }
@@ -116,9 +124,14 @@ public:
     const std::vector<SortKey>& sort() const { return sort_; }
 
     // Value of a row by its id (load order index), for filters and models.
-    QVariant rowValue(int rowId, int column) const { return rows_[size_t(rowId)][size_t(column)]; }
+    QVariant rowValue(int rowId, int column) const { return rows_.value(size_t(rowId), column); }
     int rowIdAt(int position) const { return view_[size_t(position)]; }
-    int totalRowCount() const { return int(rows_.size()); }
+    int totalRowCount() const { return loaded_; }   // while loading: the rows loaded so far
+
+    // The stored cell of a visible row, for readers that must not allocate (a text cell
+    // is read with cellText). Unchecked: the caller keeps to rowCount() and fieldCount().
+    const Cell& cellAt(int position, int column) const { return rows_.row(size_t(view_[size_t(position)]))[column]; }
+    std::string_view cellText(const Cell& c) const { return rows_.textOf(c); }
 
 private:
     friend class Field;
@@ -129,9 +142,15 @@ private:
     int columnOf(const QString& name) const;   // throws DbError when absent
     void storeValue(int rowId, int column, const QVariant& v);
 
+    void beginLoad(std::shared_ptr<const std::vector<FieldDef>> fields, CellTable rows, size_t calcCount,
+                   const CalcHandler& onCalc);
+
+    static const std::shared_ptr<const std::vector<FieldDef>>& noFields();
+
     QString component_;
-    std::vector<FieldDef> fields_;
-    std::vector<Row> rows_;
+    std::shared_ptr<const std::vector<FieldDef>> fields_ = noFields();
+    CellTable rows_;
+    int loaded_ = 0;
     std::vector<int> view_;
     std::vector<int> positionOfRow_;   // row id -> position in view_, -1 when filtered out
     std::function<bool(const Dataset&, int)> filter_;

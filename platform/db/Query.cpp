@@ -37,12 +37,31 @@ void Query::setLine(int index, const QString& text)
 {
     if (index < 0 || index >= lines_.size())
         throw DbError(QStringLiteral("Нет строки %1 в тексте запроса").arg(index), component_);
+    if (lines_[index] == text)
+        return; // the same text: what is prepared for it stays
     lines_[index] = text;
+    textChanged();
 }
 
 void Query::setLineFromEnd(int fromEnd, const QString& text)
 {
     setLine(int(lines_.size()) - fromEnd, text);
+}
+
+void Query::textChanged()
+{
+    text_ = QString();
+    batch_.reset();
+}
+
+QString Query::text() const
+{
+    if (text_.isNull()) {
+        text_ = lines_.join(u'\n');
+        if (text_.isNull())
+            text_ = QLatin1String("");
+    }
+    return text_;
 }
 
 QString Query::lineFromEnd(int fromEnd) const
@@ -62,6 +81,16 @@ void Query::setParam(const QString& name, const QVariant& value)
     params_.emplace_back(key, value);
 }
 
+int Query::paramIndex(const QString& name)
+{
+    const QString key = normaliseParamName(name);
+    for (size_t i = 0; i < params_.size(); ++i)
+        if (params_[i].first == key)
+            return int(i);
+    params_.emplace_back(key, QVariant());
+    return int(params_.size()) - 1;
+}
+
 QVariant Query::param(const QString& name) const
 {
     const QString key = normaliseParamName(name);
@@ -73,6 +102,7 @@ QVariant Query::param(const QString& name) const
 
 void Query::defineField(const QString& name, FieldType type, int size, bool readOnly)
 {
+    layout_.reset();
     for (FieldDef& f : defined_)
         if (f.name.compare(name, Qt::CaseInsensitive) == 0) {
             f = FieldDef{name, type, size, readOnly, false};
@@ -83,32 +113,37 @@ void Query::defineField(const QString& name, FieldType type, int size, bool read
 
 void Query::addCalcField(const QString& name, FieldType type, int size)
 {
+    layout_.reset();
     calc_.push_back(FieldDef{name, type, size, true, true});
-}
-
-RawResult Query::run()
-{
-    return conn_.execute(component_, text(), params_);
 }
 
 Dataset& Query::open()
 {
     close();
-    RawResult r = run();
+    Result r = conn_.run(component_, text(), params_, batch_, int(calc_.size()));
     if (!r.hasResultSet)
         throw DbError(QStringLiteral("Запрос не вернул набор данных"), component_, QStringLiteral("open"));
-    std::vector<FieldDef> fields = std::move(r.fields);
-    for (FieldDef& f : fields)
-        for (const FieldDef& d : defined_)
-            if (f.name.compare(d.name, Qt::CaseInsensitive) == 0) {
-                f.type = d.type;
-                f.size = d.size ? d.size : f.size;
-                f.readOnly = d.readOnly;
-            }
-    for (auto& row : r.rows)
-        for (size_t c = 0; c < fields.size(); ++c)
-            row[c] = convertToFieldType(row[c], fields[c].type);
-    data_.load(std::move(fields), std::move(r.rows), calc_, onCalc_);
+    if (!layout_ || layoutSource_ != r.fields) {
+        std::vector<FieldDef> fields = *r.fields;
+        for (FieldDef& f : fields)
+            for (const FieldDef& d : defined_)
+                if (f.name.compare(d.name, Qt::CaseInsensitive) == 0) {
+                    f.type = d.type;
+                    f.size = d.size ? d.size : f.size;
+                    f.readOnly = d.readOnly;
+                }
+        fields.insert(fields.end(), calc_.begin(), calc_.end());
+        layout_ = std::make_shared<const std::vector<FieldDef>>(std::move(fields));
+        layoutSource_ = r.fields;
+    }
+    const std::vector<FieldDef>& fields = *layout_;
+    const int dataCount = int(r.fields->size());
+    for (size_t row = 0; row < r.rows.rowCount(); ++row) {
+        Cell* cells = r.rows.row(row);
+        for (int c = 0; c < dataCount; ++c)
+            convertCell(r.rows, cells[c], fields[size_t(c)].type);
+    }
+    data_.load(layout_, std::move(r.rows), onCalc_);
     active_ = true;
     return data_;
 }
@@ -116,7 +151,7 @@ Dataset& Query::open()
 qint64 Query::exec()
 {
     close();
-    return run().rowsAffected;
+    return conn_.run(component_, text(), params_, batch_, 0).rowsAffected;
 }
 
 void Query::close()

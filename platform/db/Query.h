@@ -17,19 +17,25 @@ public:
     static Query fromSql(Connection& connection, const QString& path);
 
     const QString& component() const { return component_; }
-    QStringList& sql() { return lines_; }
+    // The text's translation and statements are kept until it changes: the mutable
+    // sql() counts as a change, as setSql and setLine do.
+    QStringList& sql() { textChanged(); return lines_; }
     const QStringList& sql() const { return lines_; }
-    void setSql(const QStringList& lines) { lines_ = lines; }
+    void setSql(const QStringList& lines) { lines_ = lines; textChanged(); }
     // Replaces a line; fromEnd 1 is the last line. Throws DbError when out of range.
     void setLine(int index, const QString& text);
     void setLineFromEnd(int fromEnd, const QString& text);
     QString lineFromEnd(int fromEnd) const;
-    QString text() const { return lines_.join(u'\n'); }
+    QString text() const;
 
     // Parameters by name, without regard to case; ":[name]" and ":name" are one parameter.
     void setParam(const QString& name, const QVariant& value);
     QVariant param(const QString& name) const;
     void clearParams() { params_.clear(); }
+    // For a caller that sets the same parameters for many runs: the parameter's position,
+    // added (null) when absent; valid until clearParams().
+    int paramIndex(const QString& name);
+    void setParamAt(int index, const QVariant& value) { params_.at(size_t(index)).second = value; }
 
     // Types and widths of fields as the caller knows them ("persistent fields"); applied
     // over what the backend reports.
@@ -46,11 +52,17 @@ public:
     Field field(const QString& name) { return data_.field(name); }
 
 private:
-    RawResult run();
+    void textChanged();
 
     Connection& conn_;
     QString component_;
     QStringList lines_;
+    mutable QString text_;           // lines_ joined; null until asked after a change
+    std::shared_ptr<BatchCache> batch_;
+    // The dataset's fields: the backend's merged with the defined and calculated ones, kept
+    // while the backend reports the same fields (the same list object).
+    std::shared_ptr<const std::vector<FieldDef>> layout_;
+    std::shared_ptr<const std::vector<FieldDef>> layoutSource_;
     Params params_;
     std::vector<FieldDef> defined_;
     std::vector<FieldDef> calc_;

@@ -6,7 +6,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace db {
@@ -279,6 +281,265 @@ QVariant convertToFieldType(const QVariant& rawIn, FieldType type)
         return raw;
     }
     return raw;
+}
+
+} // namespace db
+
+namespace db {
+
+// ---- CellTable ----
+
+Cell* CellTable::appendRow()
+{
+    // The first block grows with its rows (a small result stays small); every further block
+    // is allocated whole, so that no row already read ever moves again.
+    const size_t w = size_t(width_);
+    if (rows_ < kBlockRows) {
+        if (blocks_.empty())
+            blocks_.emplace_back();
+        std::vector<Cell>& first = blocks_.front();
+        if (first.size() + w > first.capacity())
+            first.reserve(std::min(std::max<size_t>(8, 2 * rows_), kBlockRows) * w);
+        first.resize(first.size() + w);
+    } else if (rows_ % kBlockRows == 0) {
+        blocks_.emplace_back(kBlockRows * w);
+    }
+    ++rows_;
+    return row(rows_ - 1);
+}
+
+void CellTable::clear()
+{
+    rows_ = 0;
+    blocks_.clear();
+    texts_.clear();
+    others_.clear();
+}
+
+void CellTable::setText(Cell& c, const char* utf8, size_t bytes)
+{
+    const size_t need = 4 + bytes;
+    if (texts_.empty() || texts_.back().size() + need > texts_.back().capacity()) {
+        // Blocks double from 1 KiB up to their full size; a longer text gets a block of its
+        // own size.
+        const size_t size = texts_.empty() ? 1024 : std::min(2 * texts_.back().capacity(), kTextBlock);
+        texts_.emplace_back().reserve(std::max(need, size));
+    }
+    std::string& block = texts_.back();
+    const size_t at = block.size();
+    const quint32 len = quint32(bytes);
+    block.append(reinterpret_cast<const char*>(&len), 4);
+    block.append(utf8, bytes);
+    c.i = qint64((quint64(texts_.size() - 1) << 32) | quint64(at));
+    c.kind = Cell::Kind::Text;
+}
+
+void CellTable::setText(Cell& c, QStringView text)
+{
+    const QByteArray u = text.toUtf8();
+    setText(c, u.constData(), size_t(u.size()));
+}
+
+std::string_view CellTable::textOf(const Cell& c) const
+{
+    const char* at = texts_[size_t(quint64(c.i) >> 32)].data() + (quint64(c.i) & 0xffffffffu);
+    quint32 len = 0;
+    std::memcpy(&len, at, 4);
+    return std::string_view(at + 4, len);
+}
+
+QVariant CellTable::value(const Cell& c) const
+{
+    switch (c.kind) {
+    case Cell::Kind::Null: return QVariant();
+    case Cell::Kind::Bool: return QVariant(c.i != 0);
+    case Cell::Kind::Int: return QVariant(qlonglong(c.i));
+    case Cell::Kind::Float: return QVariant(c.d);
+    case Cell::Kind::Money: return QVariant::fromValue(Money::fromScaled(c.i));
+    case Cell::Kind::DateTime:
+        return QVariant(QDateTime(QDate::fromJulianDay(c.i >> 32), QTime::fromMSecsSinceStartOfDay(int(c.i & 0xffffffff))));
+    case Cell::Kind::Text: {
+        const std::string_view t = textOf(c);
+        return QVariant(QString::fromUtf8(t.data(), qsizetype(t.size())));
+    }
+    case Cell::Kind::Other: return others_[size_t(c.i)];
+    }
+    return QVariant();
+}
+
+void CellTable::set(Cell& c, const QVariant& v)
+{
+    if (!v.isValid()) {
+        c.kind = Cell::Kind::Null;
+        c.i = 0;
+        return;
+    }
+    switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) { // a typed null is kept as it is
+    case QMetaType::Bool:
+        c.kind = Cell::Kind::Bool;
+        c.i = v.toBool() ? 1 : 0;
+        return;
+    case QMetaType::LongLong:
+        c.kind = Cell::Kind::Int;
+        c.i = v.toLongLong();
+        return;
+    case QMetaType::Double:
+        c.kind = Cell::Kind::Float;
+        c.d = v.toDouble();
+        return;
+    case QMetaType::QString: {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        if (!s.isNull()) {
+            setText(c, s);
+            return;
+        }
+        break;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime& dt = *static_cast<const QDateTime*>(v.constData());
+        if (dt.isValid() && dt.timeSpec() == Qt::LocalTime) {
+            c.kind = Cell::Kind::DateTime;
+            c.i = qint64(quint64(dt.date().toJulianDay()) << 32 | quint64(dt.time().msecsSinceStartOfDay()));
+            return;
+        }
+        break;
+    }
+    default:
+        if (v.metaType() == QMetaType::fromType<Money>()) {
+            c.kind = Cell::Kind::Money;
+            c.i = v.value<Money>().scaled();
+            return;
+        }
+        break;
+    }
+    c.kind = Cell::Kind::Other;
+    c.i = qint64(others_.size());
+    others_.push_back(v);
+}
+
+namespace {
+
+int digits(const char* p, int n)
+{
+    int v = 0;
+    for (int k = 0; k < n; ++k) {
+        if (p[k] < '0' || p[k] > '9')
+            return -1;
+        v = v * 10 + (p[k] - '0');
+    }
+    return v;
+}
+
+// "yyyy-MM-dd hh:mm:ss", the form every stored date-time has; anything else: false.
+bool storedDateTime(std::string_view t, qint64& packed)
+{
+    if (t.size() != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':')
+        return false;
+    const char* p = t.data();
+    const int y = digits(p, 4), mo = digits(p + 5, 2), d = digits(p + 8, 2), h = digits(p + 11, 2),
+              mi = digits(p + 14, 2), s = digits(p + 17, 2);
+    if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || s < 0)
+        return false;
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, s);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    // As QDateTime(date, time) keeps it (a time in a daylight-saving gap is moved).
+    const QDateTime dt(date, time);
+    packed = qint64(quint64(dt.date().toJulianDay()) << 32 | quint64(dt.time().msecsSinceStartOfDay()));
+    return true;
+}
+
+} // namespace
+
+void convertCell(CellTable& table, Cell& c, FieldType type)
+{
+    // The usual pairs without a QVariant; every other pair as convertToFieldType does it
+    // (a value that does not convert stays as it is).
+    const auto to = [&c](Cell::Kind kind, qint64 i) {
+        c.kind = kind;
+        c.i = i;
+    };
+    const auto toMoney = [&to](std::optional<Money> m) {
+        if (m)
+            to(Cell::Kind::Money, m->scaled());
+    };
+    switch (c.kind) {
+    case Cell::Kind::Null:
+        return;
+    case Cell::Kind::Int:
+        switch (type) {
+        case FieldType::Unknown: case FieldType::Int: case FieldType::DateTime: return;
+        case FieldType::Bool: return to(Cell::Kind::Bool, c.i != 0);
+        case FieldType::Money: return toMoney(moneyFromUnits(c.i));
+        case FieldType::Float:
+            c.kind = Cell::Kind::Float;
+            c.d = double(c.i);
+            return;
+        case FieldType::Text: break;
+        }
+        break;
+    case Cell::Kind::Float:
+        switch (type) {
+        case FieldType::Unknown: case FieldType::Float: case FieldType::DateTime: return;
+        case FieldType::Bool: return to(Cell::Kind::Bool, c.d != 0);
+        case FieldType::Money: return toMoney(moneyFromDouble(c.d));
+        case FieldType::Int:
+            if (auto n = integralDouble(c.d))
+                to(Cell::Kind::Int, *n);
+            return;
+        case FieldType::Text: break;
+        }
+        break;
+    case Cell::Kind::Text:
+        if (type == FieldType::Unknown || type == FieldType::Text)
+            return;
+        if (type == FieldType::DateTime) {
+            qint64 packed = 0;
+            if (storedDateTime(table.textOf(c), packed)) {
+                c.kind = Cell::Kind::DateTime;
+                c.i = packed;
+                return;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    table.set(c, convertToFieldType(table.value(c), type));
+}
+
+RawResult toRawResult(Result&& r)
+{
+    RawResult out;
+    out.hasResultSet = r.hasResultSet;
+    if (r.fields)
+        out.fields = *r.fields;
+    out.rowsAffected = r.rowsAffected;
+    out.rows.reserve(r.rows.rowCount());
+    for (size_t i = 0; i < r.rows.rowCount(); ++i) {
+        std::vector<QVariant> row;
+        row.reserve(size_t(r.rows.width()));
+        for (int c = 0; c < r.rows.width(); ++c)
+            row.push_back(r.rows.value(i, c));
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
+
+Result toResult(RawResult&& r, int extra)
+{
+    Result out;
+    out.hasResultSet = r.hasResultSet;
+    out.fields = std::make_shared<const std::vector<FieldDef>>(std::move(r.fields));
+    out.rowsAffected = r.rowsAffected;
+    out.rows = CellTable(int(out.fields->size()) + extra);
+    for (const auto& row : r.rows) {
+        Cell* cells = out.rows.appendRow();
+        for (size_t c = 0; c < row.size() && c < out.fields->size(); ++c)
+            out.rows.set(cells[c], row[c]);
+    }
+    return out;
 }
 
 } // namespace db

@@ -3,6 +3,8 @@
 
 #include <QString>
 #include <QVariant>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,5 +46,76 @@ struct RawResult {
     std::vector<std::vector<QVariant>> rows;
     qint64 rowsAffected = -1;
 };
+
+// One value of a result without a heap object of its own: a kind and 8 bytes. Integers,
+// bits, doubles, Money (its ten-thousandths) and local date-times (Julian day and
+// milliseconds of the day) are held in place; a text is a position in its table's text
+// store; any other value (a null text, a blob, a date, a zoned date-time, an int) keeps its
+// QVariant in the table, so that a value reads back exactly as it was stored.
+struct Cell {
+    enum class Kind : quint8 { Null, Bool, Int, Float, Money, DateTime, Text, Other };
+    union {
+        qint64 i;
+        double d;
+    };
+    Kind kind = Kind::Null;
+    Cell() : i(0) {}
+};
+
+// Rows of cells, allocated in blocks (no reallocation of what is already read, so a large
+// result never needs twice its size while it grows), with the texts in one store.
+// Not thread-safe.
+class CellTable {
+public:
+    explicit CellTable(int width = 0) : width_(width) {}
+
+    int width() const { return width_; }
+    size_t rowCount() const { return rows_; }
+    bool empty() const { return rows_ == 0; }
+
+    // A new row of nulls at the end.
+    Cell* appendRow();
+    Cell* row(size_t r) { return blocks_[r / kBlockRows].data() + (r % kBlockRows) * size_t(width_); }
+    const Cell* row(size_t r) const { return blocks_[r / kBlockRows].data() + (r % kBlockRows) * size_t(width_); }
+
+    QVariant value(size_t r, int column) const { return value(row(r)[column]); }
+    QVariant value(const Cell& c) const;
+    void set(size_t r, int column, const QVariant& v) { set(row(r)[column], v); }
+    void set(Cell& c, const QVariant& v);
+    void setText(Cell& c, const char* utf8, size_t bytes);
+    void setText(Cell& c, QStringView text);
+    // The UTF-8 bytes of a text cell.
+    std::string_view textOf(const Cell& c) const;
+
+    void clear();
+
+private:
+    static constexpr size_t kBlockRows = 256;
+    static constexpr size_t kTextBlock = 64 * 1024;
+
+    int width_;
+    size_t rows_ = 0;
+    std::vector<std::vector<Cell>> blocks_;
+    // Texts: a 4-byte length, then the bytes; a cell holds (block << 32 | offset). A block
+    // is filled up to its capacity, never beyond (it would move).
+    std::vector<std::string> texts_;
+    std::vector<QVariant> others_;
+};
+
+// Converts a cell to the field's type in place, as convertToFieldType does to its value.
+void convertCell(CellTable& table, Cell& cell, FieldType type);
+
+// What a backend gives a query: the last result set in cells (each row `extra` cells wider
+// than the fields, for the calculated fields) and the rows affected by the last data
+// statement. The same field list object is given for every run of one prepared statement.
+struct Result {
+    bool hasResultSet = false;
+    std::shared_ptr<const std::vector<FieldDef>> fields;
+    CellTable rows;
+    qint64 rowsAffected = -1;
+};
+
+RawResult toRawResult(Result&& r);
+Result toResult(RawResult&& r, int extra);
 
 } // namespace db

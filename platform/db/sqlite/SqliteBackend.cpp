@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <unordered_map>
 
 namespace db {
 
@@ -25,19 +26,33 @@ namespace {
 std::atomic<bool> profiling{false};
 std::atomic<qint64> profBatches{0}, profStatements{0}, profBatchNs{0}, profStepNs{0}, profTransactionNs{0};
 
-QVariant columnValue(sqlite3_stmt* st, int i)
+void readCell(CellTable& t, Cell& c, sqlite3_stmt* st, int i)
 {
     switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, i)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                          sqlite3_column_bytes(st, i)));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
-    default: return QVariant();
+    case SQLITE_INTEGER:
+        c.kind = Cell::Kind::Int;
+        c.i = sqlite3_column_int64(st, i);
+        return;
+    case SQLITE_FLOAT:
+        c.kind = Cell::Kind::Float;
+        c.d = sqlite3_column_double(st, i);
+        return;
+    case SQLITE_TEXT: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        t.setText(c, text, size_t(sqlite3_column_bytes(st, i)));
+        return;
+    }
+    case SQLITE_BLOB: {
+        const char* blob = static_cast<const char*>(sqlite3_column_blob(st, i));
+        t.set(c, QVariant(QByteArray(blob, sqlite3_column_bytes(st, i))));
+        return;
+    }
+    default:
+        return;
     }
 }
+
+std::atomic<quint64> nextBackendId{1};
 
 int declaredWidth(const QString& decl)
 {
@@ -51,8 +66,8 @@ QVariant convertForType(const QString& type, const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
         return QVariant();
-    const QString t = type.toLower();
-    if (t == QLatin1String("bit")) {
+    const auto is = [&type](const char* name) { return type.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    if (is("bit")) {
         if (v.typeId() == QMetaType::QString) {
             const QString s = v.toString().trimmed();
             if (s.compare(u"true", Qt::CaseInsensitive) == 0) return qlonglong(1);
@@ -68,7 +83,7 @@ QVariant convertForType(const QString& type, const QVariant& v)
     static const Range ranges[] = {{"tinyint", 0, 255}, {"smallint", -32768, 32767},
                                    {"int", INT32_MIN, INT32_MAX}, {"bigint", INT64_MIN, INT64_MAX}};
     for (const Range& r : ranges) {
-        if (t != QLatin1String(r.name))
+        if (!is(r.name))
             continue;
         bool ok = false;
         qint64 x = v.toLongLong(&ok);
@@ -77,18 +92,18 @@ QVariant convertForType(const QString& type, const QVariant& v)
             x = qint64(d);
         }
         if (!ok)
-            throw DbError(QStringLiteral("Ошибка преобразования значения '%1' в тип %2").arg(v.toString(), t));
+            throw DbError(QStringLiteral("Ошибка преобразования значения '%1' в тип %2").arg(v.toString(), type.toLower()));
         if (x < r.lo || x > r.hi)
-            throw DbError(QStringLiteral("Арифметическое переполнение при преобразовании %1 в тип %2").arg(x).arg(t));
+            throw DbError(QStringLiteral("Арифметическое переполнение при преобразовании %1 в тип %2").arg(x).arg(type.toLower()));
         return qlonglong(x);
     }
-    if (t.startsWith(QLatin1String("datetime")) || t == QLatin1String("date") || t == QLatin1String("smalldatetime")) {
+    if (type.startsWith(QLatin1String("datetime"), Qt::CaseInsensitive) || is("date") || is("smalldatetime")) {
         const QString norm = sqlite::normaliseDateText(v.toString());
         if (norm.isEmpty())
             throw DbError(QStringLiteral("Ошибка преобразования текста '%1' в дату").arg(v.toString()));
         return norm;
     }
-    if (t.contains(QLatin1String("char")) || t == QLatin1String("text"))
+    if (type.contains(QLatin1String("char"), Qt::CaseInsensitive) || is("text"))
         return v.toString();
     return v;
 }
@@ -156,7 +171,14 @@ bool namesBuh(const QString& tsqlText)
 
 } // namespace
 
-SqliteBackend::SqliteBackend(const QString& mainFile, const QString& buhFile)
+// The translated batch of one query object and the statements of its nodes.
+struct SqliteBackend::Batch : BatchCache {
+    quint64 backendId = 0;
+    std::shared_ptr<const tsql::Program> program;
+    std::unordered_map<const tsql::Node*, Prepared*> prepared;
+};
+
+SqliteBackend::SqliteBackend(const QString& mainFile, const QString& buhFile) : id_(nextBackendId++)
 {
     // Messages name a file by its name only: the path is part of the connection string.
     if (!QFileInfo::exists(mainFile))
@@ -164,8 +186,10 @@ SqliteBackend::SqliteBackend(const QString& mainFile, const QString& buhFile)
                       QStringLiteral("open"));
     const QByteArray path = mainFile.toUtf8();
     // URI names are honoured so that ATTACH can ask for an existing file (mode=rw).
+    // No mutex of SQLite's own: every use of the handle is under the connection's mutex
+    // (see Backend), and SQLite's would be taken again for every value read of every row.
     const int rc = sqlite3_open_v2(path.constData(), &h_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = h_ ? QString::fromUtf8(sqlite3_errmsg(h_)) : QStringLiteral("нет памяти");
         sqlite3_close_v2(h_);
@@ -214,6 +238,8 @@ void SqliteBackend::attachBuh(const QString& buhFile)
     // SQLite's text would quote the path.
     if (rc != SQLITE_DONE)
         buhUnavailable_ = QStringLiteral("База данных бухгалтерии недоступна: файл %1 не открывается").arg(name);
+    else // as the main file: a read then costs no lock of the file and no look for a journal
+        sqlite3_exec(h_, "PRAGMA Buh.journal_mode=WAL", nullptr, nullptr, nullptr);
 }
 
 SqliteBackend::~SqliteBackend()
@@ -262,10 +288,17 @@ void SqliteBackend::fail(Frame& f, const QString& sql)
     throw DbError(QString::fromUtf8(sqlite3_errmsg(h_)), f.component, sql, {sqlite3_extended_errcode(h_), {}});
 }
 
-sqlite3_stmt* SqliteBackend::prepare(const QString& sql, Frame& f)
+SqliteBackend::Prepared& SqliteBackend::prepare(const QString& sql, Frame& f)
 {
-    if (sqlite3_stmt* st = cache_.value(sql))
-        return st;
+    if (Prepared* p = cache_.value(sql).get())
+        return *p;
+    std::shared_ptr<Prepared> p = compile(sql, f);
+    cache_.insert(sql, p);
+    return *p;
+}
+
+std::shared_ptr<SqliteBackend::Prepared> SqliteBackend::compile(const QString& sql, Frame& f)
+{
     sqlite3_stmt* st = nullptr;
     const QByteArray u = sql.toUtf8();
     const char* tail = nullptr;
@@ -273,40 +306,70 @@ sqlite3_stmt* SqliteBackend::prepare(const QString& sql, Frame& f)
         sqlite3_finalize(st);
         fail(f, sql);
     }
-    if (tail && *tail)
-        throw DbError(QStringLiteral("Лишний текст после оператора: %1").arg(QString::fromUtf8(tail).left(60)), f.component, sql);
-    cache_.insert(sql, st);
-    return st;
-}
-
-void SqliteBackend::bind(sqlite3_stmt* st, Frame& f)
-{
+    if (tail && *tail) {
+        const QString rest = QString::fromUtf8(tail).left(60);
+        sqlite3_finalize(st);
+        throw DbError(QStringLiteral("Лишний текст после оператора: %1").arg(rest), f.component, sql);
+    }
+    auto p = std::make_shared<Prepared>();
+    p->st = st;
+    p->sql = sql;
+    p->reprepares = -1; // columns read at the first run
     const int n = sqlite3_bind_parameter_count(st);
     for (int i = 1; i <= n; ++i) {
         const char* rawName = sqlite3_bind_parameter_name(st, i);
-        if (!rawName)
+        if (!rawName) {
+            sqlite3_finalize(st);
             throw DbError(QStringLiteral("Безымянный параметр в запросе"), f.component);
+        }
         const QString name = QString::fromUtf8(rawName);
+        const bool variable = name.startsWith(u'@');
+        p->inputs.push_back(Prepared::Slot{variable, variable ? name : name.mid(1)});
+    }
+    return p;
+}
+
+SqliteBackend::Prepared& SqliteBackend::prepareNode(const Node& n, Frame& f)
+{
+    if (!f.batch)
+        return prepare(n.sql, f);
+    Prepared*& slot = f.batch->prepared[&n];
+    if (!slot)
+        slot = &prepare(n.sql, f);
+    return *slot;
+}
+
+void SqliteBackend::bind(const Prepared& p, Frame& f)
+{
+    sqlite3_stmt* st = p.st;
+    for (size_t k = 0; k < p.inputs.size(); ++k) {
+        const Prepared::Slot& slot = p.inputs[k];
+        const int i = int(k) + 1;
         QVariant value;
-        if (name.startsWith(u'@')) {
-            const auto it = f.vars.constFind(name);
-            if (it == f.vars.cend()) {
-                if (name == QLatin1String("@__fetch_status"))
+        if (slot.variable) {
+            const Var* it = f.vars.find(slot.name);
+            if (!it) {
+                if (slot.name == QLatin1String("@__fetch_status"))
                     throw DbError(QStringLiteral("@@FETCH_STATUS до первого FETCH"), f.component);
-                throw DbError(QStringLiteral("Не объявлена переменная %1").arg(name), f.component);
+                throw DbError(QStringLiteral("Не объявлена переменная %1").arg(slot.name), f.component);
             }
             value = it->value;
         } else {
-            const QString bare = name.mid(1);
-            bool found = false;
-            for (const auto& [k, v] : *f.params)
-                if (k.compare(bare, Qt::CaseInsensitive) == 0) {
-                    value = toSqliteValue(v);
-                    found = true;
-                    break;
-                }
-            if (!found)
-                throw DbError(QStringLiteral("Не задан параметр :%1").arg(bare), f.component);
+            // A query passes its parameters in the same order every run: where the name
+            // stood last time is looked at first, the list searched only when it moved.
+            const Params& params = *f.params;
+            const auto matches = [&](size_t at) {
+                return at < params.size() && params[at].first.compare(slot.name, Qt::CaseInsensitive) == 0;
+            };
+            if (!matches(slot.hint)) {
+                size_t at = 0;
+                while (at < params.size() && !matches(at))
+                    ++at;
+                if (at == params.size())
+                    throw DbError(QStringLiteral("Не задан параметр :%1").arg(slot.name), f.component);
+                slot.hint = at;
+            }
+            value = toSqliteValue(params[slot.hint].second);
         }
         int rc = SQLITE_OK;
         if (value.isNull() || !value.isValid()) {
@@ -323,7 +386,7 @@ void SqliteBackend::bind(sqlite3_stmt* st, Frame& f)
             rc = sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         }
         if (rc != SQLITE_OK)
-            fail(f, name);
+            fail(f, slot.name);
     }
 }
 
@@ -339,46 +402,56 @@ SqliteBackend::Profile SqliteBackend::profile()
                    profTransactionNs.load()};
 }
 
-RawResult SqliteBackend::stepAll(sqlite3_stmt* st, Frame& f, const QString& sql)
+Result SqliteBackend::stepAll(Prepared& p, Frame& f, int extra)
 {
     QElapsedTimer timer;
     if (profiling)
         timer.start();
+    sqlite3_stmt* const st = p.st;
     struct Reset {
         sqlite3_stmt* st;
-        ~Reset() { sqlite3_reset(st); sqlite3_clear_bindings(st); }
+        ~Reset() { sqlite3_reset(st); } // every parameter is bound again by the next run
     } reset{st};
-    RawResult r;
-    const int cols = sqlite3_column_count(st);
-    if (cols > 0) {
-        r.hasResultSet = true;
-        r.fields.reserve(size_t(cols));
+    // The first step comes before the columns are looked at: it prepares the statement
+    // anew when a table it reads was made again since, and the columns may differ then.
+    int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        fail(f, p.sql);
+    // The columns are read once per statement, again only when SQLite prepared it anew.
+    const int reprepares = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (!p.columns || p.reprepares != reprepares) {
+        const int cols = sqlite3_column_count(st);
+        auto fields = std::make_shared<std::vector<FieldDef>>();
+        fields->reserve(size_t(cols));
         for (int c = 0; c < cols; ++c) {
             FieldDef fd;
             fd.name = QString::fromUtf8(sqlite3_column_name(st, c));
-            const char* decl = sqlite3_column_decltype(st, c);
-            if (decl) {
+            if (const char* decl = sqlite3_column_decltype(st, c)) {
                 const QString d = QString::fromUtf8(decl);
                 fd.type = fieldTypeFromDeclared(d);
                 fd.size = declaredWidth(d);
             }
-            r.fields.push_back(fd);
+            fields->push_back(std::move(fd));
         }
+        p.columns = std::move(fields);
+        p.reprepares = reprepares;
     }
-    for (;;) {
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            fail(f, sql);
+    const int cols = int(p.columns->size());
+    Result r;
+    if (cols > 0) {
+        r.hasResultSet = true;
+        r.fields = p.columns;
+        r.rows = CellTable(cols + extra);
+    }
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         if (cols == 0)
             continue;
-        std::vector<QVariant> row;
-        row.reserve(size_t(cols));
+        Cell* cells = r.rows.appendRow();
         for (int c = 0; c < cols; ++c)
-            row.push_back(columnValue(st, c));
-        r.rows.push_back(std::move(row));
+            readCell(r.rows, cells[c], st, c);
     }
+    if (rc != SQLITE_DONE)
+        fail(f, p.sql);
     if (cols == 0)
         r.rowsAffected = sqlite3_changes64(h_);
     if (profiling) {
@@ -388,33 +461,46 @@ RawResult SqliteBackend::stepAll(sqlite3_stmt* st, Frame& f, const QString& sql)
     return r;
 }
 
-QVariant SqliteBackend::scalar(const QString& sql, Frame& f)
+QVariant SqliteBackend::scalar(const Node& n, Frame& f)
 {
-    sqlite3_stmt* st = prepare(sql, f);
-    bind(st, f);
-    RawResult r = stepAll(st, f, sql);
-    if (r.rows.empty() || r.rows.front().empty())
+    Prepared& p = prepareNode(n, f);
+    bind(p, f);
+    Result r = stepAll(p, f);
+    if (r.rows.empty() || r.rows.width() == 0)
         return QVariant();
-    return r.rows.front().front();
+    return r.rows.value(0, 0);
 }
 
 void SqliteBackend::assign(Frame& f, const QString& var, const QVariant& value)
 {
-    auto it = f.vars.find(var);
-    if (it == f.vars.end())
+    Var* it = f.vars.find(var);
+    if (!it)
         throw DbError(QStringLiteral("Не объявлена переменная %1").arg(var), f.component);
     it->value = convertForType(it->type, toSqliteValue(value));
 }
 
 RawResult SqliteBackend::execute(const QString& component, const QString& text, const Params& params)
 {
+    std::shared_ptr<BatchCache> once;
+    return toRawResult(run(component, text, params, once, 0));
+}
+
+Result SqliteBackend::run(const QString& component, const QString& text, const Params& params,
+                          std::shared_ptr<BatchCache>& cache, int extra)
+{
     if (!buhUnavailable_.isEmpty() && namesBuh(text))
         throw DbError(buhUnavailable_, component, QStringLiteral("execute"), {SQLITE_CANTOPEN, {}});
-    std::shared_ptr<const tsql::Program> program;
-    try {
-        program = tsql::translate(text);
-    } catch (const tsql::Error& e) {
-        throw DbError(e.message(), component, QStringLiteral("translate"));
+    auto* batch = dynamic_cast<Batch*>(cache.get());
+    if (!batch || batch->backendId != id_) {
+        auto fresh = std::make_shared<Batch>();
+        fresh->backendId = id_;
+        try {
+            fresh->program = tsql::translate(text);
+        } catch (const tsql::Error& e) {
+            throw DbError(e.message(), component, QStringLiteral("translate"));
+        }
+        batch = fresh.get();
+        cache = std::move(fresh);
     }
     QElapsedTimer timer;
     if (profiling)
@@ -422,7 +508,10 @@ RawResult SqliteBackend::execute(const QString& component, const QString& text, 
     Frame f;
     f.params = &params;
     f.component = component;
-    run(program->nodes, f);
+    f.batch = batch;
+    f.extra = extra;
+    const std::shared_ptr<const tsql::Program> program = batch->program; // alive while it runs
+    runNodes(program->nodes, f);
     if (profiling) {
         profBatches += 1;
         profBatchNs += timer.nsecsElapsed();
@@ -430,7 +519,7 @@ RawResult SqliteBackend::execute(const QString& component, const QString& text, 
     return std::move(f.result);
 }
 
-void SqliteBackend::run(const std::vector<Node>& nodes, Frame& f)
+void SqliteBackend::runNodes(const std::vector<Node>& nodes, Frame& f)
 {
     for (const Node& n : nodes)
         runNode(n, f);
@@ -440,9 +529,9 @@ void SqliteBackend::runNode(const Node& n, Frame& f)
 {
     switch (n.kind) {
     case Node::Kind::Sql: {
-        sqlite3_stmt* st = prepare(n.sql, f);
-        bind(st, f);
-        RawResult r = stepAll(st, f, n.sql);
+        Prepared& p = prepareNode(n, f);
+        bind(p, f);
+        Result r = stepAll(p, f, f.extra);
         if (r.hasResultSet) {
             const qint64 affected = f.result.rowsAffected;
             f.result = std::move(r);
@@ -468,43 +557,44 @@ void SqliteBackend::runNode(const Node& n, Frame& f)
                 throw DbError(QStringLiteral("Не задан параметр :%1").arg(n.param), f.component);
             assign(f, n.var, value);
         } else {
-            assign(f, n.var, scalar(n.sql, f));
+            assign(f, n.var, scalar(n, f));
         }
         break;
     case Node::Kind::SelectAssign: {
-        sqlite3_stmt* st = prepare(n.sql, f);
-        bind(st, f);
-        RawResult r = stepAll(st, f, n.sql);
+        Prepared& p = prepareNode(n, f);
+        bind(p, f);
+        Result r = stepAll(p, f);
         if (!r.rows.empty())
-            for (int i = 0; i < n.vars.size() && i < int(r.rows.back().size()); ++i)
-                assign(f, n.vars[i], r.rows.back()[size_t(i)]);
+            for (int i = 0; i < n.vars.size() && i < r.rows.width(); ++i)
+                assign(f, n.vars[i], r.rows.value(r.rows.rowCount() - 1, i));
         break;
     }
     case Node::Kind::SelectInto: {
-        sqlite3_stmt* st = prepare(n.sql, f);
-        bind(st, f);
+        Prepared& p = prepareNode(n, f);
+        sqlite3_stmt* st = p.st;
+        bind(p, f);
         QStringList decls;
         const int cols = sqlite3_column_count(st);
         for (int c = 0; c < cols; ++c) {
             const char* d = sqlite3_column_decltype(st, c);
             decls << (d ? QString::fromUtf8(d) : QString());
         }
-        RawResult r = stepAll(st, f, n.sql);
+        Result r = stepAll(p, f);
         QStringList defs, marks;
         for (int c = 0; c < cols; ++c) {
             QString type = decls[c];
             if (type.isEmpty()) {
                 // An expression column: the type its values have.
                 bool anyInt = false, anyReal = false, anyText = false;
-                for (const auto& row : r.rows) {
-                    const QVariant& v = row[size_t(c)];
-                    if (v.typeId() == QMetaType::LongLong) anyInt = true;
-                    else if (v.typeId() == QMetaType::Double) anyReal = true;
-                    else if (v.typeId() == QMetaType::QString) anyText = true;
+                for (size_t row = 0; row < r.rows.rowCount(); ++row) {
+                    const Cell::Kind k = r.rows.row(row)[c].kind;
+                    if (k == Cell::Kind::Int) anyInt = true;
+                    else if (k == Cell::Kind::Float) anyReal = true;
+                    else if (k == Cell::Kind::Text) anyText = true;
                 }
                 type = anyText ? QStringLiteral("varchar") : anyReal ? QStringLiteral("float") : anyInt ? QStringLiteral("int") : QString();
             }
-            QString def = u'"' + r.fields[size_t(c)].name + QStringLiteral("\" ") + type;
+            QString def = u'"' + (*r.fields)[size_t(c)].name + QStringLiteral("\" ") + type;
             if (fieldTypeFromDeclared(type) == FieldType::Text)
                 def += QStringLiteral(" COLLATE TSQL_CI");
             defs << def;
@@ -515,11 +605,13 @@ void SqliteBackend::runNode(const Node& n, Frame& f)
         Params none;
         inner.params = &none;
         inner.component = f.component;
-        sqlite3_stmt* create = prepare(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(quoted, defs.join(QStringLiteral(", "))), inner);
-        stepAll(create, inner, n.table);
         // The create statement is not reused: its text names the columns of this run.
         const QString createSql = QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(quoted, defs.join(QStringLiteral(", ")));
-        sqlite3_finalize(cache_.take(createSql));
+        {
+            const std::shared_ptr<Prepared> create = compile(createSql, inner);
+            struct Fin { sqlite3_stmt* s; ~Fin() { sqlite3_finalize(s); } } fin{create->st};
+            stepAll(*create, inner);
+        }
         const QString insertSql = QStringLiteral("INSERT INTO temp.%1 VALUES (%2)").arg(quoted, marks.join(u','));
         sqlite3_stmt* ins = nullptr;
         const QByteArray u = insertSql.toUtf8();
@@ -528,14 +620,18 @@ void SqliteBackend::runNode(const Node& n, Frame& f)
             fail(f, insertSql);
         }
         struct Fin { sqlite3_stmt* s; ~Fin() { sqlite3_finalize(s); } } fin{ins};
-        for (const auto& row : r.rows) {
+        for (size_t row = 0; row < r.rows.rowCount(); ++row) {
+            const Cell* cells = r.rows.row(row);
             for (int c = 0; c < cols; ++c) {
-                const QVariant& v = row[size_t(c)];
-                if (v.isNull()) sqlite3_bind_null(ins, c + 1);
-                else if (v.typeId() == QMetaType::LongLong) sqlite3_bind_int64(ins, c + 1, v.toLongLong());
-                else if (v.typeId() == QMetaType::Double) sqlite3_bind_double(ins, c + 1, v.toDouble());
-                else {
-                    const QByteArray t = v.toString().toUtf8();
+                const Cell& v = cells[c];
+                if (v.kind == Cell::Kind::Null) sqlite3_bind_null(ins, c + 1);
+                else if (v.kind == Cell::Kind::Int) sqlite3_bind_int64(ins, c + 1, v.i);
+                else if (v.kind == Cell::Kind::Float) sqlite3_bind_double(ins, c + 1, v.d);
+                else if (v.kind == Cell::Kind::Text) {
+                    const std::string_view t = r.rows.textOf(v);
+                    sqlite3_bind_text(ins, c + 1, t.data(), int(t.size()), SQLITE_TRANSIENT);
+                } else {
+                    const QByteArray t = r.rows.value(v).toString().toUtf8();
                     sqlite3_bind_text(ins, c + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
                 }
             }
@@ -543,26 +639,26 @@ void SqliteBackend::runNode(const Node& n, Frame& f)
                 fail(f, insertSql);
             sqlite3_reset(ins);
         }
-        f.result.rowsAffected = qint64(r.rows.size());
+        f.result.rowsAffected = qint64(r.rows.rowCount());
         break;
     }
     case Node::Kind::If:
-        if (isTrue(scalar(n.sql, f)))
-            run(n.body, f);
+        if (isTrue(scalar(n, f)))
+            runNodes(n.body, f);
         else
-            run(n.elseBody, f);
+            runNodes(n.elseBody, f);
         break;
     case Node::Kind::While: {
         long guard = 0;
-        while (isTrue(scalar(n.sql, f))) {
+        while (isTrue(scalar(n, f))) {
             if (++guard > 100000000L)
                 throw DbError(QStringLiteral("Бесконечный цикл WHILE"), f.component);
-            run(n.body, f);
+            runNodes(n.body, f);
         }
         break;
     }
     case Node::Kind::Block:
-        run(n.body, f);
+        runNodes(n.body, f);
         break;
     case Node::Kind::SetDateFormat:
         session_.dayFirst = n.dayFirst;
@@ -570,7 +666,7 @@ void SqliteBackend::runNode(const Node& n, Frame& f)
     case Node::Kind::Ignore:
         break;
     case Node::Kind::CursorSet: {
-        if (!f.vars.contains(n.var))
+        if (!f.vars.find(n.var))
             throw DbError(QStringLiteral("Не объявлена переменная %1").arg(n.var), f.component);
         Cursor c;
         c.sql = n.sql;
@@ -581,9 +677,9 @@ void SqliteBackend::runNode(const Node& n, Frame& f)
         auto it = f.cursors.find(n.var);
         if (it == f.cursors.end())
             throw DbError(QStringLiteral("Курсор %1 не задан").arg(n.var), f.component);
-        sqlite3_stmt* st = prepare(it->sql, f);
-        bind(st, f);
-        RawResult r = stepAll(st, f, it->sql);
+        Prepared& p = prepare(it->sql, f);
+        bind(p, f);
+        Result r = stepAll(p, f);
         it->rows = std::move(r.rows);
         it->pos = -1;
         it->open = true;
@@ -593,7 +689,7 @@ void SqliteBackend::runNode(const Node& n, Frame& f)
         auto it = f.cursors.find(n.var);
         if (it == f.cursors.end() || !it->open)
             throw DbError(QStringLiteral("Курсор %1 не открыт").arg(n.var), f.component);
-        const int count = int(it->rows.size());
+        const int count = int(it->rows.rowCount());
         int pos = it->pos;
         if (n.fetch == QLatin1String("first")) pos = 0;
         else if (n.fetch == QLatin1String("last")) pos = count - 1;
@@ -603,11 +699,10 @@ void SqliteBackend::runNode(const Node& n, Frame& f)
         it->pos = std::clamp(pos, -1, count);
         f.vars.insert(QStringLiteral("@__fetch_status"), Var{QStringLiteral("int"), qlonglong(ok ? 0 : -1)});
         if (ok) {
-            const auto& row = it->rows[size_t(pos)];
-            if (n.vars.size() != int(row.size()))
+            if (n.vars.size() != it->rows.width())
                 throw DbError(QStringLiteral("Число переменных в FETCH не совпадает с числом столбцов курсора"), f.component);
             for (int i = 0; i < n.vars.size(); ++i)
-                assign(f, n.vars[i], row[size_t(i)]);
+                assign(f, n.vars[i], it->rows.value(size_t(pos), i));
         }
         break;
     }

@@ -24,6 +24,8 @@ public:
     ~SqliteBackend() override;
 
     RawResult execute(const QString& component, const QString& tsql, const Params& params) override;
+    Result run(const QString& component, const QString& tsql, const Params& params,
+               std::shared_ptr<BatchCache>& cache, int extra) override;
     void beginTransaction() override;
     void commit() override;
     void rollback() override;
@@ -48,27 +50,69 @@ private:
         QString type;
         QVariant value;
     };
+    // A batch's variables: a handful, looked up by their exact name (as QHash did) without
+    // a table to allocate for every run.
+    class Vars {
+    public:
+        Var* find(const QString& name)
+        {
+            for (auto& [k, v] : vars_)
+                if (k == name)
+                    return &v;
+            return nullptr;
+        }
+        void insert(const QString& name, Var v)
+        {
+            if (Var* old = find(name))
+                *old = std::move(v);
+            else
+                vars_.emplace_back(name, std::move(v));
+        }
+    private:
+        std::vector<std::pair<QString, Var>> vars_;
+    };
     struct Cursor {
         QString sql;
-        std::vector<std::vector<QVariant>> rows;
+        CellTable rows;
         int pos = -1;
         bool open = false;
     };
+    // A prepared statement with what is read of it once: its columns and, for each of its
+    // parameters, whether a T-SQL variable or a named parameter feeds it.
+    struct Prepared {
+        sqlite3_stmt* st = nullptr;   // finalised with the connection (finalizeStatements)
+        QString sql;
+        std::shared_ptr<const std::vector<FieldDef>> columns;
+        int reprepares = 0;           // SQLite's count when the columns were read
+        struct Slot {
+            bool variable = false;    // "@name"
+            QString name;             // the variable with its '@'; a parameter without its ':'
+            mutable size_t hint = 0;  // where the parameter stood in the last run's list
+        };
+        std::vector<Slot> inputs;
+    };
+    struct Batch;
     struct Frame {
         const Params* params = nullptr;
         QString component;
-        QHash<QString, Var> vars;
+        Batch* batch = nullptr;
+        int extra = 0;
+        Vars vars;
         QHash<QString, Cursor> cursors;
-        RawResult result;
+        Result result;
     };
 
-    void run(const std::vector<tsql::Node>& nodes, Frame& f);
+    void runNodes(const std::vector<tsql::Node>& nodes, Frame& f);
     void runNode(const tsql::Node& n, Frame& f);
-    sqlite3_stmt* prepare(const QString& sql, Frame& f);
-    void bind(sqlite3_stmt* st, Frame& f);
-    // Steps a bound statement to the end; rows are collected when it has columns.
-    RawResult stepAll(sqlite3_stmt* st, Frame& f, const QString& sql);
-    QVariant scalar(const QString& sql, Frame& f);
+    Prepared& prepare(const QString& sql, Frame& f);   // kept for the connection's life
+    std::shared_ptr<Prepared> compile(const QString& sql, Frame& f); // not kept
+    // The statement of a node of the batch being run, looked up by text only the first time.
+    Prepared& prepareNode(const tsql::Node& n, Frame& f);
+    void bind(const Prepared& p, Frame& f);
+    // Steps a bound statement to the end; rows are collected when it has columns, each
+    // `extra` cells wider.
+    Result stepAll(Prepared& p, Frame& f, int extra = 0);
+    QVariant scalar(const tsql::Node& n, Frame& f);
     void assign(Frame& f, const QString& var, const QVariant& value);
     void simple(const char* sql);
     void attachBuh(const QString& buhFile);
@@ -76,7 +120,8 @@ private:
 
     sqlite3* h_ = nullptr;
     sqlite::Session session_;
-    QHash<QString, sqlite3_stmt*> cache_;
+    QHash<QString, std::shared_ptr<Prepared>> cache_;
+    const quint64 id_;   // tells this connection's batch caches from an earlier one's
     QString buhUnavailable_; // why Buh is not attached; empty when it is (or none was named)
 };
 

@@ -1,0 +1,275 @@
+// What a query keeps between runs (its translated batch, its statements, their columns and
+// the merged field list) against the real embedded database: a changed text, a table made
+// again with other columns and a reopened connection are run afresh. And the cells that
+// results are held in: every value reads back as it was stored, and the conversion of a
+// cell to a field type agrees with convertToFieldType.
+
+#include "Connection.h"
+#include "DbError.h"
+#include "Money.h"
+#include "Query.h"
+#include "TestSupport.h"
+#include "Types.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+
+std::string show(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return "Money " + v.value<Money>().toString(4).toStdString();
+    return std::string(v.typeName() ? v.typeName() : "invalid") + " " + v.toString().toStdString()
+        + (v.isNull() ? " (null)" : "");
+}
+
+// Same type, same nullness, same value (dates with their time spec).
+bool same(const QVariant& a, const QVariant& b)
+{
+    if (a.isValid() != b.isValid() || a.isNull() != b.isNull() || a.metaType() != b.metaType())
+        return false;
+    if (!a.isValid())
+        return true;
+    if (a.typeId() == QMetaType::Double) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return (std::isnan(x) && std::isnan(y)) || std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    if (a.typeId() == QMetaType::QDateTime)
+        return a.toDateTime() == b.toDateTime() && a.toDateTime().timeSpec() == b.toDateTime().timeSpec()
+            && a.toDateTime().date() == b.toDateTime().date() && a.toDateTime().time() == b.toDateTime().time();
+    if (a.typeId() == QMetaType::QString)
+        return a.toString() == b.toString() && a.toString().isNull() == b.toString().isNull();
+    return a == b;
+}
+
+class QueryCache : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        demo = testing_support::makeDemoDb(0);
+        conn = testing_support::openDemo(*demo);
+    }
+    std::unique_ptr<testing_support::DemoDb> demo;
+    std::unique_ptr<db::Connection> conn;
+};
+
+TEST_F(QueryCache, EveryWayOfChangingTheTextRunsTheNewText)
+{
+    db::Query q(*conn, QStringLiteral("probe"), {QStringLiteral("SELECT 1 AS a"), QStringLiteral("-- end")});
+    EXPECT_EQ(q.open().field(QStringLiteral("a")).asInt(), 1);
+    EXPECT_EQ(q.open().field(QStringLiteral("a")).asInt(), 1); // the kept batch, run again
+
+    q.setLine(0, QStringLiteral("SELECT 2 AS a"));
+    EXPECT_EQ(q.open().field(QStringLiteral("a")).asInt(), 2);
+
+    q.setLineFromEnd(2, QStringLiteral("SELECT 'x' AS b, 3 AS c"));
+    db::Dataset& d = q.open();
+    ASSERT_EQ(d.fieldCount(), 2);
+    EXPECT_EQ(d.fieldDef(0).name, QStringLiteral("b"));
+    EXPECT_EQ(d.field(QStringLiteral("c")).asInt(), 3);
+
+    q.sql()[0] = QStringLiteral("SELECT 4 AS d");
+    EXPECT_EQ(q.open().field(QStringLiteral("d")).asInt(), 4);
+
+    q.setSql({QStringLiteral("SELECT 5 AS e")});
+    EXPECT_EQ(q.open().field(QStringLiteral("e")).asInt(), 5);
+    EXPECT_EQ(q.text(), QStringLiteral("SELECT 5 AS e"));
+
+    // A line set back to what it was: the same text as before.
+    q.setLine(0, QStringLiteral("SELECT 5 AS e"));
+    EXPECT_EQ(q.open().field(QStringLiteral("e")).asInt(), 5);
+}
+
+TEST_F(QueryCache, ParametersAreBoundAnewOnEveryRun)
+{
+    db::Query q(*conn, QStringLiteral("probe"), {QStringLiteral("SELECT :[Value] + 1 AS v, :name AS n")});
+    for (int i : {1, 10, -3}) {
+        q.setParam(QStringLiteral("value"), i);
+        q.setParam(QStringLiteral("NAME"), QStringLiteral("Имя %1").arg(i));
+        db::Dataset& d = q.open();
+        EXPECT_EQ(d.field(QStringLiteral("v")).asInt(), i + 1);
+        EXPECT_EQ(d.field(QStringLiteral("n")).asString(), QStringLiteral("Имя %1").arg(i));
+    }
+    const int at = q.paramIndex(QStringLiteral(":[value]"));
+    EXPECT_EQ(q.paramIndex(QStringLiteral("Value")), at); // one parameter, however named
+    q.setParamAt(at, 41);
+    EXPECT_EQ(q.open().field(QStringLiteral("v")).asInt(), 42);
+    q.clearParams();
+    EXPECT_THROW(q.open(), db::DbError); // no value for :Value any more
+}
+
+TEST_F(QueryCache, ATableMadeAgainWithOtherColumnsIsReadWithItsNewColumns)
+{
+    db::Query make(*conn, QStringLiteral("make"),
+                   {QStringLiteral("CREATE TABLE #probe (x int)"), QStringLiteral("INSERT INTO #probe VALUES (7)")});
+    make.exec();
+    db::Query read(*conn, QStringLiteral("read"), {QStringLiteral("SELECT * FROM #probe")});
+    db::Dataset& first = read.open();
+    ASSERT_EQ(first.fieldCount(), 1);
+    EXPECT_EQ(first.fieldDef(0).type, db::FieldType::Int);
+    EXPECT_EQ(first.field(QStringLiteral("x")).asInt(), 7);
+
+    db::Query again(*conn, QStringLiteral("again"),
+                    {QStringLiteral("DROP TABLE #probe"), QStringLiteral("CREATE TABLE #probe (y varchar(5), z decimal(18,2))"),
+                     QStringLiteral("INSERT INTO #probe VALUES ('абв', 1.25)")});
+    again.exec();
+    db::Dataset& second = read.open(); // the same text, the same query object
+    ASSERT_EQ(second.fieldCount(), 2);
+    EXPECT_EQ(second.fieldDef(0).name, QStringLiteral("y"));
+    EXPECT_EQ(second.fieldDef(0).type, db::FieldType::Text);
+    EXPECT_EQ(second.fieldDef(0).size, 5);
+    EXPECT_EQ(second.fieldDef(1).type, db::FieldType::Money);
+    EXPECT_EQ(second.field(QStringLiteral("y")).asString(), QStringLiteral("абв"));
+    EXPECT_EQ(second.field(QStringLiteral("z")).asMoney(), Money::fromScaled(12500));
+}
+
+TEST_F(QueryCache, AReopenedConnectionPreparesItsStatementsAgain)
+{
+    db::Query q(*conn, QStringLiteral("probe"), {QStringLiteral("SELECT count(*) AS n FROM sprTovar WHERE PNT > :p")});
+    q.setParam(QStringLiteral("p"), 0);
+    const qint64 n = q.open().field(QStringLiteral("n")).asInt();
+    ASSERT_GT(n, 0);
+    q.close();
+    for (int round = 0; round < 3; ++round) {
+        conn->close();
+        conn->open();
+        EXPECT_EQ(q.open().field(QStringLiteral("n")).asInt(), n) << round;
+        EXPECT_EQ(q.exec(), -1) << round; // a select changes nothing, as before the reopening
+    }
+}
+
+TEST_F(QueryCache, DefinedAndCalculatedFieldsApplyToTheKeptFieldList)
+{
+    db::Query q(*conn, QStringLiteral("probe"), {QStringLiteral("SELECT 1 AS a, '2.50' AS b")});
+    EXPECT_EQ(q.open().fieldDef(1).type, db::FieldType::Unknown); // an expression: no declared type
+    q.defineField(QStringLiteral("B"), db::FieldType::Money, 0, true);
+    db::Dataset& d = q.open();
+    EXPECT_EQ(d.fieldDef(1).type, db::FieldType::Money);
+    EXPECT_TRUE(d.fieldDef(1).readOnly);
+    EXPECT_EQ(d.field(QStringLiteral("b")).value().value<Money>(), Money::fromScaled(25000));
+    q.addCalcField(QStringLiteral("twice"), db::FieldType::Money);
+    q.setOnCalcFields([](db::Dataset& ds) {
+        const Money b = ds.field(QStringLiteral("b")).asMoney();
+        ds.field(QStringLiteral("twice")).setValue(QVariant::fromValue(b + b));
+    });
+    for (int run = 0; run < 2; ++run) {
+        db::Dataset& c = q.open();
+        ASSERT_EQ(c.fieldCount(), 3);
+        EXPECT_TRUE(c.fieldDef(2).calculated);
+        EXPECT_EQ(c.field(QStringLiteral("twice")).asMoney(), Money::fromScaled(50000));
+    }
+}
+
+// ---- cells ----
+
+std::vector<QVariant> sampleValues()
+{
+    QDateTime utc(QDate(2026, 11, 5), QTime(10, 20, 30), Qt::UTC);
+    QDateTime offset(QDate(2026, 11, 5), QTime(10, 20, 30), Qt::OffsetFromUTC, 3 * 3600);
+    return {
+        QVariant(),
+        QVariant(QMetaType::fromType<qlonglong>()), // a typed null
+        QVariant(true),
+        QVariant(false),
+        QVariant(qlonglong(0)),
+        QVariant(qlonglong(-5)),
+        QVariant(std::numeric_limits<qlonglong>::max()),
+        QVariant(std::numeric_limits<qlonglong>::min()),
+        QVariant(int(7)),
+        QVariant(1.5),
+        QVariant(-0.0),
+        QVariant(std::numeric_limits<double>::infinity()),
+        QVariant::fromValue(Money::fromScaled(-123456789)),
+        QVariant::fromValue(Money::fromScaled(std::numeric_limits<qint64>::min() + 1)),
+        QVariant(QString()),
+        QVariant(QStringLiteral("")),
+        QVariant(QStringLiteral("Привет, мир")),
+        QVariant(QString(70000, u'ж')), // longer than a block of texts
+        QVariant(QStringLiteral("*")),
+        QVariant(QDateTime(QDate(2026, 11, 5), QTime(10, 20, 30, 123))),
+        QVariant(QDateTime(QDate(1753, 1, 1), QTime(0, 0))),
+        QVariant(utc),
+        QVariant(offset),
+        QVariant(QDateTime()),
+        QVariant(QDate(2026, 11, 5)),
+        QVariant(QByteArray("\x00\x01zz", 4)),
+    };
+}
+
+TEST(Cells, EveryValueReadsBackAsItWasStored)
+{
+    const std::vector<QVariant> values = sampleValues();
+    db::CellTable t(int(values.size()));
+    for (int r = 0; r < 600; ++r) { // more than one block of rows
+        db::Cell* cells = t.appendRow();
+        for (size_t c = 0; c < values.size(); ++c)
+            t.set(cells[c], values[(c + size_t(r)) % values.size()]);
+    }
+    const db::CellTable copy = t;
+    for (const db::CellTable* table : {static_cast<const db::CellTable*>(&t), &copy})
+        for (size_t r = 0; r < table->rowCount(); r += 97)
+            for (int c = 0; c < table->width(); ++c) {
+                const QVariant& want = values[(size_t(c) + r) % values.size()];
+                const QVariant got = table->value(r, c);
+                EXPECT_TRUE(same(got, want)) << r << "," << c << ": " << show(got) << " for " << show(want);
+            }
+    // An overwritten cell holds the new value; its neighbours keep theirs.
+    t.set(3, 4, QVariant(QStringLiteral("новый")));
+    EXPECT_TRUE(same(t.value(3, 4), QVariant(QStringLiteral("новый"))));
+    EXPECT_TRUE(same(t.value(3, 5), values[(5 + 3) % values.size()]));
+    EXPECT_TRUE(same(copy.value(3, 4), values[(4 + 3) % values.size()])); // the copy is its own
+}
+
+TEST(Cells, ConvertingACellAgreesWithConvertingItsValue)
+{
+    std::vector<QVariant> raws = sampleValues();
+    for (const char* text : {"2026-11-05 10:20:30", "2026-11-05 10:20", "2026-11-05", "2026-02-30 00:00:00",
+                             "2026-11-05T10:20:30", " 2026-11-05 10:20:30", "2026-11-05 24:00:00", "0000-01-01 00:00:00",
+                             "12.34565", "40.36185", " 7 ", "1e3", "abc", "true", "False", "0", "-0", "99999999999999999999",
+                             "922337203685477.5808", "5.00"})
+        raws.emplace_back(QString::fromLatin1(text));
+    for (double d : {40.36185, 0.5, -2.00005, 1e300, 9.2233720368547758e18, std::nan(""), 3.0, -0.0})
+        raws.emplace_back(d);
+    for (qlonglong i : {qlonglong(1), qlonglong(-1), qlonglong(922337203685477), qlonglong(922337203685478),
+                        std::numeric_limits<qlonglong>::min()})
+        raws.emplace_back(i);
+    const db::FieldType types[] = {db::FieldType::Unknown, db::FieldType::Bool, db::FieldType::Int,
+                                   db::FieldType::Float, db::FieldType::Money, db::FieldType::Text,
+                                   db::FieldType::DateTime};
+    for (const QVariant& raw : raws)
+        for (db::FieldType type : types) {
+            db::CellTable t(1);
+            db::Cell& cell = t.appendRow()[0];
+            t.set(cell, raw);
+            db::convertCell(t, cell, type);
+            const QVariant want = db::convertToFieldType(raw, type);
+            const QVariant got = t.value(cell);
+            EXPECT_TRUE(same(got, want)) << show(raw) << " as type " << int(type) << ": " << show(got) << " for "
+                                         << show(want);
+        }
+}
+
+TEST(Cells, ADatasetKeepsTheStoredTypesOfItsRows)
+{
+    // Loaded as rows of QVariants (the in-memory tables do so), edited, sorted: values come
+    // back with the types they were given.
+    db::Dataset ds;
+    std::vector<db::Dataset::Row> rows;
+    const std::vector<QVariant> values = sampleValues();
+    for (const QVariant& v : values)
+        rows.push_back({v});
+    ds.load({{QStringLiteral("v"), db::FieldType::Unknown}}, std::move(rows));
+    ASSERT_EQ(ds.rowCount(), int(values.size()));
+    for (int p = 0; p < ds.rowCount(); ++p)
+        EXPECT_TRUE(same(ds.valueAt(p, 0), values[size_t(p)])) << p << ": " << show(ds.valueAt(p, 0));
+    ds.setValueAt(2, 0, QVariant(int(3)));
+    EXPECT_TRUE(same(ds.valueAt(2, 0), QVariant(qlonglong(3)))); // as convertToFieldType widens it
+}
+
+} // namespace
