@@ -100,6 +100,26 @@ TEST(UtilUnit, MoneyRoundsToAScaleInTheNamedMode)
     EXPECT_FALSE(Money::parseRounded(u"1.2345x"));
 }
 
+// The text of an amount at each width, the extremes included (the most negative amount has
+// no positive counterpart to take the digits of).
+TEST(UtilUnit, MoneyTextAtTheExtremes)
+{
+    const struct {
+        qint64 scaled;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {INT64_MAX, 4, "922337203685477.5807"},
+        {INT64_MIN, 4, "-922337203685477.5808"},
+        {INT64_MIN, 2, "-922337203685477.58"},
+        {INT64_MIN, 0, "-922337203685477"},
+        {-49, 2, "0.00"},   // cut to nothing: no sign
+        {-12345, 2, "-1.23"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Money::fromScaled(c.scaled).toString(c.decimals).toStdString(), c.text) << c.scaled;
+}
+
 TEST(UtilUnit, MoneyRoutinesAreConstantExpressions)
 {
     static_assert(RoundMoney(Money::fromScaled(26750)).scaled() == 26800);

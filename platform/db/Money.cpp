@@ -97,11 +97,12 @@ QString Money::toShortestString() const
 QString Money::toString(int decimals) const
 {
     decimals = std::clamp(decimals, 0, 4);
-    const qint64 a = v_ < 0 ? -v_ : v_;
-    qint64 unit = 1;
+    // The magnitude unsigned: the most negative amount has no positive counterpart.
+    const quint64 a = v_ < 0 ? 0 - quint64(v_) : quint64(v_);
+    quint64 unit = 1;
     for (int k = decimals; k < 4; ++k)
         unit *= 10;
-    const qint64 shown = a / unit; // cut toward zero to the places shown
+    const quint64 shown = a / unit; // cut toward zero to the places shown
     QString s = QString::number(shown / (Scale / unit));
     if (decimals > 0)
         s += u'.' + QString::number(shown % (Scale / unit)).rightJustified(decimals, u'0');
