@@ -37,7 +37,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -404,6 +406,31 @@ TEST_F(MainWindow, AnEmptyPeriodListsNothingAndDisablesTheListCommands)
     // Sorting an empty list does nothing.
     w->TovDBGridEh->clickTitle(w->TovDBGridEh->columnOfField("DateDoc"), Qt::NoModifier);
     EXPECT_TRUE(takeBoxes().empty());
+}
+
+// The documents with their totals are read in one snapshot of the database, which lets the
+// connection go while a price warning waits for the operator: another thread's statement
+// runs meanwhile instead of waiting for the list (or for ever, if it is the thread that
+// shows the box).
+TEST_F(MainWindow, APriceWarningOfTheRefreshLeavesTheConnectionFree)
+{
+    std::vector<std::future<void>> others;   // outlive the hook: a blocked one must not block it
+    std::vector<bool> served;
+    ui::setMessageHook([&](ui::BoxKind, const QString&, const QString& text) {
+        if (text.startsWith(QStringLiteral("Товар с нулевым количеством")) && (served.empty() || served.back())) {
+            others.push_back(std::async(std::launch::async, [] {
+                DM->MDBConnect.execute(QStringLiteral("test"), QStringLiteral("SELECT count(*) FROM invoices"), {});
+            }));
+            served.push_back(others.back().wait_for(std::chrono::seconds(5)) == std::future_status::ready);
+        }
+        return QMessageBox::Ok;
+    });
+    for (bool buh : {false, true})
+        refresh(buh);
+    ASSERT_FALSE(served.empty());
+    for (bool s : served)
+        EXPECT_TRUE(s);
+    EXPECT_EQ(list(false).rowCount(), int(expectedTrade({}).size()));
 }
 
 TEST_F(MainWindow, TheWorkersEffectsRunInTheMainThreadWhileItsControlsAreHeld)

@@ -103,6 +103,9 @@ db::Dataset& TDM::OpenDocumentSource(DocSide s)
 {
     db::Query& q = side(s).source;
     q.close();
+    // The documents and the lines their totals read see one state of the database; the
+    // price rules step aside from it while a warning waits for the operator.
+    db::Connection::Snapshot snapshot(MDBConnect);
     return q.open();
 }
 

@@ -11,8 +11,9 @@
 // from that side's document query's calc handler, and the document query is one object
 // loaded by one thread at a time: the line query keeps the same discipline. The price flag
 // is one PriceContext per document, local to the call. What the worker shares with the main
-// thread is only the connection (which serialises statements) and the main window handle
-// for the warning box, which ui::showMessage hands to the main thread with a blocking call.
+// thread is only the connection (which serialises statements; a list's totals read in one
+// snapshot of it, which a warning steps aside from) and the main window handle for the
+// warning box, which ui::showMessage hands to the main thread with a blocking call.
 
 #include "PriceRules.h"
 #include "db/DbError.h"
@@ -356,9 +357,12 @@ void priceLine(db::Dataset& ds, const LineColumns& c, const prices::DocumentHead
     const prices::LineInput in = readLine(ds, c, h.header);
     const prices::LineResult r =
         side == Side::Trade ? prices::priceTradeLine(in, run) : prices::priceBuhLine(in, run);
-    if (r.warnZeroQuantity)
+    if (r.warnZeroQuantity) {
+        // The list's snapshot lets the connection go while the box waits for the operator.
+        const db::Connection::Snapshot::StepAside aside;
         ui::showMessage(owner, ui::BoxKind::Plain, prices::zeroQuantityCaption(),
                         prices::zeroQuantityText(h.numDocText()));
+    }
     const int row = ds.recNo();
     if (c.cost >= 0 && r.costSet)
         ds.setValueAt(row, c.cost, QVariant::fromValue(r.cost));

@@ -43,8 +43,9 @@ void TPrepInvDataThread::Execute()
     PBStyle = ProgressStyle::Marquee;
     sync([this] { ApplyProgressStyle(); });
     try {
-        // Each statement holds the connection's lock for itself only: the lock is never held
-        // while this thread waits for the main thread (the price rules may show a box).
+        // The lock is never held while this thread waits for the main thread: each statement
+        // holds it for itself, the documents with their totals for their read (one snapshot,
+        // which the price rules step aside from while their box waits).
         dm_.RecreateDocumentTable(side_);
         db::Dataset& rows = dm_.OpenDocumentSource(side_);
         for (rows.first(); !rows.eof() && !stopRequested(); rows.next()) {

@@ -32,6 +32,11 @@ public:
     virtual void beginTransaction() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
+    // One read transaction over several statements (Connection::Snapshot). beginRead says
+    // whether it began one: not inside another transaction, nor on a backend where it
+    // would gain nothing.
+    virtual bool beginRead() { return false; }
+    virtual void endRead() {}
     // How long a statement waits for another writer's lock before it fails as busy; a
     // backend without such a setting ignores it.
     virtual void setBusyTimeout(int /*milliseconds*/) {}

@@ -277,6 +277,27 @@ void SqliteBackend::setBusyTimeout(int milliseconds)
     sqlite3_busy_timeout(h_, milliseconds);
 }
 
+// A deferred transaction: the first read takes the read locks (in write-ahead-log mode no
+// writer waits for it) and keeps them to the end, instead of once per statement.
+bool SqliteBackend::beginRead()
+{
+    if (!sqlite3_get_autocommit(h_))
+        return false;
+    simple("BEGIN");
+    return true;
+}
+
+void SqliteBackend::endRead()
+{
+    if (sqlite3_get_autocommit(h_))
+        return;
+    try {
+        simple("COMMIT");
+    } catch (const DbError&) {
+        rollback();
+    }
+}
+
 void SqliteBackend::rollback()
 {
     if (!sqlite3_get_autocommit(h_))

@@ -29,6 +29,8 @@ public:
     void beginTransaction() override;
     void commit() override;
     void rollback() override;
+    bool beginRead() override;
+    void endRead() override;
     void setBusyTimeout(int milliseconds) override;
 
     sqlite3* handle() const { return h_; }
