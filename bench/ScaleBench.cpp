@@ -465,7 +465,7 @@ void checkEqual(const char* what, qint64 layer, qint64 bare)
 
 void listsAgainstBare(int documents, bool smoke)
 {
-    const int runs = smoke ? 1 : 2;
+    const int runs = smoke ? 1 : 3;
     QElapsedTimer gen;
     gen.start();
     Demo d(documents);
