@@ -221,10 +221,9 @@ void writeInvoice(TDM& dm, DocSide side, qint16 idPlat, qint64 startNumber, Prep
 // The text of the one box that ends a run the database stopped.
 QString unavailableText(const db::DbError& e, int completed)
 {
-    return (e.isBusy() ? QStringLiteral("База данных занята другим пользователем: блокировка не снята вовремя.")
-                       : QStringLiteral("Нет связи с базой данных."))
+    return e.unavailableText()
         + QStringLiteral(" Подготовка остановлена, незавершённых ЭСЧФ не осталось. ЭСЧФ подготовлено: ")
-        + QString::number(completed) + QStringLiteral("\n\n") + e.message();
+        + QString::number(completed);
 }
 
 // From this many failed documents on, each further box offers to stop the run.

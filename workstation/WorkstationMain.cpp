@@ -46,9 +46,7 @@ StartResult StartDataModule(TDM& dm, const std::function<void(const QString&)>& 
                 if (!e.isBusy())
                     throw;
                 busy = true;
-                throw AppError(QStringLiteral("База данных занята другим пользователем: блокировка не снята вовремя. "
-                                              "Запустите программу позже.\n\n")
-                               + e.message());
+                throw AppError(e.unavailableText() + QStringLiteral(" Запустите программу позже."));
             }
         },
         show);

@@ -39,4 +39,13 @@ bool DbError::isConnectionLost() const
     return codes_.sqlState.startsWith(QLatin1String("08"));
 }
 
+QString DbError::unavailableText() const
+{
+    if (isBusy())
+        return QStringLiteral("База данных занята другим пользователем: блокировка не снята вовремя.");
+    if (isConnectionLost())
+        return QStringLiteral("Нет связи с базой данных.");
+    return {};
+}
+
 } // namespace db

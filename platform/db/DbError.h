@@ -34,6 +34,10 @@ public:
     bool isConnectionLost() const;
     // Either of the two: an error of the database as a whole, not of the statement.
     bool isUnavailable() const { return isBusy() || isConnectionLost(); }
+    // For an error of the database as a whole, the one Russian explanation shown in place
+    // of the driver's text (which is English and means nothing to the operator); empty for
+    // any other error.
+    QString unavailableText() const;
 
 private:
     QString component_;

@@ -31,6 +31,8 @@ QString defaultErrorText(const QString& message)
 
 QString errorMessage(const std::exception& e)
 {
+    if (const auto* d = dynamic_cast<const db::DbError*>(&e); d && d->isUnavailable())
+        return d->unavailableText();
     return errorText(e);
 }
 
