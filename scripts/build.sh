@@ -1,12 +1,16 @@
 #!/bin/sh
-# Configures and builds into build/ (Ninja, warnings on). With "asan": into build-asan/,
-# everything built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Configures and builds into build/ (Ninja, warnings on). With "asan" first: into build-asan/,
+# everything built with AddressSanitizer and UndefinedBehaviorSanitizer. Further arguments
+# name the targets to build (all when none).
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-case "${1:-}" in
-    "") DIR="$ROOT/build"; EXTRA= ;;
-    asan) DIR="$ROOT/build-asan"; EXTRA=-DSARVIK_SANITIZE=ON ;;
-    *) echo "usage: $0 [asan]" >&2; exit 2 ;;
-esac
+DIR="$ROOT/build"; EXTRA=
+if [ "${1:-}" = asan ]; then
+  DIR="$ROOT/build-asan"; EXTRA=-DSARVIK_SANITIZE=ON
+  shift
+fi
+TARGETS=
+for t in "$@"; do TARGETS="$TARGETS --target $t"; done
 cmake -S "$ROOT" -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $EXTRA >/dev/null
-cmake --build "$DIR" -j"$(nproc)"
+# shellcheck disable=SC2086
+cmake --build "$DIR" -j"$(nproc)" $TARGETS
