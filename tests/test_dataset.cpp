@@ -270,6 +270,84 @@ TEST(DatasetLocate, SearchesOnlyVisibleRowsInViewOrder)
     EXPECT_FALSE(ds.locate({QStringLiteral("Name")}, {QStringLiteral("Иванов")}));
 }
 
+TEST(DatasetLocate, ARowIsFoundAgainByItsValuesAfterARead)
+{
+    // Year, Number: the row's key; Note: a text the re-read may change.
+    const std::vector<FieldDef> keyed = {{QStringLiteral("Year"), FieldType::Int},
+                                         {QStringLiteral("Number"), FieldType::Int},
+                                         {QStringLiteral("Note"), FieldType::Text, 20}};
+    using Rows = std::vector<Dataset::Row>;
+    const auto row = [](int year, int number, const char* note) {
+        return Dataset::Row{qlonglong(year), qlonglong(number), QString::fromUtf8(note)};
+    };
+    struct Case {
+        const char* what;
+        Rows before;
+        bool sortByNote;
+        int current;                 // position before the read; -1: empty list
+        Rows after;
+        bool found;
+        int position;                // afterwards; -1: no row
+    };
+    const Case cases[] = {
+        {"the row moved by the sort on the edited text; another year shares its number",
+         {row(2025, 7, "б"), row(2026, 7, "в"), row(2026, 8, "г")}, true, 1,
+         {row(2025, 7, "б"), row(2026, 7, "я"), row(2026, 8, "г")}, true, 2},
+        {"the second of two equal rows stays the second",
+         {row(2026, 9, "а"), row(2026, 9, "а"), row(2026, 10, "в")}, false, 1,
+         {row(2026, 10, "в"), row(2026, 9, "а"), row(2026, 9, "а")}, true, 2},
+        {"fewer equal rows: the last of them",
+         {row(2026, 9, "а"), row(2026, 9, "а"), row(2026, 10, "в")}, false, 1,
+         {row(2026, 9, "а"), row(2026, 10, "в")}, true, 0},
+        {"gone from the end: the nearest row",
+         {row(2026, 1, "а"), row(2026, 2, "б"), row(2026, 3, "в")}, false, 2,
+         {row(2026, 1, "а"), row(2026, 2, "б")}, false, 1},
+        {"gone from the middle: the row now at its place",
+         {row(2026, 1, "а"), row(2026, 2, "б"), row(2026, 3, "в")}, false, 1,
+         {row(2026, 1, "а"), row(2026, 3, "в")}, false, 1},
+        {"an empty list before: the first row", {}, false, -1,
+         {row(2026, 2, "б"), row(2026, 1, "а")}, false, 0},
+        {"an empty list after: no row", {row(2026, 1, "а")}, false, 0, {}, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dataset ds;
+        if (c.sortByNote)
+            ds.setSort({{QStringLiteral("Note")}});
+        ds.load(keyed, c.before);
+        if (c.current >= 0) {
+            ASSERT_TRUE(ds.moveTo(c.current));
+        }
+        const db::RowIdentity id = ds.identity({QStringLiteral("Year"), QStringLiteral("Number")});
+        const Dataset::Row was = c.current >= 0 ? c.before[size_t(ds.rowIdAt(c.current))] : Dataset::Row{};
+        ds.load(keyed, c.after);
+        EXPECT_EQ(ds.locateIdentity(id), c.found);
+        EXPECT_EQ(ds.recNo(), c.position);
+        if (c.found) {
+            EXPECT_EQ(ds.field(QStringLiteral("Year")).asInt(), was[0].toLongLong());
+            EXPECT_EQ(ds.field(QStringLiteral("Number")).asInt(), was[1].toLongLong());
+        }
+    }
+    Dataset closed;
+    EXPECT_THROW(closed.identity({QStringLiteral("Year")}), db::DbError);
+}
+
+TEST(DatasetLoad, EveryLoadAndClearHasAnIdOfItsOwn)
+{
+    Dataset a = sample();
+    Dataset b = sample();
+    const quint64 first = a.loadId();
+    EXPECT_NE(first, b.loadId());
+    a.setSort({{QStringLiteral("Name")}});
+    a.moveTo(3);
+    EXPECT_EQ(a.loadId(), first);   // sorting and moving keep the rows
+    a.load(fields(), sampleRows());
+    EXPECT_NE(a.loadId(), first);
+    const quint64 second = a.loadId();
+    a.clear();
+    EXPECT_NE(a.loadId(), second);
+}
+
 // ---------- bookmarks, filter, sort ----------
 
 TEST(DatasetBookmark, SurvivesSortAndFailsWhenFilteredOut)

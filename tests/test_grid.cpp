@@ -316,6 +316,66 @@ TEST_F(Grid, ACellClickIsReportedBeforeTheCheckBoxToggles)
     EXPECT_EQ(value(0, "flag"), QVariant(false));
 }
 
+TEST_F(Grid, EveryNewCurrentRowIsReportedOnceWhoeverMovedIt)
+{
+    grid->setRowDetailPanel(new QLabel(QStringLiteral("подробности")), 40);
+    grid->setRowDetailPanelVisible(true);
+    std::vector<int> moves;   // positions reported
+    int details = 0;          // detail panel asked to show the current row
+    QObject::connect(grid.get(), &ui::DataGrid::currentRowChanged, grid.get(), [&](int p) { moves.push_back(p); });
+    QObject::connect(grid.get(), &ui::DataGrid::rowDetailPanelShow, grid.get(), [&] { ++details; });
+    const auto id = [&] { return value(ds.recNo(), "id").toInt(); };
+
+    // A move by code (a search, a pick command) is reported like the user's.
+    ASSERT_TRUE(ds.locate({"id"}, {3}));
+    grid->syncToDataset();
+    EXPECT_EQ(moves, std::vector<int>{2});
+    EXPECT_EQ(details, 1);
+    EXPECT_EQ(grid->currentPosition(), 2);
+
+    // Nothing moved: nothing reported (a sort keeps the row, a freeze keeps it too).
+    grid->syncToDataset();
+    grid->reload();
+    ds.setSort({{"name", true}});   // Дельта, гамма, Бета, альфа
+    grid->reload();
+    grid->beginUpdate();
+    grid->endUpdate();
+    EXPECT_EQ(moves, std::vector<int>{2});
+    EXPECT_EQ(details, 1);
+    EXPECT_EQ(id(), 3);
+
+    // A frozen grid reports where the row ended up, once, when it thaws.
+    grid->beginUpdate();
+    ds.first();
+    grid->syncToDataset();
+    ds.last();
+    grid->syncToDataset();
+    EXPECT_EQ(moves.size(), 1u);
+    grid->endUpdate();
+    EXPECT_EQ(moves, (std::vector<int>{2, 3}));
+    EXPECT_EQ(details, 2);
+    EXPECT_EQ(id(), 1);
+
+    // A re-read row is another row even where the old one stood.
+    load(ds, sampleRows());
+    ASSERT_TRUE(ds.locate({"id"}, {1}));
+    grid->reload();
+    EXPECT_EQ(moves, (std::vector<int>{2, 3, 3}));
+    EXPECT_EQ(details, 3);
+
+    // The user's move, as before.
+    clickCell(0, 1);
+    EXPECT_EQ(moves.back(), 0);
+    EXPECT_EQ(details, 4);
+    EXPECT_EQ(id(), 4);
+
+    // No rows left: reported without a row, the panel is not asked.
+    load(ds, {});
+    grid->reload();
+    EXPECT_EQ(moves.back(), -1);
+    EXPECT_EQ(details, 4);
+}
+
 TEST_F(Grid, EditsArePostedAndARefusedPostPutsTheOldValueBack)
 {
     std::vector<QString> boxes;

@@ -15,9 +15,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -80,6 +82,16 @@ protected:
             out.insert(int(rows.valueAt(p, rows.fieldIndex("number")).toLongLong() - kBase));
         return out;
     }
+    // The names of the lines the detail panel shows.
+    QStringList lineNames()
+    {
+        QStringList out;
+        ui::DataGrid* g = w->RosterDBGridEh;
+        for (int r = 0; r < g->rowCount(); ++r)
+            out << g->cellText(r, g->columnOfField("name"));
+        return out;
+    }
+    qint64 currentNumber() { return DM->InvoiceList().field("number").asInt() - kBase; }
     QStringList panels()
     {
         QStringList out;
@@ -195,6 +207,33 @@ TEST_F(InvoiceTab, CalculatedFieldsColoursAndTheContextMenu)
     }
 }
 
+TEST_F(InvoiceTab, TwoColourRulesAtOnceTheLaterOneWins)
+{
+    // 4: a rate-10 line without a code, now also a portal error; 10 (additional) loses its
+    // line's code; 11 (additional without reference) gets a portal error.
+    DM->MDBConnect.execute("test", QStringLiteral("UPDATE history SET invStatus = 9 WHERE number IN (%1, %2)")
+                                       .arg(kBase + 4).arg(kBase + 11), {});
+    DM->MDBConnect.execute("test", QStringLiteral("UPDATE roster SET code = NULL WHERE number = %1").arg(kBase + 10), {});
+    refresh();
+    const QColor orange(248, 202, 152), red(240, 66, 62), plainText(1, 2, 3);
+    struct Case {
+        int n;
+        QColor background;
+        QColor text;
+    };
+    for (const Case& c : {Case{4, red, Qt::white}, Case{10, orange, plainText}, Case{11, red, Qt::white}}) {
+        SCOPED_TRACE(c.n);
+        ASSERT_TRUE(gotoInvoice(c.n));
+        ui::CellStyle s;
+        s.background = QColor(4, 5, 6);
+        s.text = plainText;
+        w->InvoicesDBGridEhGetCellParams({w->InvoicesDBGridEh->currentRow(), DM->InvoiceList().recNo(), 1,
+                                          ui::RowKind::Data, false}, s);
+        EXPECT_EQ(s.background, c.background);
+        EXPECT_EQ(s.text, c.text);
+    }
+}
+
 TEST_F(InvoiceTab, FiltersBySubdivisionCounterpartyAndDisplayMode)
 {
     struct Case {
@@ -286,16 +325,107 @@ TEST_F(InvoiceTab, TheDetailPanelShowsTheCurrentInvoicesLines)
     EXPECT_EQ(lines->rowCount(), 2);
 }
 
+TEST_F(InvoiceTab, TheDetailPanelFollowsEveryMoveOfTheCurrentRow)
+{
+    const QString milk = QStringLiteral("Молоко 3,2% 1 л"), bread = QStringLiteral("Батон нарезной 300 г"),
+                  water = QStringLiteral("Вода питьевая 1,5 л"), cake = QStringLiteral("Торт «Наполеон» 1 кг");
+    refresh();
+    ASSERT_TRUE(w->InvoicesDBGridEh->isRowDetailPanelVisible());
+    EXPECT_EQ(currentNumber(), 1);
+    EXPECT_EQ(lineNames(), (QStringList{milk, bread}));
+
+    // "Найти": the second document of the ninth invoice.
+    w->SearchEdit->setText(QStringLiteral("0009010"));
+    w->SearchBtnClick();
+    EXPECT_EQ(currentNumber(), 9);
+    EXPECT_EQ(lineNames(), (QStringList{milk, bread, water}));
+
+    // "Выбрать ЭСЧФ с ошибками" re-reads the list, which stands at its first row.
+    w->SelInvWithErrorsBtn->trigger();
+    EXPECT_EQ(currentNumber(), 1);
+    EXPECT_EQ(lineNames(), (QStringList{milk, bread}));
+
+    // A re-read under a sort that moved the current row to where another invoice stood.
+    ui::DataGrid* g = w->InvoicesDBGridEh;
+    g->clickTitle(g->columnOfField("pick"), Qt::NoModifier);
+    g->clickTitle(g->columnOfField("pick"), Qt::NoModifier);   // the picked invoice 5 first
+    ASSERT_TRUE(gotoInvoice(4));
+    EXPECT_EQ(lineNames(), (QStringList{cake, water}));
+    w->InvSelAllBtn->click();
+    EXPECT_EQ(currentNumber(), 4);
+    EXPECT_EQ(lineNames(), (QStringList{cake, water}));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(InvoiceTab, ARereadKeepsTheCurrentInvoiceUnderASortByTheEditedColumn)
+{
+    refresh();
+    ui::DataGrid* g = w->InvoicesDBGridEh;
+    g->clickTitle(g->columnOfField("description"), Qt::NoModifier);
+    ASSERT_TRUE(gotoInvoice(3));
+    db::Dataset& rows = DM->InvoiceList();
+    const int before = rows.recNo();
+    const QString text = QStringLiteral("Яблоки по отдельному договору");
+    w->InputQuery = [&](const QString&, const QString&, const QString&) { return std::optional<QString>(text); };
+    w->AddDescriptionBtn->trigger();
+    EXPECT_TRUE(boxes.empty());
+    // Sorted after every other description: the invoice moved to the end and stays current.
+    EXPECT_EQ(currentNumber(), 3);
+    EXPECT_EQ(rows.field("description").asString(), text);
+    EXPECT_NE(rows.recNo(), before);
+    EXPECT_EQ(rows.recNo(), rows.rowCount() - 1);
+    EXPECT_EQ(g->currentPosition(), rows.recNo());
+    ASSERT_EQ(g->sortMarkers().size(), 1u);
+    // The next command of the menu acts on it, and the panel shows its line.
+    w->CopyInvNumberBtn->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QString::fromLatin1(demo::kOwnUnn) + "-2026-" + QString::number(kBase + 3));
+    EXPECT_EQ(lineNames(), QStringList{QStringLiteral("Молоко 3,2% 1 л")});
+}
+
+TEST_F(InvoiceTab, SelectAllKeepsTheCurrentInvoiceUnderASort)
+{
+    refresh();
+    w->SelInvWithErrorsBtn->trigger();   // only invoice 5 (status 9) stays picked
+    ui::DataGrid* g = w->InvoicesDBGridEh;
+    g->clickTitle(g->columnOfField("pick"), Qt::NoModifier);
+    g->clickTitle(g->columnOfField("pick"), Qt::NoModifier);   // picked first
+    db::Dataset& rows = DM->InvoiceList();
+    rows.first();
+    ASSERT_EQ(currentNumber(), 5);
+    ASSERT_TRUE(gotoInvoice(3));
+    const int before = rows.recNo();
+
+    // Nothing picked: invoice 5 goes back among the others, invoice 3 stays current.
+    w->InvSelAllBtn->click();
+    ASSERT_FALSE(w->InvSelAllCB->isChecked());
+    EXPECT_EQ(currentNumber(), 3);
+    EXPECT_NE(rows.recNo(), before);
+    EXPECT_EQ(g->currentPosition(), rows.recNo());
+    EXPECT_EQ(rows.sort().size(), 1u);
+    w->InvSelAllBtn->click();
+    EXPECT_EQ(currentNumber(), 3);
+    EXPECT_EQ(g->currentPosition(), rows.recNo());
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(InvoiceTab, ARefreshThatFailsAfterTheDropClosesTheListAndItsCommands)
 {
     refresh();
     ASSERT_FALSE(DM->InvoiceList().isEmpty());
+    ASSERT_EQ(panels().at(0), QStringLiteral("Счёт-фактур: 11"));
+    ASSERT_EQ(w->InvoicesDBGridEh->footerText(7), QStringLiteral("1125"));
     DM->MDBConnect.execute("test", "ALTER TABLE tbTown RENAME TO tbTownGone", {});
     refresh();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, ui::BoxKind::Error);
     EXPECT_FALSE(DM->InvoiceListOpen());
     EXPECT_EQ(w->InvoicesDBGridEh->rowCount(), 0);
+    // Nothing counted from the lost list stays over the empty grid.
+    EXPECT_EQ(panels(), QStringList(7, QString()));
+    for (int c : {1, 7, 8, 9, 10})
+        EXPECT_TRUE(w->InvoicesDBGridEh->footerText(c).isEmpty()) << c;
+    EXPECT_EQ(w->RosterDBGridEh->rowCount(), 0);
     for (QWidget* c : std::initializer_list<QWidget*>{w->CreateXMLBtn, w->DeleteInvoiceBtn, w->InvSelAllCB})
         EXPECT_FALSE(c->isEnabled());
     EXPECT_TRUE(w->RefreshInvoicesBtn->isEnabled());
@@ -329,6 +459,16 @@ TEST_F(InvoiceTab, TheButtonExportsThePickedInvoicesInTheGridsOrder)
     EXPECT_EQ(files, (QStringList{unp + "-2026-1000000001.xml", unp + "-2026-1000000009.xml",
                                   unp + "-2026-1000000010.xml", unp + "-2026-1000000011.xml"}));
     EXPECT_EQ(rows.field("number").asInt(), kBase + 1);
+    EXPECT_EQ(w->MainProgressBar->value(), 100);
+
+    // Every row moves the bar, picked or not: a run whose last row is not picked ends at 100.
+    w->MainProgressBar->setValue(0);
+    rows.last();
+    rows.field("pick").setValue(false);
+    boxes.clear();
+    w->CreateXMLBtn->click();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().second, QStringLiteral("Операция завершена успешно. Счёт-фактур выгружено: 3"));
     EXPECT_EQ(w->MainProgressBar->value(), 100);
 }
 

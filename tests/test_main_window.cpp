@@ -598,6 +598,41 @@ TEST_F(MainWindow, SelectAllSetsAndClearsEveryPickAndDropsTheClientEdits)
     EXPECT_TRUE(takeBoxes().empty());
 }
 
+TEST_F(MainWindow, SelectAllKeepsTheCurrentDocumentUnderASortOnEachTab)
+{
+    for (bool buh : {false, true}) {
+        SCOPED_TRACE(buh ? "Бухучёт" : "Товаровед");
+        refresh(buh);
+        ui::DataGrid* g = grid(buh);
+        db::Dataset& rows = list(buh);
+        const int n = rows.rowCount();
+        ASSERT_GT(n, 2);
+        const auto currentId = [&] { return rows.valueAt(rows.recNo(), rows.fieldIndex("IdDoc")).toInt(); };
+        // The operator unticks the last document and sorts by the pick: it comes first.
+        const int idDoc = rows.valueAt(n - 1, rows.fieldIndex("IdDoc")).toInt();
+        ASSERT_NE(rows.valueAt(0, rows.fieldIndex("IdDoc")).toInt(), idDoc);
+        clickCell(g, n - 1, "pick");
+        g->clickTitle(g->columnOfField("pick"), Qt::NoModifier);
+        ASSERT_EQ(rows.recNo(), 0);
+        ASSERT_EQ(currentId(), idDoc);
+
+        // Select-all drops the client's pick: the document goes back among the others and
+        // stays current, in the sorted list.
+        buh ? w->BuhSelAllBtnClick() : w->TovSelAllBtnClick();
+        EXPECT_FALSE((buh ? w->BuhSelAllCB : w->TovSelAllCB)->isChecked());
+        EXPECT_EQ(currentId(), idDoc);
+        EXPECT_NE(rows.recNo(), 0);
+        EXPECT_EQ(g->currentPosition(), rows.recNo());
+        ASSERT_EQ(g->sortMarkers().size(), 1u);
+        EXPECT_EQ(rows.sort().size(), 1u);
+
+        buh ? w->BuhSelAllBtnClick() : w->TovSelAllBtnClick();
+        EXPECT_EQ(currentId(), idDoc);
+        EXPECT_EQ(g->currentPosition(), rows.recNo());
+    }
+    EXPECT_TRUE(takeBoxes().empty());
+}
+
 TEST_F(MainWindow, DopMarkFollowsTheClickRuleByColumnPosition)
 {
     // Trade: a "Доп." click is refused exactly on the second column of a kind-2 row.

@@ -222,6 +222,8 @@ TEST_F(Preparation, PickedTradeDocumentsBecomeCompleteInvoices)
     ASSERT_EQ(shown.size(), 1u) << shown.front().second.toStdString();
     EXPECT_EQ(shown.back().first, ui::BoxKind::Information);
     EXPECT_EQ(shown.back().second, QStringLiteral("Операция завершена успешно. ЭСЧФ подготовлено: 4"));
+    // Every row of the list moves the bar, picked or not.
+    EXPECT_EQ(w->MainProgressBar->value(), 100);
 
     // Numbered from StartNumber, one after the other, in list order.
     EXPECT_EQ(invoiceOf(501), 1000000100);

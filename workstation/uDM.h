@@ -145,7 +145,8 @@ public:
     db::Dataset& DocumentList(DocSide side);
     bool DocumentListOpen(DocSide side) const;
     // Sets `pick` of every row of the list's temporary table and reads the list again, as
-    // one step on the connection. The cursor keeps its position. Main thread.
+    // one step on the connection. The cursor stays on its row, found by its identity in the
+    // list's present order (the nearest row when it is gone). Main thread.
     void SetAllPicks(PickList list, bool pick);
 
     // ---- invoice preparation (main thread) ----------------------------------------------
@@ -323,8 +324,9 @@ public:
     db::Dataset& InvoiceList() { return invoicesSelQ.data(); }
     bool InvoiceListOpen() const { return invoicesSelQ.isActive(); }
     void CloseInvoiceList() { invoicesSelQ.close(); }
-    // Reads the list again and goes back to the row that was current (the start when that
-    // row is gone or the list was empty).
+    // Reads the list again and goes back to the row that was current, found by the invoice's
+    // key in the list's present order (the nearest row when it is gone; the start when the
+    // list was empty).
     db::Dataset& ReopenInvoiceList();
     // The lines of one invoice for the list's detail panel.
     db::Dataset& OpenInvoiceListLines(const InvoiceKey& key);
@@ -398,6 +400,9 @@ public:
     static void DefineSpecQBuhFields(db::Query& q);
 
 private:
+    // The fields that tell a row of a list from the others: an invoice's whole key, a
+    // document's host id.
+    static QStringList ListRowFields(PickList list);
     void SetupLinePrices();
     void SetupDocumentLists();
     db::Dataset& OpenLines(DocSide side, qint32 idDoc, std::optional<bool> prSrCen, std::optional<bool> prONds,
@@ -521,6 +526,8 @@ private:
 // The key of the invoice on the current row of the invoice list (or a set of its columns);
 // throws db::DbError when a key column is missing or out of range.
 InvoiceKey InvoiceListKey(db::Dataset& list);
+// The same for a visible row of the list by its position; the cursor stays where it is.
+InvoiceKey InvoiceListKey(const db::Dataset& list, int position);
 
 // The one instance, valid from start-up to the end of the program.
 extern TDM* DM;

@@ -165,11 +165,20 @@ bool TDM::DocumentListOpen(DocSide s) const
     return listOf(s).isActive();
 }
 
+QStringList TDM::ListRowFields(PickList list)
+{
+    // A document stands on several equal rows when it has several unfinished invoices: the
+    // occurrence among equal rows tells those apart.
+    if (list == PickList::Invoices)
+        return {QStringLiteral("idSender"), QStringLiteral("compilingYear"), QStringLiteral("number")};
+    return {QStringLiteral("IdDoc")};
+}
+
 void TDM::SetAllPicks(PickList list, bool pick)
 {
     db::Query& rows = list == PickList::Invoices ? invoicesSelQ : list == PickList::Buh ? SelectDocsBuh : SelectDocs;
     const char* table = list == PickList::Invoices ? "tableOut" : list == PickList::Buh ? "tableBuh" : "tableTrade";
-    const int position = rows.data().recNo();
+    const db::RowIdentity current = rows.isActive() ? rows.data().identity(ListRowFields(list)) : db::RowIdentity{};
     // The update and the re-read see the same table.
     db::Connection::Lock lock(MDBConnect);
     PickChange.setLine(kPickTableLine, sqlLine(PickChange, table));
@@ -177,7 +186,7 @@ void TDM::SetAllPicks(PickList list, bool pick)
     PickChange.exec();
     rows.close();
     rows.open();
-    rows.data().moveTo(position);
+    rows.data().locateIdentity(current);
 }
 
 bool TDM::LocateSourceDocument(DocSide s, qint32 idDoc)

@@ -15,13 +15,33 @@ quint8 asCode(const db::Field& f)
 
 } // namespace
 
-InvoiceKey InvoiceListKey(db::Dataset& list)
+namespace {
+
+InvoiceKey checkedKey(qint64 idSender, qint64 year, qint64 number, const db::Dataset& list)
 {
-    const qint64 idSender = list.field(QStringLiteral("idSender")).asInt();
-    const qint64 year = list.field(QStringLiteral("compilingYear")).asInt();
     if (idSender < -32768 || idSender > 32767 || year < -32768 || year > 32767)
         throw db::DbError(QStringLiteral("Ключ ЭСЧФ вне допустимого диапазона"), list.component());
-    return InvoiceKey{qint16(idSender), qint16(year), list.field(QStringLiteral("number")).asInt()};
+    return InvoiceKey{qint16(idSender), qint16(year), number};
+}
+
+} // namespace
+
+InvoiceKey InvoiceListKey(db::Dataset& list)
+{
+    return checkedKey(list.field(QStringLiteral("idSender")).asInt(), list.field(QStringLiteral("compilingYear")).asInt(),
+                      list.field(QStringLiteral("number")).asInt(), list);
+}
+
+InvoiceKey InvoiceListKey(const db::Dataset& list, int position)
+{
+    const auto at = [&](const QString& name) {
+        const int column = list.fieldIndex(name);
+        if (column < 0)
+            throw db::DbError(QStringLiteral("Нет поля %1").arg(name), list.component());
+        return list.valueAt(position, column).toLongLong();
+    };
+    return checkedKey(at(QStringLiteral("idSender")), at(QStringLiteral("compilingYear")), at(QStringLiteral("number")),
+                      list);
 }
 
 QString TDM::FullInvoiceNumber(const QString& unp, qint64 year, qint64 number)
@@ -123,11 +143,11 @@ db::Dataset& TDM::BuildInvoiceList(qint16 idPlat, const QDate& first, const QDat
 db::Dataset& TDM::ReopenInvoiceList()
 {
     db::Dataset& rows = invoicesSelQ.data();
-    const int position = invoicesSelQ.isActive() && !rows.isEmpty() ? rows.recNo() : -1;
+    const db::RowIdentity current = invoicesSelQ.isActive() ? rows.identity(ListRowFields(PickList::Invoices))
+                                                            : db::RowIdentity{};
     invoicesSelQ.close();
     invoicesSelQ.open();
-    if (position >= 0)
-        rows.moveTo(position);
+    rows.locateIdentity(current);
     return rows;
 }
 

@@ -61,12 +61,14 @@ void TfrmMain::RefreshInvoicesBtnClick()
     try {
         dm_.BuildInvoiceList(dm_.OwnPayerId(), FirstPicker->date(), SecondPicker->date(), filter);
     } catch (...) {
-        // The old table may be gone: no command may run against it until a refresh succeeds.
+        // The old table may be gone: no command may run against it until a refresh succeeds,
+        // and nothing counted from it stays over the empty grid.
         dm_.CloseInvoiceList();
         dm_.CloseInvoiceListLines();
         InvoicesDBGridEh->endUpdate();
         RosterDBGridEh->reload();
         SetInvoiceCommandsEnabled(false);
+        ClearInvoiceCounters();
         throw;
     }
     InvoicesDBGridEh->endUpdate();
@@ -80,11 +82,7 @@ void TfrmMain::RefreshInvoicesBtnClick()
     const bool notEmpty = !rows.isEmpty();
     SetInvoiceCommandsEnabled(notEmpty);
     if (!notEmpty) {
-        for (int i = 0; i < MainStatusBar->panelCount(); ++i)
-            MainStatusBar->setPanelText(i, QString());
-        InvoicesDBGridEh->setFooterText(kNumberColumn, QString());
-        for (int c : kSumColumns)
-            InvoicesDBGridEh->setFooterText(c, QString());
+        ClearInvoiceCounters();
         dm_.CloseInvoiceListLines();
         RosterDBGridEh->reload();
         InvoicesDBGridEh->setRowDetailPanelVisible(false);
@@ -92,10 +90,17 @@ void TfrmMain::RefreshInvoicesBtnClick()
     }
 
     ShowInvoiceCounters(rows);
-    if (InvoicesDBGridEh->isRowDetailPanelVisible())
-        InvoicesDBGridEhRowDetailPanelShow();
-    else
-        InvoicesDBGridEh->setRowDetailPanelVisible(true);   // asks for the lines itself
+    // An open panel already followed the new list's first row.
+    InvoicesDBGridEh->setRowDetailPanelVisible(true);
+}
+
+void TfrmMain::ClearInvoiceCounters()
+{
+    for (int i = 0; i < MainStatusBar->panelCount(); ++i)
+        MainStatusBar->setPanelText(i, QString());
+    InvoicesDBGridEh->setFooterText(kNumberColumn, QString());
+    for (int c : kSumColumns)
+        InvoicesDBGridEh->setFooterText(c, QString());
 }
 
 void TfrmMain::ShowInvoiceCounters(db::Dataset& rows)

@@ -221,14 +221,9 @@ void TfrmMain::DeleteInvoiceBtnClick()
     db::Dataset& rows = dm_.InvoiceList();
     std::vector<InvoiceKey> picked;
     const int pickField = rows.fieldIndex(QStringLiteral("pick"));
-    const int position = rows.recNo();
     for (int p = 0; p < rows.rowCount(); ++p)
-        if (rows.valueAt(p, pickField).toBool()) {
-            rows.moveTo(p);
-            picked.push_back(InvoiceListKey(rows));
-        }
-    if (position >= 0)
-        rows.moveTo(position);
+        if (rows.valueAt(p, pickField).toBool())
+            picked.push_back(InvoiceListKey(rows, p));
     // The list is rebuilt whether the deletion went through or not.
     ui::guarded(this, [&] { dm_.DeleteInvoices(picked); });
     RefreshInvoicesBtnClick();

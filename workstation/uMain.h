@@ -223,6 +223,8 @@ private:
     void SetInvoiceCommandsEnabled(bool notEmpty);
     // The status counters and the issued invoices' sums of a non-empty list, per invoice.
     void ShowInvoiceCounters(db::Dataset& rows);
+    // Empties the status panels and the footers of the list's number and sums.
+    void ClearInvoiceCounters();
 
     TDM& dm_;
 };

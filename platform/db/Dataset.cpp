@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <cmath>
 
@@ -111,6 +112,21 @@ int compareValues(const QVariant& a, const QVariant& b)
     }
     return 0;
 }
+
+namespace {
+
+// Equality of a cell and a value as locate sees it: texts exactly or ignoring case, other
+// values by compareValues within one rank (a number never equals a text).
+bool sameValue(const QVariant& cell, const QVariant& key, bool caseInsensitive)
+{
+    const Kind kc = kindOf(cell), kk = kindOf(key);
+    if (kc == Kind::Text && kk == Kind::Text)
+        return QString::compare(cell.toString(), key.toString(),
+                                caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+    return rank(kc) == rank(kk) && compareValues(cell, key) == 0;
+}
+
+} // namespace
 
 // ---- Field ----
 
@@ -312,6 +328,8 @@ void Dataset::beginLoad(std::shared_ptr<const std::vector<FieldDef>> fields, Cel
 
 void Dataset::clear()
 {
+    static std::atomic<quint64> loads{0};
+    loadId_ = ++loads;
     loaded_ = 0;
     fields_ = noFields();
     rows_ = CellTable();
@@ -450,11 +468,7 @@ bool Dataset::locate(const QStringList& names, const QVariantList& values, bool 
         keys.push_back(convertToFieldType(values[i], (*fields_)[size_t(c)].type));
     }
     auto equal = [caseInsensitive](const QVariant& cell, const QVariant& key) {
-        const Kind kc = kindOf(cell), kk = kindOf(key);
-        if (kc == Kind::Text && kk == Kind::Text)
-            return QString::compare(cell.toString(), key.toString(),
-                                    caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
-        return rank(kc) == rank(kk) && compareValues(cell, key) == 0;
+        return sameValue(cell, key, caseInsensitive);
     };
     for (size_t pos = 0; pos < view_.size(); ++pos) {
         const size_t r = size_t(view_[pos]);
@@ -466,6 +480,63 @@ bool Dataset::locate(const QStringList& names, const QVariantList& values, bool 
             return true;
         }
     }
+    return false;
+}
+
+RowIdentity Dataset::identity(const QStringList& fields) const
+{
+    RowIdentity id;
+    id.fields = fields;
+    std::vector<int> cols;
+    for (const QString& name : fields)
+        cols.push_back(columnOf(name));
+    const int row = currentRowId();
+    if (row < 0)
+        return id;
+    for (int c : cols)
+        id.values << rows_.value(size_t(row), c);
+    const auto holds = [&](int position) {
+        const size_t r = size_t(view_[size_t(position)]);
+        for (size_t i = 0; i < cols.size(); ++i)
+            if (!sameValue(rows_.value(r, cols[i]), id.values[qsizetype(i)], false))
+                return false;
+        return true;
+    };
+    for (int p = 0; p < cur_; ++p)
+        if (holds(p))
+            ++id.occurrence;
+    id.position = cur_;
+    return id;
+}
+
+bool Dataset::locateIdentity(const RowIdentity& id)
+{
+    if (id.position < 0 || view_.empty())
+        return false;
+    std::vector<int> cols;
+    std::vector<QVariant> keys;
+    for (qsizetype i = 0; i < id.fields.size(); ++i) {
+        const int c = columnOf(id.fields[i]);
+        cols.push_back(c);
+        keys.push_back(i < id.values.size() ? convertToFieldType(id.values[i], (*fields_)[size_t(c)].type) : QVariant());
+    }
+    int found = -1;
+    int seen = 0;
+    for (size_t pos = 0; pos < view_.size() && seen <= id.occurrence; ++pos) {
+        const size_t r = size_t(view_[pos]);
+        bool all = true;
+        for (size_t i = 0; i < cols.size() && all; ++i)
+            all = sameValue(rows_.value(r, cols[i]), keys[i], false);
+        if (all) {
+            found = int(pos);
+            ++seen;
+        }
+    }
+    if (found >= 0) {
+        setCursor(found);
+        return true;
+    }
+    setCursor(std::min(id.position, int(view_.size()) - 1));
     return false;
 }
 

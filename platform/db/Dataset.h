@@ -48,6 +48,15 @@ struct SortKey {
     bool descending = false;
 };
 
+// A row told by what it holds rather than where it stands: the values of some fields in
+// the row and which of the visible rows with those values it is (0: the first).
+struct RowIdentity {
+    QStringList fields;
+    QVariantList values;
+    int occurrence = 0;
+    int position = -1;     // where the row stood; -1: there was no current row
+};
+
 class Dataset {
 public:
     using Row = std::vector<QVariant>;
@@ -69,6 +78,9 @@ public:
     // shared with other datasets (it is never changed).
     void load(std::shared_ptr<const std::vector<FieldDef>> fields, CellTable rows, const CalcHandler& onCalc = {});
     void clear();   // drops fields and rows; the filter and sort stay set
+    // Changes with every load and clear, and no two loads of any datasets share it: a viewer
+    // tells a re-read row from the row it showed.
+    quint64 loadId() const { return loadId_; }
 
     // Names the query component in error messages.
     void setComponent(const QString& name) { component_ = name; }
@@ -109,6 +121,15 @@ public:
     // are converted to the fields' types first; null matches null. Unknown field names
     // or a count mismatch throw DbError.
     bool locate(const QStringList& fields, const QVariantList& values, bool caseInsensitive = false);
+
+    // The identity of the current row by `fields` (no position on an empty dataset). Unknown
+    // field names throw DbError.
+    RowIdentity identity(const QStringList& fields) const;
+    // Moves to the visible row of that identity: the row with its values at its occurrence,
+    // the last row with them when fewer are left. When no row holds them, moves to the row
+    // nearest the old position and returns false; an identity without a row moves nothing.
+    // Values compare as locate compares them (texts case-sensitively).
+    bool locateIdentity(const RowIdentity& id);
 
     // A bookmark is the row's id, valid across filter and sort until the next load.
     // gotoBookmark fails (and stays put) when the row is filtered out.
@@ -155,6 +176,7 @@ private:
     std::vector<int> positionOfRow_;   // row id -> position in view_, -1 when filtered out
     std::function<bool(const Dataset&, int)> filter_;
     std::vector<SortKey> sort_;
+    quint64 loadId_ = 0;
     int cur_ = -1;
     bool eof_ = true;
     bool bof_ = true;

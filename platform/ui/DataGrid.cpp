@@ -496,6 +496,11 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
                 const int pos = model_->positionOfRow(current.row());
                 if (pos >= 0 && model_->dataset())
                     model_->dataset()->moveTo(pos);
+                if (pos >= 0) {
+                    followCurrentRow();
+                    return;
+                }
+                // A group row: no data row is current.
                 emit currentRowChanged(pos);
                 if (isRowDetailPanelVisible())
                     emit rowDetailPanelShow();
@@ -876,8 +881,10 @@ void DataGrid::syncToDataset()
     if (!ds || updating_ > 0)
         return;
     const int row = model_->rowOfPosition(ds->recNo());
-    if (row < 0)
+    if (row < 0) {
+        followCurrentRow();
         return;
+    }
     int column = view_->currentIndex().isValid() ? view_->currentIndex().column() : -1;
     if (column < 0) {
         const std::vector<int> cols = visibleColumns();
@@ -887,6 +894,26 @@ void DataGrid::syncToDataset()
     view_->setCurrentIndex(model_->index(row, column));
     syncing_ = false;
     view_->scrollTo(model_->index(row, column));
+    followCurrentRow();
+}
+
+void DataGrid::followCurrentRow()
+{
+    const db::Dataset* ds = model_->dataset();
+    const int position = ds && !ds->isEmpty() ? ds->recNo() : -1;
+    const qint64 row = position >= 0 ? ds->bookmark() : -1;
+    const quint64 load = ds ? ds->loadId() : 0;
+    if (ds == shownDataset_ && load == shownLoad_ && row == shownRow_)
+        return;
+    const bool hadRow = shownRow_ >= 0;
+    shownDataset_ = ds;
+    shownLoad_ = load;
+    shownRow_ = row;
+    if (row < 0 && !hadRow)
+        return;
+    emit currentRowChanged(position);
+    if (row >= 0 && isRowDetailPanelVisible())
+        emit rowDetailPanelShow();
 }
 
 void DataGrid::beginUpdate()

@@ -10,7 +10,9 @@
 // The grid does not watch its dataset: after the dataset was opened, closed, filtered or
 // sorted the owner calls reload(); after moving the dataset's cursor, syncToDataset().
 // The grid's current row is the dataset's current row: moving in the grid moves the
-// dataset's cursor. GUI thread only.
+// dataset's cursor. Whoever moved it, the grid tells its owner once the row it shows as
+// current is another row or a re-read one (currentRowChanged, and rowDetailPanelShow while
+// the detail panel is open). GUI thread only.
 
 #include "GridModel.h"
 
@@ -145,7 +147,7 @@ public:
 
     // Data
     void reload();
-    void syncToDataset();
+    void syncToDataset();                        // also tells the owner of a new current row
     void beginUpdate();                          // freeze: no repaint, no following the data
     void endUpdate();                            // and reload
     int rowCount() const;
@@ -197,6 +199,8 @@ private:
     void updateFooter();
     bool rowMatches(int row, const QString& text) const;
     void showFindDialog();
+    // Reports the dataset's current row when it is not the one last reported.
+    void followCurrentRow();
 
     GridModel* model_;
     GridView* view_;
@@ -223,6 +227,10 @@ private:
     std::vector<SortMarker> markers_;
     int updating_ = 0;
     bool syncing_ = false;
+    // The row last reported as current: its dataset, load and row id (-1: none).
+    const db::Dataset* shownDataset_ = nullptr;
+    quint64 shownLoad_ = 0;
+    qint64 shownRow_ = -1;
 };
 
 } // namespace ui
