@@ -171,30 +171,31 @@ TEST_F(InvoiceStore, ExportDataIsWrittenAndClearedAndDeletionIsQuiet)
 TEST_F(InvoiceStore, WriterErrorsCarryTheirPrefixAndTheDatabaseMessage)
 {
     dm->InsertInvoice(header());
+    // The prefixes as the store's contract words them; the database's message follows.
     struct Case {
         const char* name;
         std::function<void()> call;
-        QString prefix;
+        const char* prefix;
     };
     TDM::RosterLine noName = line();
     noName.nameTov = QString(513, u'x'); // wider than varchar(512)
     TDM::DocumentRow longNumber = document();
     longNumber.docNumber = QString(51, u'9'); // wider than varchar(50)
     const Case cases[] = {
-        {"duplicate invoice", [&] { dm->InsertInvoice(header()); }, EInsertInvoiceException::prefix()},
-        {"line with a too long name", [&] { dm->InsertRoster(noName); }, EInsertRosterException::prefix()},
-        {"description key out of range", [&] { dm->InsertDescription(1, 300); }, EInsertDescriptionException::prefix()},
+        {"duplicate invoice", [&] { dm->InsertInvoice(header()); }, "Ошибка вставки записи в таблицу Invoices с текстом: "},
+        {"line with a too long name", [&] { dm->InsertRoster(noName); }, "Ошибка вставки записи в таблицу Roster с текстом: "},
+        {"description key out of range", [&] { dm->InsertDescription(1, 300); }, "Ошибка вставки записи в таблицу Description с текстом: "},
         {"consignor without enterprise", [&] { dm->InsertConsignor(key(), std::nullopt); },
-         EInsertConsignorException::prefix()},
+         "Ошибка вставки записи в таблицу Consignors с текстом: "},
         {"consignee without enterprise", [&] { dm->InsertConsignee(key(), std::nullopt); },
-         EInsertConsigneeException::prefix()},
-        {"document number too long", [&] { dm->InsertDocument(longNumber); }, EInsertDocumentException::prefix()},
+         "Ошибка вставки записи в таблицу Consignees с текстом: "},
+        {"document number too long", [&] { dm->InsertDocument(longNumber); }, "Ошибка вставки записи в таблицу Documents с текстом: "},
         {"update to a too long number", [&] {
              TDM::DocumentRow d = document();
              dm->InsertDocument(d);
              d.blankCode = QString(51, u'1');
              dm->UpdateDocument(d);
-         }, EUpdateDocumentException::prefix()},
+         }, "Ошибка обновления записи в таблице Documents с текстом: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,8 +203,9 @@ TEST_F(InvoiceStore, WriterErrorsCarryTheirPrefixAndTheDatabaseMessage)
             c.call();
             ADD_FAILURE() << "no error";
         } catch (const EInvoiceException& e) {
-            EXPECT_TRUE(e.message().startsWith(c.prefix)) << e.message().toStdString();
-            EXPECT_GT(e.message().size(), c.prefix.size());
+            const QString prefix = QString::fromUtf8(c.prefix);
+            EXPECT_TRUE(e.message().startsWith(prefix)) << e.message().toStdString();
+            EXPECT_GT(e.message().size(), prefix.size());
         }
     }
 }

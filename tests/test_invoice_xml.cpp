@@ -1,6 +1,8 @@
 // The e-invoice XML document and the export run: hand-written expected files, the rules of
 // the document's optional parts, and the per-invoice errors of the run.
 
+#include "DemoData.h"
+#include "DemoInvoices.h"
 #include "InvoiceExport.h"
 #include "InvoiceXml.h"
 #include "MessageBoxes.h"
@@ -801,6 +803,34 @@ TEST_F(InvoiceXmlTest, ProgressCoversEveryRowOfTheList)
     EXPECT_EQ(steps, (std::vector<int>{25, 50, 75, 100}));
     EXPECT_EQ(boxTexts(), QStringList({summary(2)}));
     EXPECT_EQ(written(), QStringList({fullNumber(1000000122) + u8(".xml"), fullNumber(1000000123) + u8(".xml")}));
+}
+
+// The demo's own invoices, exported as they are: every line carries an excise amount, 0 as
+// preparation stores it (the portal's schema refuses an empty one), and so does the total.
+TEST_F(InvoiceXmlTest, TheDemoInvoicesCarryAnExciseOnEveryLine)
+{
+    ASSERT_EQ(WriteDemoInvoices(*dm, dm->OwnPayerId(), demo::pinnedToday()), 13);
+    db::Dataset& list = dm->BuildInvoiceList(dm->OwnPayerId(), day("2026-11-01"), demo::pinnedToday());
+    for (list.first(); !list.eof(); list.next())
+        list.field(u8("pick")).setValue(true);
+    boxes.clear();
+    const int exported = ExportInvoices(list, *dm, nullptr, {}, demo::pinnedToday());
+    EXPECT_EQ(exported, 13) << boxTexts().join(u'|').toStdString();
+    ASSERT_EQ(written().size(), qsizetype(exported));
+    int items = 0;
+    for (const QString& name : written()) {
+        SCOPED_TRACE(name.toStdString());
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(readBytes(QDir(outDir).filePath(name)), true));
+        const QDomElement roster = doc.documentElement().firstChildElement(u8("roster"));
+        EXPECT_EQ(roster.attribute(u8("totalExcise")), u8("0"));
+        for (QDomElement item = roster.firstChildElement(u8("rosterItem")); !item.isNull();
+             item = item.nextSiblingElement(u8("rosterItem"))) {
+            EXPECT_EQ(childText(item, "summaExcise"), u8("0"));
+            ++items;
+        }
+    }
+    EXPECT_GT(items, 0);
 }
 
 } // namespace

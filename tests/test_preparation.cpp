@@ -175,6 +175,36 @@ protected:
         }
     }
 
+    // The same on either list.
+    void pickOn(DocSide side, const std::set<int>& ids)
+    {
+        db::Dataset& rows = DM->DocumentList(side);
+        for (int p = 0; p < rows.rowCount(); ++p) {
+            rows.moveTo(p);
+            rows.field("pick").setValue(ids.count(int(rows.field("IdDoc").asInt())) > 0);
+        }
+    }
+
+    // An invoice of a document that another workstation made: header, source document, complete.
+    void invoiceElsewhere(const InvoiceKey& key, const QString& docNumber, quint8 vidDoc, qint32 kodSkl, qint32 idPredpr)
+    {
+        TDM::InvoiceHeader h;
+        h.key = key;
+        h.idProvider = key.idSender;
+        h.idRecipient = idPredpr;
+        DM->InsertInvoice(h);
+        TDM::DocumentRow d;
+        d.key = key;
+        d.code = 602;
+        d.docDate = QDate(demo::kDemoYear, demo::kDemoMonth, 24);
+        d.docNumber = docNumber;
+        d.VidDoc = vidDoc;
+        d.KodSkl = kodSkl;
+        d.idPredpr = idPredpr;
+        DM->InsertDocument(d);
+        DM->MarkInvoiceComplete(key);
+    }
+
     std::vector<std::pair<ui::BoxKind, QString>> takeBoxes()
     {
         std::lock_guard lock(m);
@@ -334,14 +364,20 @@ TEST_F(Preparation, ARebuiltDocumentKeepsItsNumberUntilItsInvoiceIsAnnulled)
     EXPECT_EQ(count("SELECT count(*) FROM documents WHERE " + key), 1);
     EXPECT_EQ(count("SELECT count(*) FROM roster WHERE " + key), lines);
 
-    // Annulled: offered again and numbered anew.
-    DM->MDBConnect.execute("test", "UPDATE history SET invStatus = 6 WHERE " + key, {});
-    refreshTrade();
-    pick({1});
-    w->PrepareTovBtn->click();
-    const auto numbers = rows("SELECT number FROM documents WHERE docNumber = '0000501' ORDER BY number");
-    ASSERT_EQ(numbers.size(), 2u);
-    EXPECT_EQ(numbers[1][0].toLongLong(), first + 1);
+    // Annulled (status 6, then the new invoice with status 7): offered again and numbered anew
+    // each time.
+    for (const int status : {6, 7}) {
+        SCOPED_TRACE(status);
+        const qint64 last = count("SELECT max(number) FROM documents WHERE docNumber = '0000501'");
+        DM->MDBConnect.execute("test", QStringLiteral("UPDATE history SET invStatus = %1 WHERE idSender = 1 AND "
+                                                      "compilingYear = %2 AND number = %3").arg(status).arg(year).arg(last), {});
+        refreshTrade();
+        pick({1});
+        w->PrepareTovBtn->click();
+        const auto numbers = rows("SELECT number FROM documents WHERE docNumber = '0000501' ORDER BY number");
+        ASSERT_EQ(numbers.size(), size_t(status - 4));
+        EXPECT_EQ(numbers.back()[0].toLongLong(), last + 1);
+    }
     takeBoxes();
 }
 
@@ -443,41 +479,42 @@ TEST_F(Preparation, AnEarlyStopClosesTheOtherTabsListAndBadStartNumbersStopBefor
 
 TEST_F(Preparation, ADocumentWhoseTwinWasInvoicedMeanwhileFailsAndTheRunGoesOn)
 {
-    // Both lists offer the pair trade 7001 (kind 1) / accounting 7001 (kind 9).
-    refresh(true);
-    refreshTrade();
-    // Meanwhile another workstation invoices the trade document.
-    const InvoiceKey other{1, 2026, 1000000900};
-    TDM::InvoiceHeader h;
-    h.key = other;
-    h.idProvider = 1;
-    h.idRecipient = 102;
-    DM->InsertInvoice(h);
-    TDM::DocumentRow d;
-    d.key = other;
-    d.code = 602;
-    d.docDate = QDate(demo::kDemoYear, demo::kDemoMonth, 24);
-    d.docNumber = "0007001";
-    d.VidDoc = 1;
-    d.KodSkl = 12;
-    d.idPredpr = 102;
-    DM->InsertDocument(d);
-    DM->MarkInvoiceComplete(other);
-
-    db::Dataset& list = DM->DocumentList(DocSide::Buh);
-    for (int p = 0; p < list.rowCount(); ++p) {
-        list.moveTo(p);
-        const int id = int(list.field("IdDoc").asInt());
-        list.field("pick").setValue(id == 14 || id == 13);
+    // The pair trade 7001 (kind 1) / accounting 7001 (kind 9), both offered; another
+    // workstation invoices one of them meanwhile, and the other side prepares the twin
+    // beside a document of its own.
+    struct Case {
+        const char* name;
+        quint8 invoicedKind;  // the document invoiced elsewhere
+        DocSide prepared;
+        std::set<int> picked; // the twin and another document
+        const char* other;    // that other document's number as stored
+        qint64 number;        // of the invoice made elsewhere
+    };
+    const Case cases[] = {
+        {"trade invoiced, accounting twin refused", 1, DocSide::Buh, {14, 13}, "0000042", 1000000900},
+        {"accounting invoiced, trade twin refused", 9, DocSide::Trade, {18, 1}, "0000501", 1000000950},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        refresh(true);
+        refreshTrade();
+        const InvoiceKey other{1, 2026, c.number};
+        invoiceElsewhere(other, "0007001", c.invoicedKind, 12, 102);
+        pickOn(c.prepared, c.picked);
+        (c.prepared == DocSide::Buh ? w->PrepareBuhBtn : w->PrepareTovBtn)->click();
+        const auto shown = takeBoxes();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0].second, QStringLiteral("Документ № 0007001 уже включён в ЭСЧФ № %1 (её подготовили с другой "
+                                                  "вкладки или с другого рабочего места). Данная счет-фактура не сформирована!")
+                                       .arg(c.number));
+        EXPECT_EQ(shown[1].second, QStringLiteral("Операция завершена успешно. ЭСЧФ подготовлено: 1"));
+        // Only the elsewhere invoice holds 7001; the other document was invoiced.
+        EXPECT_EQ(count("SELECT count(*) FROM documents WHERE docNumber = '0007001'"), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM documents WHERE docNumber = '%1'").arg(QLatin1String(c.other))), 1);
+        // The next case starts without the elsewhere invoice.
+        DM->MDBConnect.execute("test", QStringLiteral("DELETE FROM documents WHERE number = %1").arg(c.number), {});
+        DM->DeleteInvoice(other);
     }
-    w->PrepareBuhBtn->click();
-    const auto shown = takeBoxes();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].second, QStringLiteral("Документ № 0007001 уже включён в ЭСЧФ № 1000000900 (её подготовили с другой "
-                                              "вкладки или с другого рабочего места). Данная счет-фактура не сформирована!"));
-    EXPECT_EQ(shown[1].second, QStringLiteral("Операция завершена успешно. ЭСЧФ подготовлено: 1"));
-    EXPECT_EQ(count("SELECT count(*) FROM documents WHERE VidDoc = 9"), 0);
-    EXPECT_EQ(count("SELECT count(*) FROM documents WHERE docNumber = '0000042'"), 1);
 }
 
 TEST_F(Preparation, AHeldLockEndsTheRunWithOneMessageAndNothingPartial)
@@ -497,6 +534,92 @@ TEST_F(Preparation, AHeldLockEndsTheRunWithOneMessageAndNothingPartial)
     lock.release();
     EXPECT_EQ(count("SELECT count(*) FROM invoices"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM roster"), 0);
+}
+
+TEST_F(Preparation, AStopByTheDatabaseRunsNoCleanUpAfterIt)
+{
+    refreshTrade();
+    // A header that an earlier run left incomplete: a clean-up at the end of the run would
+    // delete it.
+    DM->MDBConnect.execute("test", "INSERT INTO invoices(idSender, compilingYear, number, documentType, idProvider, "
+                                   "providerStatus, specialDealGoods, idRecipient, recipientStatus, totalCostVat, "
+                                   "totalExcise, totalVat, totalCost, completed) "
+                                   "VALUES (101, 2026, 1000000077, 1, 101, 1, 0, 1, 1, 0, 0, 0, 0, NULL)", {});
+    DM->MDBConnect.setBusyTimeout(100);
+    // Another program writes in the accounting database: an invoice's transaction takes
+    // every database of the connection and cannot begin, while the clean-up, a statement
+    // on the invoice tables alone, could run.
+    WriteLock lock(demo->buhFile);
+    ASSERT_TRUE(lock.take());
+    pick({1, 3});
+    w->PrepareTovBtn->click();
+    const auto shown = takeBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, ui::BoxKind::Error);
+    EXPECT_TRUE(shown[0].second.startsWith(QStringLiteral("База данных занята другим пользователем")))
+        << shown[0].second.toStdString();
+    EXPECT_TRUE(shown[0].second.endsWith(QStringLiteral("ЭСЧФ подготовлено: 0"))) << shown[0].second.toStdString();
+    lock.release();
+    EXPECT_EQ(count("SELECT count(*) FROM invoices WHERE completed IS NULL"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM invoices WHERE idSender = 1"), 0);
+}
+
+TEST_F(Preparation, AnInvoiceRefusedHalfWayLeavesNoRowAndTakesNoNumber)
+{
+    refreshTrade();
+    // The database refuses the consignee of 503 (counterparty 103) after its header, history
+    // row, lines and consignor were written.
+    testing_support::execOnDemo(*demo, "CREATE TRIGGER refuse_consignee BEFORE INSERT ON consignees "
+                                       "WHEN NEW.idPredpr = 103 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    pick({1, 3, 4});
+    w->PrepareTovBtn->click();
+    const auto shown = takeBoxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first, ui::BoxKind::Error);
+    EXPECT_TRUE(shown[0].second.startsWith(QStringLiteral("Ошибка вставки записи в таблицу Consignees с текстом: ")))
+        << shown[0].second.toStdString();
+    EXPECT_EQ(shown[1].second, QStringLiteral("Операция завершена успешно. ЭСЧФ подготовлено: 2"));
+    EXPECT_EQ(invoiceOf(503), -1);
+    for (const char* table : {"invoices", "history", "roster", "consignors", "consignees", "documents"})
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE idSender = 1").arg(table)),
+                  count(QStringLiteral("SELECT count(*) FROM %1 WHERE idSender = 1 AND number IN (%2, %3)")
+                            .arg(table).arg(invoiceOf(501)).arg(invoiceOf(504))))
+            << table;
+    EXPECT_EQ(count("SELECT count(*) FROM consignors WHERE idPredpr = 14"), 0);
+    // The refused invoice's number went to the next document.
+    EXPECT_EQ(invoiceOf(504), invoiceOf(501) + 1);
+}
+
+TEST_F(Preparation, EachLineIsStoredWithTheVatIncludedFlagAsItsOwnRuleLeftIt)
+{
+    refresh(true);
+    // 3005: its tenth line (B2.3, kind 41) sets the flag, the eleventh (B2.4, kind 7) clears it
+    // again, so the document ends with it clear.
+    pickOn(DocSide::Buh, {5});
+    w->MainPageControl->setCurrentIndex(1);
+    w->PrepareBuhBtn->click();
+    const auto shown = takeBoxes();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().second, QStringLiteral("Операция завершена успешно. ЭСЧФ подготовлено: 1"));
+    // 9901: R(10 x 3.00) - 6.00 = 24.00 with VAT 6.00, stored with its VAT;
+    // 1101: R(40 x R(0.95 x 1.10)) - 3.80 = 38.20 with VAT 3.80, stored without.
+    EXPECT_EQ(rows("SELECT pnt, round(cost, 2), round(summaVat, 2), round(costVat, 2) FROM roster "
+                   "WHERE pnt IN (9901, 1101) ORDER BY itemNumber"),
+              (std::vector<QStringList>{{"9901", "30", "6", "30"}, {"1101", "38.2", "3.8", "42"}}));
+}
+
+TEST_F(Preparation, TheExciseTotalIsTheSumOfEveryLine)
+{
+    refreshTrade();
+    // 12345678: excise on both lines, R(1.20 x 12) = 14.40 and R(0.90 x 100) = 90.00.
+    pick({12});
+    w->PrepareTovBtn->click();
+    const auto shown = takeBoxes();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().second, QStringLiteral("Операция завершена успешно. ЭСЧФ подготовлено: 1"));
+    EXPECT_EQ(rows("SELECT round(totalExcise, 2) FROM invoices WHERE idSender = 1"), (std::vector<QStringList>{{"104.4"}}));
+    EXPECT_EQ(rows("SELECT round(summaExcise, 2) FROM roster WHERE idSender = 1 ORDER BY itemNumber"),
+              (std::vector<QStringList>{{"14.4"}, {"90"}}));
 }
 
 TEST_F(Preparation, TheZeroQuantityWarningWaitsWithNoTransactionOpen)
@@ -538,11 +661,18 @@ TEST_F(PreparationStorm, ManyFailingDocumentsOfferToStopTheRun)
         rows.field("pick").setValue(true);
         rows.field("blankCode").setValue(QStringLiteral("x"));
     }
+    // The first three rows can become invoices.
+    for (int p = 0; p < 3; ++p) {
+        rows.moveTo(p);
+        rows.field("blankCode").setValue(QStringLiteral("402861"));
+    }
     int questions = 0;
     std::vector<ui::BoxKind> kinds;
-    ui::setMessageHook([&](ui::BoxKind kind, const QString&, const QString&) {
+    QString last;
+    ui::setMessageHook([&](ui::BoxKind kind, const QString&, const QString& text) {
         if (kind != ui::BoxKind::Plain) // the price rules' warnings aside
             kinds.push_back(kind);
+        last = text;
         if (kind != ui::BoxKind::Question)
             return QMessageBox::Ok;
         return ++questions == 1 ? QMessageBox::No : QMessageBox::Yes;  // go on once, then stop
@@ -555,6 +685,10 @@ TEST_F(PreparationStorm, ManyFailingDocumentsOfferToStopTheRun)
     EXPECT_EQ(kinds[24], ui::BoxKind::Question);
     EXPECT_EQ(kinds[25], ui::BoxKind::Question);
     EXPECT_EQ(kinds[26], ui::BoxKind::Information);
+    // The summary says the run was stopped, with the invoices made before.
+    const qint64 made = count("SELECT count(*) FROM invoices WHERE completed = 1");
+    EXPECT_GT(made, 0);
+    EXPECT_EQ(last, QStringLiteral("Подготовка остановлена. ЭСЧФ подготовлено: ") + QString::number(made));
 }
 
 } // namespace

@@ -90,6 +90,7 @@ int WriteDemoInvoices(TDM& dm, qint16 idPlat, const QDate& today)
             r.countTov = Money::fromUnits(l.count);
             r.price = moneyOf(l.priceCents);
             r.cost = moneyOf(l.count * l.priceCents);
+            r.summaExcise = Money(); // no excise goods: 0, as preparation stores it
             r.rate = Money::fromUnits(l.ratePercent);
             r.idRateType = l.ratePercent == 0 ? 3 : 1;
             r.summaVat = RoundMoney(Money::fromScaled(r.cost.scaled() * l.ratePercent / 100));

@@ -254,6 +254,7 @@ std::optional<int> PrepareInvoices(TDM& dm, DocSide side, QWidget* owner, const 
     int completed = 0;
     int failures = 0;
     std::optional<db::DbError> stopped;   // the database as a whole failed
+    bool abandoned = false;               // the operator stopped the run
     const int rows = docs.rowCount();
     for (int i = 0; i < rows; ++i) {
         docs.moveTo(i);
@@ -291,24 +292,34 @@ std::optional<int> PrepareInvoices(TDM& dm, DocSide side, QWidget* owner, const 
                                    failure + QStringLiteral("\n\nНе подготовлено документов: %1. Прервать подготовку?")
                                                  .arg(failures))
                    == QMessageBox::Yes) {
+            abandoned = true;
             break;
         }
     }
 
     dm.CloseDocumentLines(side);
-    try {
-        dm.DeleteIncompleteInvoices();
-    } catch (const db::DbError& e) {
-        if (!stopped && !e.isUnavailable())
-            ui::showMessage(owner, ui::BoxKind::Error, kErrorCaption, e.message());
-        else if (!stopped)
-            stopped = e;
+    // After the database stopped the run nothing is left incomplete (each invoice has its own
+    // transaction), and a clean-up would only wait for the same lock a second time.
+    if (!stopped) {
+        try {
+            dm.DeleteIncompleteInvoices();
+        } catch (const db::DbError& e) {
+            if (e.isUnavailable())
+                stopped = e;
+            else
+                ui::showMessage(owner, ui::BoxKind::Error, kErrorCaption, e.message());
+        }
     }
     if (stopped) {
         ui::showMessage(owner, ui::BoxKind::Error, kErrorCaption, unavailableText(*stopped, completed));
         return completed;
     }
-    ui::showMessage(owner, ui::BoxKind::Information, QStringLiteral("Информация"),
-                    QStringLiteral("Операция завершена успешно. ЭСЧФ подготовлено: ") + QString::number(completed));
+    const QString count = QString::number(completed);
+    if (abandoned)
+        ui::showMessage(owner, ui::BoxKind::Information, QStringLiteral("Информация"),
+                        QStringLiteral("Подготовка остановлена. ЭСЧФ подготовлено: ") + count);
+    else
+        ui::showMessage(owner, ui::BoxKind::Information, QStringLiteral("Информация"),
+                        QStringLiteral("Операция завершена успешно. ЭСЧФ подготовлено: ") + count);
     return completed;
 }
