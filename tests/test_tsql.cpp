@@ -171,11 +171,11 @@ TEST_F(TsqlOnSqlite, PlusOfOperandsOfUnknownTypesIsRefused)
 {
     const std::pair<const char*, const char*> refused[] = {
         {"SELECT a + b FROM p", "a + b"},
-        {"SELECT x.a+y.b FROM p x JOIN p y ON y.k = x.k", "x . a + y . b"},
+        {"SELECT x.a+y.b FROM p x JOIN p y ON y.k = x.k", "x.a + y.b"},
         {"SELECT :x + :y", ":x + :y"},
-        {"SELECT MAX(a) + MIN(b) FROM p", "MAX ( a ) + MIN ( b )"},
-        {"SELECT (a) + (b) FROM p", "( a ) + ( b )"},
-        {"SELECT ISNULL(a, b) + b FROM p", "ISNULL ( a , b ) + b"},
+        {"SELECT MAX(a) + MIN(b) FROM p", "MAX(a) + MIN(b)"},
+        {"SELECT (a) + (b) FROM p", "(a) + (b)"},
+        {"SELECT ISNULL(a, b) + b FROM p", "ISNULL(a, b) + b"},
         {"SELECT CASE WHEN k = 1 THEN a ELSE b END + a FROM p", "END + a"},
         {"SELECT k FROM p WHERE a + b = '1234'", "a + b"},
         {"UPDATE p SET a = b + a WHERE k = 1", "b + a"},

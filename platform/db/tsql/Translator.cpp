@@ -32,11 +32,18 @@ bool isWordAny(const Token& t, std::initializer_list<const char*> words)
 
 bool isName(const Token& t) { return t.kind == TokenKind::Word || t.kind == TokenKind::Quoted; }
 
+// The tokens [from, from + count) as the text wrote them, near enough to find it: a blank
+// between tokens except around '.', inside parentheses and before ','.
 QString fragment(const Tokens& v, size_t from, size_t count = 8)
 {
     QString s;
-    for (size_t i = from; i < v.size() && i < from + count; ++i)
-        s += (s.isEmpty() ? QString() : QStringLiteral(" ")) + (v[i].kind == TokenKind::Param ? u':' + v[i].text : v[i].text);
+    for (size_t i = from; i < v.size() && i < from + count; ++i) {
+        const bool tight = i == from || v[i].isOp(".") || v[i].isOp(",") || v[i].isOp(")") || v[i - 1].isOp(".")
+                           || v[i - 1].isOp("(") || (v[i].isOp("(") && v[i - 1].kind == TokenKind::Word);
+        if (!tight)
+            s += u' ';
+        s += v[i].kind == TokenKind::Param ? u':' + v[i].text : v[i].text;
+    }
     return s;
 }
 
@@ -430,7 +437,7 @@ void passConcat(Tokens& v, const VarTypes& vars)
         if (first > 0 && isArithmetic(v[first - 1]))
             type = combine(type, Operand::Number);
         if (type == Operand::Unknown)
-            refuse(QStringLiteral("Неизвестно, числа или строки складывает «+»: укажите тип операнда (CAST)"), v, first,
+            refuse(QStringLiteral("Неизвестно, складывает «+» числа или соединяет строки: укажите тип операнда (CAST)"), v, first,
                    end - first + 1);
         for (size_t o : ops) {
             done[o] = true;
