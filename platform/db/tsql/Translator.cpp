@@ -179,7 +179,7 @@ Operand typeNamed(const Token& t)
     if (isWordAny(t, {"INT", "INTEGER", "BIGINT", "SMALLINT", "TINYINT", "BIT", "DECIMAL", "NUMERIC", "MONEY",
                       "SMALLMONEY", "FLOAT", "REAL"}))
         return Operand::Number;
-    return Operand::Unknown; // datetime among others: '+' on it is no text join either way
+    return Operand::Unknown; // datetime among others: its '+' is neither a text join nor a plain sum
 }
 
 // Functions by the type of their result; an argument function takes its arguments' type.
