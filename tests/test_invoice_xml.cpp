@@ -6,14 +6,19 @@
 #include "InvoiceExport.h"
 #include "InvoiceXml.h"
 #include "MessageBoxes.h"
+#include "RussianLocale.h"
 #include "SettingsFiles.h"
 #include "TestSupport.h"
 #include "uDM.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QDomDocument>
 #include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTranslator>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -783,6 +788,73 @@ TEST_F(InvoiceXmlTest, ExportReplacesEarlierFilesAndKeepsThemWhenAnInvoiceFails)
     EXPECT_EQ(boxTexts(), QStringList({failure(1000000111, "Не заполнена дата договора"), summary(0)}));
     EXPECT_EQ(readBytes(outFile(1000000111)), first);
     EXPECT_EQ(written(), QStringList({fullNumber(1000000111) + u8(".xml")}));
+}
+
+// The program runs under its Russian locale, whose decimal separator is ','; the portal reads
+// amounts with '.'. The four hand-written files come out the same under it, and every amount
+// of every file is a plain decimal with '.'.
+TEST_F(InvoiceXmlTest, AmountsKeepThePointUnderTheProgramsRussianLocale)
+{
+    QApplication* app = testing_support::ensureApplication();
+    const QLocale before;
+    const QList<QTranslator*> translatorsBefore = app->findChildren<QTranslator*>();
+    ui::setUpRussian(*app);
+    struct Restore {
+        QApplication* app;
+        QLocale locale;
+        QList<QTranslator*> kept;
+        ~Restore()
+        {
+            for (QTranslator* t : app->findChildren<QTranslator*>())
+                if (!kept.contains(t)) {
+                    QCoreApplication::removeTranslator(t);
+                    delete t;
+                }
+            QLocale::setDefault(locale);
+        }
+    } restore{app, before, translatorsBefore};
+    ASSERT_EQ(QLocale().toString(1.5), u8("1,5")); // the locale a careless formatter would follow
+
+    insert(originalWithVendor());
+    insert(returnWithoutReference());
+    insert(additionalWithReference());
+    insert(foreignWithExportData());
+    EXPECT_EQ(exportNumbers({1000000001, 1000000002, 1000000003, 1000000004}), 4);
+    EXPECT_EQ(boxTexts(), QStringList({summary(4)}));
+
+    const QDir golden(QStringLiteral(GOLDEN_DIR "/xml"));
+    const QStringList expected = golden.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(written(), expected);
+    const QStringList amountElements = {u8("count"), u8("price"), u8("cost"), u8("summaExcise"), u8("rate"),
+                                        u8("summaVat"), u8("costVat")};
+    const QStringList amountAttributes = {u8("totalCostVat"), u8("totalExcise"), u8("totalVat"), u8("totalCost")};
+    static const QRegularExpression plainDecimal(QStringLiteral("^(-?[0-9]+([.][0-9]+)?)?$"));
+    int withFraction = 0;
+    for (const QString& name : expected) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray bytes = readBytes(QDir(outDir).filePath(name));
+        EXPECT_EQ(bytes.toStdString(), readBytes(golden.filePath(name)).toStdString());
+        QXmlStreamReader reader(bytes);
+        int amounts = 0;
+        auto check = [&](const QString& what, const QString& value) {
+            ++amounts;
+            EXPECT_TRUE(plainDecimal.match(value).hasMatch()) << what.toStdString() << "=" << value.toStdString();
+            withFraction += value.contains(u'.');
+        };
+        while (!reader.atEnd()) {
+            if (reader.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QString element = reader.name().toString();
+            if (element == u"roster")
+                for (const QString& a : amountAttributes)
+                    check(a, reader.attributes().value(a).toString());
+            if (amountElements.contains(element) && reader.namespaceUri() == QString::fromUtf16(InvoiceXmlNamespace))
+                check(element, reader.readElementText());
+        }
+        EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+        EXPECT_GT(amounts, amountAttributes.size()) << "no line amounts read";
+    }
+    EXPECT_GT(withFraction, 10); // 1.8, 43.2, 10.8, 8.64, -10.5, 0.125, ... were checked
 }
 
 TEST_F(InvoiceXmlTest, ProgressCoversEveryRowOfTheList)

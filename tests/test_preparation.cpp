@@ -64,6 +64,21 @@ TEST(PreparationRules, ContractTextsFollowNumberBlankDate)
     }
 }
 
+// A contract dated with a two-digit year reads it as SQL Server does (cutoff 2049).
+TEST(PreparationRules, ContractTwoDigitYearsFollowTheCutoff2049)
+{
+    const std::pair<const char*, QDate> cases[] = {
+        {"7 31.12.49", QDate(2049, 12, 31)}, {"7 01.01.50", QDate(1950, 1, 1)},
+        {"7 29.02.00", QDate(2000, 2, 29)},  {"7 31.12.99", QDate(1999, 12, 31)},
+        {"7 15.01.26", QDate(2026, 1, 15)},
+    };
+    for (const auto& [text, date] : cases) {
+        const auto got = ParseContract(QString::fromUtf8(text));
+        ASSERT_TRUE(got.has_value()) << text;
+        EXPECT_EQ(got->date.toString(Qt::ISODate), date.toString(Qt::ISODate)) << text;
+    }
+}
+
 TEST(PreparationRules, DocumentCodeAndInvoiceType)
 {
     const std::pair<const char*, int> codes[] = {{"402860", 603}, {"402861", 603}, {"402862", 603}, {"402960", 603},

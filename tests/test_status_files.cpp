@@ -436,6 +436,22 @@ TEST_F(StatusAnswers, ABadValueNamesItsInvoiceAndNothingIsStored)
     EXPECT_EQ(history(), before);
 }
 
+// A status date is read only with its four-digit year: "49" could be 1949, 2049 or the year
+// 49, so a two-digit year is refused rather than guessed, and nothing is stored.
+TEST_F(StatusAnswers, TwoDigitYearsOfStatusDatesAreRefused)
+{
+    for (const char* date : {"17.11.49", "01.01.50", "17.11.26 10:15", "49-11-17"}) {
+        SCOPED_TRACE(date);
+        const QByteArray attributes = QByteArray("compilingYear=\"2026\" number=\"21\" invstatus=\"3\" statusdate=\"") + date + "\"";
+        const std::vector<Box> shown =
+            importAnswer(answer(sender("senderunn=\"590011223\" senderdopunn=\"\"", invoice(attributes.constData()))));
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].kind, ui::BoxKind::Error);
+        EXPECT_TRUE(shown[0].text.contains(u8("дата статуса «%1» не является датой").arg(u8(date)))) << shown[0].text.toStdString();
+        EXPECT_EQ(history(), before);
+    }
+}
+
 TEST_F(StatusAnswers, UnreadableFilesAreRefusedWithTheirReason)
 {
     const QString big = path("big.xml");

@@ -51,6 +51,8 @@ protected:
             CREATE TABLE doc (a int, vid int);
             INSERT INTO h VALUES (1, 0), (2, 0), (3, 0);
             INSERT INTO doc VALUES (1, 6), (3, 6), (3, 7);
+            CREATE TABLE p (k int, a varchar(10) COLLATE TSQL_CI, b varchar(10) COLLATE TSQL_CI);
+            INSERT INTO p VALUES (1, '12', '34'), (2, NULL, '5'), (3, '7', NULL), (4, NULL, NULL);
         )");
         sqlite3_close(h);
         ASSERT_EQ(sqlite3_open(buh.constData(), &h), SQLITE_OK);
@@ -132,6 +134,68 @@ TEST_F(TsqlOnSqlite, ExpressionsBehaveAsOnSqlServer)
     }
 }
 
+// T-SQL's '+' joins texts and adds numbers; SQLite's only adds. Texts of digits tell the two
+// apart: '12' + '34' is '1234' joined and 46 added.
+TEST_F(TsqlOnSqlite, PlusJoinsTextsAndAddsNumbersByTheOperandsTypes)
+{
+    const Case cases[] = {
+        {"ISNULL texts join, digits and all", "SELECT ISNULL(a, '') + ISNULL(b, '') FROM p ORDER BY k", "1234;5;7;"},
+        {"a chain of ISNULL texts", "SELECT ISNULL(a,'')+ISNULL(b,'')+ISNULL(a,'') FROM p WHERE k = 1", "123412"},
+        {"ISNULL numbers add", "SELECT ISNULL(CAST(a AS int), 0) + ISNULL(CAST(b AS int), 0) FROM p ORDER BY k", "46;5;7;0"},
+        {"texts cast to int add", "SELECT CAST(a AS int) + CAST(b AS int) FROM p WHERE k = 1", "46"},
+        {"numbers cast to varchar join", "SELECT CAST(k AS varchar) + CAST(k AS varchar(5)) FROM p WHERE k = 1", "11"},
+        {"declared text variables join", "DECLARE @x varchar(10), @y nvarchar(10)\nSET @x = '12'\nSET @y = '34'\nSELECT @x + @y", "1234"},
+        {"declared number variables add", "DECLARE @i int, @j bigint\nSET @i = 12\nSET @j = 34\nSELECT @i + @j", "46"},
+        {"products and differences are numbers", "SELECT n * n + n, n + n * 2, n - n + n FROM t WHERE id = 1", "1806|126|42"},
+        {"a CASE with a text branch joins", "SELECT CASE WHEN k = 1 THEN a ELSE '' END + b FROM p WHERE k = 1", "1234"},
+        {"a text subquery joins", "SELECT (SELECT ISNULL(a, '') FROM p WHERE k = 1) + b FROM p WHERE k = 1", "1234"},
+        {"a count subquery adds", "SELECT (SELECT COUNT(*) FROM p) + k FROM p WHERE k = 2", "6"},
+        {"lengths add", "SELECT LEN(a) + LEN(b) FROM p WHERE k = 1", "4"},
+        {"text functions join", "SELECT LEFT(a, 1) + RIGHT(b, 1) FROM p WHERE k = 1", "14"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList got;
+        try {
+            got = rows(QString::fromUtf8(c.tsql));
+        } catch (const db::DbError& e) {
+            FAIL() << c.name << ": " << e.message().toStdString();
+        }
+        EXPECT_EQ(got.join(u';').toStdString(), std::string(c.expected));
+    }
+}
+
+// A '+' whose operands' types the translator cannot see is refused, not guessed: the error
+// names the component and quotes the fragment.
+TEST_F(TsqlOnSqlite, PlusOfOperandsOfUnknownTypesIsRefused)
+{
+    const std::pair<const char*, const char*> refused[] = {
+        {"SELECT a + b FROM p", "a + b"},
+        {"SELECT x.a+y.b FROM p x JOIN p y ON y.k = x.k", "x.a + y.b"},
+        {"SELECT :x + :y", ":x + :y"},
+        {"SELECT MAX(a) + MIN(b) FROM p", "MAX(a) + MIN(b)"},
+        {"SELECT (a) + (b) FROM p", "(a) + (b)"},
+        {"SELECT ISNULL(a, b) + b FROM p", "ISNULL(a, b) + b"},
+        {"SELECT CASE WHEN k = 1 THEN a ELSE b END + a FROM p", "END + a"},
+        {"SELECT k FROM p WHERE a + b = '1234'", "a + b"},
+        {"UPDATE p SET a = b + a WHERE k = 1", "b + a"},
+        {"DECLARE @u datetime\nSET @u = GETDATE()\nSELECT @u + a FROM p", "@u + a"},
+    };
+    for (const auto& [sql, fragment] : refused) {
+        SCOPED_TRACE(sql);
+        try {
+            conn.execute(QStringLiteral("ProbeQ"), QString::fromUtf8(sql), {});
+            ADD_FAILURE() << "translated: " << sql;
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.component(), QStringLiteral("ProbeQ"));
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8("«+»"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(fragment))) << e.message().toStdString();
+        }
+    }
+    // Nothing ran: the table is as it was.
+    EXPECT_EQ(rows(QStringLiteral("SELECT a FROM p WHERE k = 1")), QStringList{"12"});
+}
+
 TEST_F(TsqlOnSqlite, DatesUnderDateformatDmy)
 {
     // A period bound as dates under the texts' DATEFORMAT line.
@@ -147,6 +211,33 @@ TEST_F(TsqlOnSqlite, DatesUnderDateformatDmy)
               QStringList{"2021-03-02 00:00:00"});
     EXPECT_EQ(rows(QStringLiteral("SET DATEFORMAT MDY\nSELECT CAST('02.03.2021' as datetime)")),
               QStringList{"2021-02-03 00:00:00"});
+}
+
+// Two-digit years as SQL Server reads them (cutoff 2049): 00..49 are 20xx, 50..99 are 19xx,
+// whether the text is cast under DMY or MDY or stored into a date-time variable.
+TEST_F(TsqlOnSqlite, TwoDigitYearsFollowTheCutoff2049)
+{
+    const Case cases[] = {
+        {"49 under DMY", "SET DATEFORMAT DMY\nSELECT CAST('31.12.49' as datetime)", "2049-12-31 00:00:00"},
+        {"50 under DMY", "SET DATEFORMAT DMY\nSELECT CAST('01.01.50' as datetime)", "1950-01-01 00:00:00"},
+        {"00 under DMY", "SET DATEFORMAT DMY\nSELECT CAST('29.02.00' as datetime)", "2000-02-29 00:00:00"},
+        {"99 under DMY", "SET DATEFORMAT DMY\nSELECT CAST('31.12.99 23:59' as datetime)", "1999-12-31 23:59:00"},
+        {"49 under MDY", "SET DATEFORMAT MDY\nSELECT CAST('12.31.49' as datetime)", "2049-12-31 00:00:00"},
+        {"50 under MDY", "SET DATEFORMAT MDY\nSELECT CAST('02.01.50' as datetime)", "1950-02-01 00:00:00"},
+        {"49 in a variable", "DECLARE @d datetime\nSET @d = '15.06.49'\nSELECT @d", "2049-06-15 00:00:00"},
+        {"50 in a variable", "DECLARE @d datetime\nSET @d = '15.06.50'\nSELECT @d", "1950-06-15 00:00:00"},
+        {"a period of two-digit years", "SET DATEFORMAT DMY\nSELECT id FROM t WHERE docDate BETWEEN CAST('01.03.21' as datetime) AND CAST('31.03.21' as datetime) ORDER BY id", "1;2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList got;
+        try {
+            got = rows(QString::fromUtf8(c.tsql));
+        } catch (const db::DbError& e) {
+            FAIL() << c.name << ": " << e.message().toStdString();
+        }
+        EXPECT_EQ(got.join(u';').toStdString(), std::string(c.expected));
+    }
 }
 
 TEST_F(TsqlOnSqlite, ParametersBindByNameWithoutCaseAndWithTheirTypes)

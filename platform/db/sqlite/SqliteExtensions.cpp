@@ -377,14 +377,15 @@ void fnDateTime(sqlite3_context* ctx, int, sqlite3_value** argv)
         return sqlite3_result_null(ctx);
     const auto* session = static_cast<Session*>(sqlite3_user_data(ctx));
     const QString text = textArg(argv[0]);
-    QString norm = normaliseDateText(text);
-    if (!norm.isEmpty() && session && !session->dayFirst) {
-        // Month first (MDY) for dotted texts when the session has not asked for DMY.
-        static const QRegularExpression dotted(QStringLiteral("^\\s*(\\d{1,2})([./-])(\\d{1,2})\\2(.*)$"));
-        const auto m = dotted.match(text);
-        if (m.hasMatch())
-            norm = normaliseDateText(m.captured(3) + m.captured(2) + m.captured(1) + m.captured(2) + m.captured(4));
-    }
+    QString norm;
+    // Month first (MDY) for dotted texts when the session has not asked for DMY: the parts
+    // are swapped before reading, since "12.31.49" is no date read day first.
+    static const QRegularExpression dotted(QStringLiteral("^\\s*(\\d{1,2})([./-])(\\d{1,2})\\2(.*)$"));
+    const auto m = session && !session->dayFirst ? dotted.match(text) : QRegularExpressionMatch();
+    if (m.hasMatch())
+        norm = normaliseDateText(m.captured(3) + m.captured(2) + m.captured(1) + m.captured(2) + m.captured(4));
+    else
+        norm = normaliseDateText(text);
     if (norm.isEmpty())
         return resultError(ctx, QStringLiteral("Ошибка преобразования текста '%1' в дату").arg(text));
     resultText(ctx, norm);

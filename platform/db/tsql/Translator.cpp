@@ -13,6 +13,9 @@ namespace {
 
 using Tokens = std::vector<Token>;
 
+// Declared types of a batch's variables ("int", "varchar"), by lower-case name with its '@'.
+using VarTypes = QHash<QString, QString>;
+
 // ---------------------------------------------------------------------------------------
 // Token helpers
 
@@ -29,18 +32,25 @@ bool isWordAny(const Token& t, std::initializer_list<const char*> words)
 
 bool isName(const Token& t) { return t.kind == TokenKind::Word || t.kind == TokenKind::Quoted; }
 
+// The tokens [from, from + count) as the text wrote them, near enough to find it: a blank
+// between tokens except around '.', inside parentheses and before ','.
 QString fragment(const Tokens& v, size_t from, size_t count = 8)
 {
     QString s;
-    for (size_t i = from; i < v.size() && i < from + count; ++i)
-        s += (s.isEmpty() ? QString() : QStringLiteral(" ")) + (v[i].kind == TokenKind::Param ? u':' + v[i].text : v[i].text);
+    for (size_t i = from; i < v.size() && i < from + count; ++i) {
+        const bool tight = i == from || v[i].isOp(".") || v[i].isOp(",") || v[i].isOp(")") || v[i - 1].isOp(".")
+                           || v[i - 1].isOp("(") || (v[i].isOp("(") && v[i - 1].kind == TokenKind::Word);
+        if (!tight)
+            s += u' ';
+        s += v[i].kind == TokenKind::Param ? u':' + v[i].text : v[i].text;
+    }
     return s;
 }
 
-[[noreturn]] void refuse(const QString& what, const Tokens& v, size_t at)
+[[noreturn]] void refuse(const QString& what, const Tokens& v, size_t at, size_t count = 8)
 {
     const int line = at < v.size() ? v[at].line : -1;
-    throw Error(QStringLiteral("%1 (строка %2): %3").arg(what).arg(line + 1).arg(fragment(v, at)), line);
+    throw Error(QStringLiteral("%1 (строка %2): %3").arg(what).arg(line + 1).arg(fragment(v, at, count)), line);
 }
 
 // Index of the ')' matching the '(' at i.
@@ -149,47 +159,163 @@ bool isTextType(const Token& t)
     return isWordAny(t, {"VARCHAR", "CHAR", "NVARCHAR", "NCHAR", "TEXT", "NTEXT", "SYSNAME"});
 }
 
-bool isStringOperand(const Tokens& v, size_t s, size_t e);
+// What T-SQL's '+' does with an operand: joins texts or adds numbers. SQLite's '+' only
+// adds (and 'a' + 'b' is 0), so the translator must know which; Unknown is an operand whose
+// declared type it cannot see (a column, a parameter).
+enum class Operand { Unknown, Text, Number };
 
-// True when a '+' chain of the expression [s, e] at its outer level has a text operand.
-bool expressionIsString(const Tokens& v, size_t s, size_t e)
+// A text operand makes the chain a text join, as the texts write them ('0000' + x).
+Operand combine(Operand a, Operand b)
 {
-    size_t i = s;
-    while (i <= e) {
-        const size_t end = [&] {
-            if (v[i].isOp("("))
-                return closeParen(v, i);
-            if (v[i].isWord("CASE"))
-                return caseEnd(v, i);
-            if (isFunctionName(v, i))
-                return closeParen(v, i + 1);
-            size_t j = i;
-            while (j + 2 <= e && v[j + 1].isOp(".") && isName(v[j + 2]))
-                j += 2;
-            return j;
-        }();
-        if (isStringOperand(v, i, end))
+    if (a == Operand::Text || b == Operand::Text)
+        return Operand::Text;
+    return a == Operand::Number || b == Operand::Number ? Operand::Number : Operand::Unknown;
+}
+
+Operand typeNamed(const Token& t)
+{
+    if (isTextType(t))
+        return Operand::Text;
+    if (isWordAny(t, {"INT", "INTEGER", "BIGINT", "SMALLINT", "TINYINT", "BIT", "DECIMAL", "NUMERIC", "MONEY",
+                      "SMALLMONEY", "FLOAT", "REAL"}))
+        return Operand::Number;
+    return Operand::Unknown; // datetime among others: its '+' is neither a text join nor a plain sum
+}
+
+// Functions by the type of their result; an argument function takes its arguments' type.
+const char* const kTextFunctions[] = {"RIGHT", "LEFT", "SUBSTRING", "LTRIM", "RTRIM", "UPPER", "LOWER",
+                                      "REPLACE", "STR", "REPLICATE", "SPACE", "CHAR", "NCHAR"};
+const char* const kNumberFunctions[] = {"LEN", "DATALENGTH", "YEAR", "MONTH", "DAY", "COUNT", "SUM", "AVG",
+                                        "ABS", "ROUND", "CEILING", "FLOOR", "SIGN", "CHARINDEX", "PATINDEX",
+                                        "ISNUMERIC", "DATEDIFF", "SCOPE_IDENTITY"};
+const char* const kArgumentFunctions[] = {"ISNULL", "COALESCE", "IFNULL", "NULLIF", "MAX", "MIN"};
+
+bool isWordIn(const Token& t, const auto& words)
+{
+    for (const char* w : words)
+        if (t.isWord(w))
             return true;
-        i = end + 1;
-        if (i <= e && !v[i].isOp("+"))
-            return false;
-        ++i;
-    }
     return false;
 }
 
-// Whether the operand [s, e] has a text type for T-SQL's '+'.
-bool isStringOperand(const Tokens& v, size_t s, size_t e)
+// '-' '*' '/' '%' give a number whatever their operands are.
+bool isArithmetic(const Token& t) { return t.isOp("-") || t.isOp("*") || t.isOp("/") || t.isOp("%"); }
+
+Operand operandType(const Tokens& v, size_t s, size_t e, const VarTypes& vars);
+
+// Last index of the operand that starts at i, within an expression ending at e.
+size_t operandEndWithin(const Tokens& v, size_t i, size_t e)
+{
+    if (v[i].isOp("("))
+        return closeParen(v, i);
+    if (v[i].isWord("CASE"))
+        return caseEnd(v, i);
+    if (isFunctionName(v, i))
+        return closeParen(v, i + 1);
+    size_t j = i;
+    while (j + 2 <= e && v[j + 1].isOp(".") && isName(v[j + 2]))
+        j += 2;
+    return j;
+}
+
+// Type of the expression [s, e] for '+': its operands at the outer level up to the first
+// operator that is neither '+' nor arithmetic (a comparison, AS, a keyword).
+Operand expressionType(const Tokens& v, size_t s, size_t e, const VarTypes& vars)
+{
+    Operand out = Operand::Unknown;
+    bool arithmetic = false;
+    size_t i = s;
+    while (i <= e) {
+        if (v[i].isOp("+") || v[i].isOp("-")) { // a sign
+            arithmetic = arithmetic || v[i].isOp("-");
+            ++i;
+            continue;
+        }
+        const size_t end = operandEndWithin(v, i, e);
+        out = combine(out, operandType(v, i, end, vars));
+        i = end + 1;
+        if (i > e)
+            break;
+        if (isArithmetic(v[i]))
+            arithmetic = true;
+        else if (!v[i].isOp("+"))
+            break;
+        ++i;
+    }
+    return arithmetic ? combine(out, Operand::Number) : out;
+}
+
+// Type of the arguments of the call whose '(' is at `open`, taken together.
+Operand argumentsType(const Tokens& v, size_t open, const VarTypes& vars)
+{
+    const size_t close = closeParen(v, open);
+    Operand out = Operand::Unknown;
+    size_t argStart = open + 1;
+    int depth = 0;
+    for (size_t k = open + 1; k <= close; ++k) {
+        if (k < close && (v[k].isOp("(") || v[k].isWord("CASE")))
+            ++depth;
+        else if (k < close && (v[k].isOp(")") || v[k].isWord("END")))
+            --depth;
+        else if ((depth == 0 && v[k].isOp(",")) || k == close) {
+            if (k > argStart)
+                out = combine(out, expressionType(v, argStart, k - 1, vars));
+            argStart = k + 1;
+        }
+    }
+    return out;
+}
+
+// Type of a CASE [s, e] (e its END): its THEN and ELSE branches taken together.
+Operand caseType(const Tokens& v, size_t s, size_t e, const VarTypes& vars)
+{
+    Operand out = Operand::Unknown;
+    bool inBranch = false;
+    size_t branch = s + 1;
+    int depth = 0;
+    for (size_t k = s + 1; k <= e; ++k) {
+        const Token& t = v[k];
+        if (k == e || (depth == 0 && isWordAny(t, {"WHEN", "THEN", "ELSE"}))) {
+            if (inBranch && k > branch)
+                out = combine(out, expressionType(v, branch, k - 1, vars));
+            inBranch = t.isWord("THEN") || t.isWord("ELSE");
+            branch = k + 1;
+            continue;
+        }
+        if (t.isOp("(") || t.isWord("CASE"))
+            ++depth;
+        else if (t.isOp(")") || t.isWord("END"))
+            --depth;
+    }
+    return out;
+}
+
+// Type of a scalar subquery "( SELECT item ... )" [s, e]: that of its first item.
+Operand subqueryType(const Tokens& v, size_t s, size_t e, const VarTypes& vars)
+{
+    size_t a = s + 2;
+    if (a < e && isWordAny(v[a], {"DISTINCT", "ALL"}))
+        ++a;
+    if (a < e && v[a].isWord("TOP"))
+        a += 2;
+    return a < e ? expressionType(v, a, e - 1, vars) : Operand::Unknown;
+}
+
+// Type of the operand [s, e] for T-SQL's '+'.
+Operand operandType(const Tokens& v, size_t s, size_t e, const VarTypes& vars)
 {
     const Token& t = v[s];
     if (t.kind == TokenKind::String)
-        return true;
+        return Operand::Text;
+    if (t.kind == TokenKind::Number)
+        return Operand::Number;
+    if (t.kind == TokenKind::Variable) {
+        const auto it = vars.constFind(t.text.toLower());
+        return it == vars.cend() ? Operand::Unknown : typeNamed(word(it.value()));
+    }
     if (t.isOp("(") && e > s + 1)
-        return expressionIsString(v, s + 1, e - 1);
-    if (t.isWord("CAST") || t.isWord("CONVERT")) {
-        // CAST(x AS varchar...), CONVERT(varchar, x)
-        if (t.isWord("CONVERT"))
-            return s + 2 <= e && isTextType(v[s + 2]);
+        return v[s + 1].isWord("SELECT") ? subqueryType(v, s, e, vars) : expressionType(v, s + 1, e - 1, vars);
+    if (t.isWord("CAST") && isFunctionName(v, s)) {
         int depth = 0;
         for (size_t k = s + 1; k <= e; ++k) {
             if (v[k].isOp("("))
@@ -197,55 +323,24 @@ bool isStringOperand(const Tokens& v, size_t s, size_t e)
             else if (v[k].isOp(")"))
                 --depth;
             else if (depth == 1 && v[k].isWord("AS") && k + 1 <= e)
-                return isTextType(v[k + 1]);
+                return typeNamed(v[k + 1]);
         }
-        return false;
+        return Operand::Unknown;
     }
-    if (isWordAny(t, {"RIGHT", "LEFT", "SUBSTRING", "LTRIM", "RTRIM", "UPPER", "LOWER", "REPLACE", "STR"}))
-        return isFunctionName(v, s);
-    if (isWordAny(t, {"ISNULL", "COALESCE", "IFNULL"}) && isFunctionName(v, s)) {
-        // Text when any argument is text.
-        const size_t close = closeParen(v, s + 1);
-        size_t argStart = s + 2;
-        int depth = 0;
-        for (size_t k = s + 2; k <= close; ++k) {
-            if (v[k].isOp("(") || v[k].isWord("CASE"))
-                ++depth;
-            else if ((v[k].isOp(")") || v[k].isWord("END")) && k != close)
-                --depth;
-            if ((depth == 0 && v[k].isOp(",")) || k == close) {
-                if (k > argStart && expressionIsString(v, argStart, k - 1))
-                    return true;
-                argStart = k + 1;
-            }
-        }
-        return false;
+    if (t.isWord("CONVERT") && isFunctionName(v, s)) // CONVERT(type, x)
+        return s + 2 <= e ? typeNamed(v[s + 2]) : Operand::Unknown;
+    if (isFunctionName(v, s)) {
+        if (isWordIn(t, kTextFunctions))
+            return Operand::Text;
+        if (isWordIn(t, kNumberFunctions))
+            return Operand::Number;
+        if (isWordIn(t, kArgumentFunctions))
+            return argumentsType(v, s + 1, vars);
+        return Operand::Unknown;
     }
-    if (t.isWord("CASE")) {
-        int depth = 0;
-        for (size_t k = s; k < e; ++k) {
-            if (v[k].isWord("CASE"))
-                ++depth;
-            else if (v[k].isWord("END"))
-                --depth;
-            else if (depth == 1 && isWordAny(v[k], {"THEN", "ELSE"})) {
-                // branch runs to the next WHEN/ELSE/END of this CASE
-                size_t b = k + 1, d = 0;
-                size_t end = b;
-                for (; end < e; ++end) {
-                    if (v[end].isWord("CASE") || v[end].isOp("("))
-                        ++d;
-                    else if (v[end].isOp(")") || (v[end].isWord("END") && d > 0))
-                        --d;
-                    else if (d == 0 && isWordAny(v[end], {"WHEN", "ELSE", "END"}))
-                        break;
-                }
-                if (end > b && expressionIsString(v, b, end - 1))
-                    return true;
-            }
-        }
-    }
-    return false;
+    if (t.isWord("CASE"))
+        return caseType(v, s, e, vars);
+    return Operand::Unknown;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -309,8 +404,12 @@ void passNames(Tokens& v)
     v.swap(out);
 }
 
-// String '+' becomes '||' when a chain of '+' has a text operand.
-void passConcat(Tokens& v)
+// T-SQL's '+' on texts becomes '||' when a chain of '+' has a text operand, and stays an
+// addition when it has a number. A chain of operands whose types the translator cannot see
+// (columns, parameters) is refused rather than guessed: on SQLite a guess either adds two
+// texts of digits or joins two numbers, silently. Give such an operand its type in the
+// text (CAST, a literal, ISNULL(x, '')).
+void passConcat(Tokens& v, const VarTypes& vars)
 {
     std::vector<bool> done(v.size(), false);
     for (size_t k = 0; k < v.size(); ++k) {
@@ -327,12 +426,22 @@ void passConcat(Tokens& v)
             operands.emplace_back(end + 2, next);
             end = next;
         }
-        bool text = false;
-        for (const auto& [s, e] : operands)
-            text = text || isStringOperand(v, s, e);
+        Operand type = Operand::Unknown;
+        for (const auto& [s, e] : operands) {
+            type = combine(type, operandType(v, s, e, vars));
+            // x * a + b is (x * a) + b; a + b * x is a + (b * x): numbers either way.
+            if (e + 1 < v.size() && (v[e + 1].isOp("*") || v[e + 1].isOp("/") || v[e + 1].isOp("%")))
+                type = combine(type, Operand::Number);
+        }
+        const size_t first = operands.front().first;
+        if (first > 0 && isArithmetic(v[first - 1]))
+            type = combine(type, Operand::Number);
+        if (type == Operand::Unknown)
+            refuse(QStringLiteral("Неизвестно, складывает «+» числа или соединяет строки: укажите тип операнда (CAST)"), v, first,
+                   end - first + 1);
         for (size_t o : ops) {
             done[o] = true;
-            if (text)
+            if (type == Operand::Text)
                 v[o].text = QStringLiteral("||");
         }
     }
@@ -577,10 +686,10 @@ void passUpdateFrom(Tokens& v)
     v.swap(out);
 }
 
-void rewrite(Tokens& v)
+void rewrite(Tokens& v, const VarTypes& vars)
 {
     passNames(v);
-    passConcat(v);
+    passConcat(v, vars);
     passCast(v);
     passFunctions(v);
     passSelectAlias(v);
@@ -604,9 +713,9 @@ QString toSqlText(const Tokens& v)
     return s;
 }
 
-QString rewriteToSql(Tokens v)
+QString rewriteToSql(Tokens v, const VarTypes& vars = {})
 {
-    rewrite(v);
+    rewrite(v, vars);
     return toSqlText(v);
 }
 
@@ -700,7 +809,7 @@ private:
     {
         if (a >= b)
             refuse(QStringLiteral("Пустое условие"), v_, a);
-        return QStringLiteral("SELECT CASE WHEN ") + rewriteToSql(slice(a, b)) + QStringLiteral(" THEN 1 ELSE 0 END");
+        return QStringLiteral("SELECT CASE WHEN ") + rewriteToSql(slice(a, b), vars_) + QStringLiteral(" THEN 1 ELSE 0 END");
     }
 
     Node statement()
@@ -769,7 +878,7 @@ private:
             refuse(QStringLiteral("Конструкция не поддерживается"), v_, start);
         n.kind = Node::Kind::Sql;
         const auto scaled = decimalColumns(s);
-        n.sql = rewriteToSql(std::move(s));
+        n.sql = rewriteToSql(std::move(s), vars_);
         if (scaled.empty())
             return n;
         // SQL Server stores decimal(p,s) values rounded to the scale: a trigger of the
@@ -845,6 +954,7 @@ private:
             if (k >= end)
                 refuse(QStringLiteral("Нет типа переменной"), v_, k - 1);
             d.type = v_[k].text.toLower();
+            vars_.insert(d.var, d.type);
             ++k;
             if (k < end && v_[k].isOp("("))
                 k = closeParen(v_, k) + 1;
@@ -882,7 +992,7 @@ private:
             if (k + 1 >= s.size())
                 refuse(QStringLiteral("Курсор без FOR SELECT"), s, 0);
             n.kind = Node::Kind::CursorSet;
-            n.sql = rewriteToSql(Tokens(s.begin() + long(k) + 1, s.end()));
+            n.sql = rewriteToSql(Tokens(s.begin() + long(k) + 1, s.end()), vars_);
             return n;
         }
         n.kind = Node::Kind::SetVar;
@@ -890,7 +1000,7 @@ private:
             n.param = s[3].text.toLower();
             return n;
         }
-        n.sql = QStringLiteral("SELECT ") + rewriteToSql(Tokens(s.begin() + 3, s.end()));
+        n.sql = QStringLiteral("SELECT ") + rewriteToSql(Tokens(s.begin() + 3, s.end()), vars_);
         return n;
     }
 
@@ -976,7 +1086,7 @@ private:
             Tokens sel{s[0]};
             sel.insert(sel.end(), cols.begin(), cols.end());
             sel.insert(sel.end(), s.begin() + long(k), s.end());
-            n.sql = rewriteToSql(std::move(sel));
+            n.sql = rewriteToSql(std::move(sel), vars_);
             return n;
         }
         // SELECT ... INTO #t FROM ...: the rows become a new temporary table.
@@ -992,17 +1102,18 @@ private:
                 n.kind = Node::Kind::SelectInto;
                 n.table = s[k + 1].text;
                 s.erase(s.begin() + long(k), s.begin() + long(k) + 2);
-                n.sql = rewriteToSql(std::move(s));
+                n.sql = rewriteToSql(std::move(s), vars_);
                 return n;
             }
         }
         n.kind = Node::Kind::Sql;
-        n.sql = rewriteToSql(std::move(s));
+        n.sql = rewriteToSql(std::move(s), vars_);
         return n;
     }
 
     Tokens v_;
     size_t i_ = 0;
+    VarTypes vars_; // declared so far: a batch's variables live from their DECLARE to its end
 };
 
 } // namespace
