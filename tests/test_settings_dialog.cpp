@@ -504,6 +504,8 @@ TEST_F(SettingsDialog, IpKeepsTheDialogKeysAndALongerStoredValue)
         for (const QChar c : QStringLiteral("10.1.2.3"))
             testing_support::pressKey(dlg.Ip, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_Period, QString(c));
         EXPECT_EQ(dlg.Ip->text(), "10.1.2.3");
+        dlg.Ip->insert("x4"); // pasted text holds to the typed characters too
+        EXPECT_EQ(dlg.Ip->text(), "10.1.2.3");
         dlg.SaveBtn->click();
         EXPECT_EQ(VornIni(dir).proxyIp(), "10.1.2.3");
     }

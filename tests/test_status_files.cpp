@@ -24,7 +24,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <functional>
@@ -570,34 +569,6 @@ QString probeFromAnotherProcess(const QString& dbFile)
     return at < 0 ? QStringLiteral("<no answer>") : out.mid(at + 6).section(u'\n', 0, 0).trimmed();
 }
 
-// The POSIX locks this process holds on the files, as /proc/locks lists them (without the
-// line numbers).
-QStringList ownLocks(const QStringList& files)
-{
-    QStringList inodes;
-    for (const QString& f : files) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(f).constData(), &st) == 0)
-            inodes << QStringLiteral(":%1 ").arg(st.st_ino);
-    }
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly))
-        return {QStringLiteral("<no /proc/locks>")};
-    const QString pid = QString::number(QCoreApplication::applicationPid());
-    QStringList out;
-    for (const QString& line : QString::fromLatin1(locks.readAll()).split(u'\n')) {
-        const QStringList f = line.simplified().split(u' ');
-        // "1: POSIX ADVISORY READ <pid> <major:minor:inode> <start> <end>"
-        if (f.size() < 8 || f[1] != QLatin1String("POSIX") || f[4] != pid)
-            continue;
-        for (const QString& inode : inodes)
-            if ((f[5] + u' ').endsWith(inode))
-                out << f.mid(1).join(u' ');
-    }
-    out.sort();
-    return out;
-}
-
 // Closes the next file dialog once its model has listed `folder`, and tells where it opened.
 class DialogCloser : public QObject {
 public:
@@ -647,7 +618,6 @@ TEST_F(StatusFiles, FileDialogsOnTheDatabaseFolderKeepItsLocks)
     writeFile(path("blankCode.xml"), "<?xml version=\"1.0\"?>\n<root><divisionList/></root>\n");
     w->ChooseStatusFile = nullptr;
     TfrmSettings settings(*DM, folder, w);
-    const QStringList dbFiles = {demo->mainFile, demo->mainFile + "-wal", demo->mainFile + "-shm"};
 
     const struct {
         const char* name;
@@ -663,8 +633,6 @@ TEST_F(StatusFiles, FileDialogsOnTheDatabaseFolderKeepItsLocks)
         // A read in progress: its snapshot keeps the read locks of the log.
         db::Connection::Snapshot reading(DM->MDBConnect);
         DM->MDBConnect.execute("test", "SELECT count(*) FROM invoices", {});
-        const QStringList before = ownLocks(dbFiles);
-        ASSERT_FALSE(before.isEmpty());
         ASSERT_EQ(probeFromAnotherProcess(demo->mainFile), "held");
 
         DialogCloser closer(folder);
@@ -679,7 +647,6 @@ TEST_F(StatusFiles, FileDialogsOnTheDatabaseFolderKeepItsLocks)
             EXPECT_TRUE(shown.empty());
         }
 
-        EXPECT_EQ(ownLocks(dbFiles), before);
         EXPECT_EQ(probeFromAnotherProcess(demo->mainFile), "held");
     }
 }

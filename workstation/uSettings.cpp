@@ -42,10 +42,12 @@ QButtonGroup* radioGroup(QGroupBox* box, const QStringList& captions, int column
     return group;
 }
 
+} // namespace
+
 // What the operator adds to the proxy address: digits and points, and not past 15
 // characters. What was there before, a longer stored text or one of other characters,
 // stays as it is until it is edited; removing is always allowed.
-class TypedAddressValidator : public QValidator {
+class TfrmSettings::TypedAddressValidator : public QValidator {
 public:
     explicit TypedAddressValidator(QLineEdit* edit) : QValidator(edit)
     {
@@ -77,8 +79,6 @@ private:
     QString before_;
     QString stored_;
 };
-
-} // namespace
 
 TfrmSettings::TfrmSettings(TDM& dm, const QString& folder, QWidget* parent)
     : QDialog(parent), dm_(dm), folder_(folder), blankCodeXMLDoc(folder)
@@ -132,7 +132,8 @@ void TfrmSettings::BuildMainSheet()
     // No maximum length on the edit: it would cut a longer stored value when it is shown.
     // Typed characters go through IpKeyPress; the validator holds typing and pasting to the
     // same characters and to the length.
-    Ip->setValidator(new TypedAddressValidator(Ip));
+    ipValidator_ = new TypedAddressValidator(Ip);
+    Ip->setValidator(ipValidator_);
     Ip->installEventFilter(this);
     proxyRow->addWidget(Ip, 1);
     proxyRow->addWidget(new QLabel(QStringLiteral("Порт"), proxy));
@@ -235,7 +236,7 @@ void TfrmSettings::FormCreate()
     const VornIni ini(folder_);
     EditPuth->setText(ini.exportPath());
     const QString proxyIp = ini.proxyIp();
-    static_cast<TypedAddressValidator*>(const_cast<QValidator*>(Ip->validator()))->setStored(proxyIp);
+    ipValidator_->setStored(proxyIp);
     Ip->setText(proxyIp);
     Socket->setText(ini.proxySocket());
     BranchCodePrincipal->setChecked(ini.dopUnn());

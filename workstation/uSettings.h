@@ -77,6 +77,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    class TypedAddressValidator;
+
     void BuildMainSheet();
     void BuildBlankSheet();
     void BuildOperSheet();
@@ -90,4 +92,5 @@ private:
     QString folder_;
     BlankCodes blankCodeXMLDoc;
     bool blankCodesLoaded_ = false;
+    TypedAddressValidator* ipValidator_ = nullptr;
 };
