@@ -50,11 +50,11 @@ TEST(ConnectionStringSecrecy, MalformedStringsNeverQuoteTheirText)
         const char* text;
         const char* named;
     } cases[] = {
-        {"provider without ';'", "Provider=SQLOLEDB.1 Password=x9pass;Data Source=srv", "SQLOLEDB.1"},
-        {"provider without ';', tab", "Provider=SQLite\tData Source=x9dir/x.db", "SQLite"},
+        {"provider without ';'", "Provider=SQLOLEDB.1 Password=x9pass;Data Source=srv", "Provider"},
+        {"provider without ';', tab", "Provider=SQLite\tData Source=x9dir/x.db", "Provider"},
         {"unknown provider without ';'", "Provider=Jet.OLEDB.4.0 Data Source=x9dir\\x.mdb;Password=x9pass",
-         "Jet.OLEDB.4.0"},
-        {"quoted provider holding ';'", "Provider=\"Jet;Password=x9pass\";Data Source=srv", "Jet"},
+         "Provider"},
+        {"quoted provider holding ';'", "Provider=\"Jet;Password=x9pass\";Data Source=srv", "Provider"},
         {"provider is only ';'", "Provider=\";x9pass\"", "Provider"},
         {"unclosed quote in a password", "Provider=SQLOLEDB.1;Data Source=srv;Password='x9pa;ss;User ID=x9user",
          "Password"},
@@ -64,7 +64,7 @@ TEST(ConnectionStringSecrecy, MalformedStringsNeverQuoteTheirText)
          "Driver"},
         {"driver by path", "Provider=SQLOLEDB.1;Driver=/x9dir/libx9.so;Data Source=127.0.0.1,1;Password=x9pass",
          "Driver"},
-        {"embedded file missing", "Provider=SQLite;Data Source=x9dir/missing.db", "missing.db"},
+        {"embedded file missing", "Provider=SQLite;Data Source=x9dir/missing.db", "Data Source"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,8 +182,8 @@ TEST_F(MissingBuh, OnlyWhatReadsItFailsAndNoFileIsCreated)
                 c->execute(QStringLiteral("DataQBuh"), QString::fromUtf8(sql), {});
                 ADD_FAILURE() << "ran: " << sql;
             } catch (const DbError& e) {
-                const QString expected = QStringLiteral("База данных бухгалтерии недоступна: файл %1 %2")
-                                             .arg(QString::fromUtf8(f.buh), QString::fromUtf8(f.why));
+                const QString expected = QStringLiteral("База данных бухгалтерии недоступна: файл, указанный в ключе Buh, %1")
+                                             .arg(QString::fromUtf8(f.why));
                 EXPECT_EQ(e.message(), expected) << sql;
                 EXPECT_EQ(e.component(), QStringLiteral("DataQBuh"));
             }

@@ -1,5 +1,5 @@
 // The ODBC backend without a SQL Server: connection string mapping, parameter markers,
-// connection errors that keep the password out, and — when the SQLite ODBC driver is
+// connection errors that keep the password out, a server that never answers, and — when the SQLite ODBC driver is
 // installed — statements, parameters of every type, results and transactions through a
 // real ODBC driver.
 
@@ -12,6 +12,11 @@
 
 #include <QDateTime>
 #include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using db::ConnectionString;
 using db::DbError;
@@ -145,6 +150,74 @@ TEST(OdbcConnect, DriverMessageIsShownUnchanged)
         EXPECT_TRUE(e.message().contains(QStringLiteral("Unable to connect"))) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("unavailable"))) << e.message().toStdString();
         EXPECT_FALSE(e.message().contains(QStringLiteral("***"))) << e.message().toStdString();
+    }
+}
+
+// A server that takes the connection and never answers the login (here a socket that
+// listens, so the kernel accepts, and nobody reads). The login times out: that is no lock
+// held by another user, and the operator is told that the server did not answer.
+TEST(OdbcConnect, AServerThatNeverAnswersIsNotBusy)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const auto cs = ConnectionString::parse(
+        QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;Initial Catalog=x;User ID=u;Password=p")
+            .arg(ntohs(address.sin_port)));
+    try {
+        OdbcBackend backend(cs, 1);
+        ADD_FAILURE() << "connected to a server that never answers";
+    } catch (const DbError& e) {
+        EXPECT_FALSE(e.isBusy()) << e.sqlState().toStdString() << " " << e.message().toStdString();
+        EXPECT_TRUE(e.isNoAnswer()) << e.sqlState().toStdString() << " " << e.message().toStdString();
+        EXPECT_TRUE(e.isUnavailable());
+        EXPECT_EQ(e.unavailableText(), QStringLiteral("Сервер базы данных не ответил."));
+    }
+    ::close(listener);
+}
+
+// The same SQLSTATE means a lock that did not clear when a statement meets it, and a
+// server that did not answer when the connection is being made.
+TEST(DbErrorCodes, ATimeOutWhileConnectingIsNoAnswerNotBusy)
+{
+    const struct {
+        const char* state;
+        int native;
+        bool connecting;
+        bool busy;
+        bool noAnswer;
+        bool lost;
+    } cases[] = {
+        {"HYT00", 0, false, true, false, false},  // a statement's time-out: a lock held
+        {"HYT01", 0, false, true, false, false},
+        {"HYT00", 0, true, false, true, false},   // the login's time-out
+        {"HYT01", 0, true, false, true, false},
+        {"08001", 0, true, false, false, true},   // refused
+        {"08S01", 0, false, false, false, true},  // lost
+        {"42000", 1222, false, true, false, false},
+        {"28000", 18456, true, false, false, false},
+        {"", 5, false, true, false, false},       // SQLITE_BUSY
+        {"", 14, false, false, false, true},      // SQLITE_CANTOPEN
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.state) + " " + std::to_string(c.native) + (c.connecting ? " connecting" : ""));
+        const DbError e(QStringLiteral("m"), {}, {}, {c.native, QString::fromLatin1(c.state), c.connecting});
+        EXPECT_EQ(e.isBusy(), c.busy);
+        EXPECT_EQ(e.isNoAnswer(), c.noAnswer);
+        EXPECT_EQ(e.isConnectionLost(), c.lost);
+        EXPECT_EQ(e.isUnavailable(), c.busy || c.noAnswer || c.lost);
+        const char* text = c.noAnswer ? "Сервер базы данных не ответил."
+                           : c.busy   ? "База данных занята другим пользователем: блокировка не снята вовремя."
+                           : c.lost   ? "Нет связи с базой данных."
+                                      : "";
+        EXPECT_EQ(e.unavailableText(), QString::fromUtf8(text));
     }
 }
 

@@ -21,6 +21,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -440,6 +441,74 @@ TEST_F(SettingsDialog, IpTakesDigitsAndPointsUpToFifteen)
         EXPECT_FALSE(TfrmSettings::IpKeyPress(c));
     for (QChar c : {u'0', u'5', u'9', u'.', u'\b'})
         EXPECT_TRUE(TfrmSettings::IpKeyPress(c));
+}
+
+// In the proxy address Tab, Shift+Tab, Esc and Enter keep their meaning in the dialog. The
+// 15-character limit holds for typing: a longer stored value is shown whole and saved as
+// it is unless the operator edits it.
+TEST_F(SettingsDialog, IpKeepsTheDialogKeysAndALongerStoredValue)
+{
+    QByteArray vorn = kVorn;
+    vorn.replace("Ip=10.0.0.1", "Ip=proxy.corp.local");
+    writeFile(vornPath(), vorn);
+    const auto key = [](QWidget* to, int code, Qt::KeyboardModifiers mods, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, code, mods, text);
+        QApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, mods, text);
+        QApplication::sendEvent(to, &release);
+    };
+    {
+        TfrmSettings dlg(*DM, dir, w);
+        dlg.show();
+        EXPECT_EQ(dlg.Ip->text(), "proxy.corp.local");
+        dlg.Ip->setFocus();
+        dlg.Ip->end(false);
+        testing_support::pressKey(dlg.Ip, Qt::Key_1, "1");
+        EXPECT_EQ(dlg.Ip->text(), "proxy.corp.local") << "typing stops at 15 characters";
+
+        key(dlg.Ip, Qt::Key_Tab, Qt::NoModifier, "\t");
+        EXPECT_EQ(dlg.focusWidget(), dlg.Socket);
+        for (const QString& text : {QString(), QStringLiteral("\t")}) {
+            dlg.Ip->setFocus();
+            key(dlg.Ip, Qt::Key_Backtab, Qt::ShiftModifier, text);
+            EXPECT_EQ(dlg.focusWidget(), dlg.SelectFolderBtn);
+        }
+
+        int entered = 0;
+        QObject::connect(dlg.Ip, &QLineEdit::returnPressed, [&] { ++entered; });
+        key(dlg.Ip, Qt::Key_Return, Qt::NoModifier, "\r");
+        key(dlg.Ip, Qt::Key_Enter, Qt::KeypadModifier, "\r");
+        EXPECT_EQ(entered, 2);
+        EXPECT_TRUE(dlg.isVisible());
+
+        // Esc is "Закрыть", which saves: the stored address comes back whole.
+        dlg.Ip->setFocus();
+        key(dlg.Ip, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), QDialog::Rejected);
+        EXPECT_EQ(VornIni(dir).proxyIp(), "proxy.corp.local");
+        EXPECT_EQ(VornIni(dir).proxyPassword(), "secret");
+    }
+    {
+        TfrmSettings dlg(*DM, dir, w);
+        dlg.CancelBtn->click();
+        EXPECT_EQ(VornIni(dir).proxyIp(), "proxy.corp.local");
+    }
+    {
+        // An edit is the operator's: removing a character is taken, and so is a new address.
+        TfrmSettings dlg(*DM, dir, w);
+        dlg.Ip->end(false);
+        testing_support::pressKey(dlg.Ip, Qt::Key_Backspace, "\b");
+        EXPECT_EQ(dlg.Ip->text(), "proxy.corp.loca");
+        dlg.Ip->selectAll();
+        for (const QChar c : QStringLiteral("10.1.2.3"))
+            testing_support::pressKey(dlg.Ip, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_Period, QString(c));
+        EXPECT_EQ(dlg.Ip->text(), "10.1.2.3");
+        dlg.Ip->insert("x4"); // pasted text holds to the typed characters too
+        EXPECT_EQ(dlg.Ip->text(), "10.1.2.3");
+        dlg.SaveBtn->click();
+        EXPECT_EQ(VornIni(dir).proxyIp(), "10.1.2.3");
+    }
 }
 
 TEST_F(SettingsDialog, TheFolderBrowserStartsAtTheSavedFolder)

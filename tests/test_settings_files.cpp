@@ -1,5 +1,5 @@
-// cp1251 text, profile files, Vorn.ini (readers, writers, old-form conversion) and
-// blankCode.xml.
+// cp1251 text, profile files, Vorn.ini (readers, writers, old-form conversion),
+// blankCode.xml, and the leftovers of killed saves.
 
 #include "SettingsFiles.h"
 #include "ini/IniFile.h"
@@ -596,6 +596,69 @@ TEST_F(Vorn, SettingsDialogOrderOfWrites)
     EXPECT_EQ(vorn.visible(), 2);
     EXPECT_EQ(vorn.startNumberText(), u8("0000000001"));
     EXPECT_EQ(vorn.proxyLogin(), u8("u"));
+}
+
+// A save killed between writing its temporary file and renaming it leaves that file behind,
+// with the proxy password in it. Start-up (RemoveStaleSaveFiles) and every save remove the
+// leftovers of that naming beside Vorn.ini and blankCode.xml, and nothing else.
+TEST_F(Vorn, LeftoversOfKilledSavesAreRemovedAndNothingElse)
+{
+    const QStringList leftoversVorn = {".Vorn.ini.tmp1", ".Vorn.ini.tmp1z141z3", ".Vorn.ini.tmpk0"};
+    const QStringList leftoversBlank = {".blankCode.xml.tmp0", ".blankCode.xml.tmpabc"};
+    const QStringList others = {
+        ".Vorn.ini.tmp",          // no number
+        ".Vorn.ini.tmpABC",       // capitals
+        ".Vorn.ini.tmp12345678",  // longer than a 32-bit number in base 36
+        ".Vorn.ini.tmp1.bak",
+        ".Vorn.ini.tmp-1",
+        "Vorn.ini.tmp1",          // not hidden
+        ".vorn.ini.tmp1",         // another name
+        ".Other.ini.tmp1",
+        "blankCode.xml.Ab12Cd",
+        "blankCode.xml.bak",
+        "notes.txt",
+    };
+    const auto plant = [&] {
+        for (const QStringList* names : {&leftoversVorn, &leftoversBlank, &others})
+            for (const QString& name : *names)
+                writeBytes(dir.filePath(name), "[Proxy]\r\nPassword=secret\r\n");
+    };
+    const auto remaining = [&] {
+        QStringList names = entries();
+        names.removeAll(QStringLiteral("Vorn.ini"));
+        names.removeAll(QStringLiteral("blankCode.xml"));
+        names.sort();
+        return names;
+    };
+    const auto sorted = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    writeBytes(file("Vorn.ini"), "[Path]\r\nPath=x\r\n[Proxy]\r\nPassword=secret\r\n");
+    writeBytes(file("blankCode.xml"), "<root><divisionList/></root>");
+    QDir(dir.path()).mkdir(QStringLiteral(".Vorn.ini.tmp2")); // a folder of that name stays
+
+    plant();
+    RemoveStaleSaveFiles(dir.path());
+    EXPECT_EQ(remaining(), sorted(others));
+    EXPECT_TRUE(QFileInfo(file(".Vorn.ini.tmp2")).isDir());
+
+    plant();
+    VornIni(dir.path()).setProxyIp(u8("10.0.0.1"));
+    EXPECT_EQ(remaining(), sorted(others + leftoversBlank)) << "a save of Vorn.ini";
+
+    plant();
+    VornIni settings(dir.path());
+    settings.saveSettings(VornSettings{});
+    EXPECT_EQ(remaining(), sorted(others + leftoversBlank)) << "the settings dialog's save";
+
+    plant();
+    BlankCodes codes(dir.path());
+    codes.load();
+    codes.setItem(12, 3);
+    codes.save();
+    EXPECT_EQ(remaining(), sorted(others + leftoversVorn)) << "a save of blankCode.xml";
+    EXPECT_TRUE(readBytes(file("Vorn.ini")).contains("Password=secret"));
 }
 
 // ---- blankCode.xml ------------------------------------------------------------------------

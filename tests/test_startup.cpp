@@ -10,13 +10,23 @@
 #include "ui/Guard.h"
 #include "ui/MessageBoxes.h"
 #include "odbc/OdbcBackend.h"
+#include "ui/WorkerThread.h"
+#include "ui/Widgets.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -108,8 +118,10 @@ TEST_F(StartUp, FailuresShowTheirMessageAndSkipTheRest)
     const Case cases[] = {
         {"missing file", QByteArray(), "MdbConnect.ini"},
         {"empty first line", QByteArray("\r\nProvider=SQLite;Data Source=sarvik.db\r\n"), "Строка подключения"},
-        {"unknown provider", QByteArray("Provider=Jet.OLEDB.4.0;Data Source=x.mdb"), "Jet.OLEDB.4.0"},
-        {"missing database file", QByteArray("Provider=SQLite;Data Source=nowhere.db"), "nowhere.db"},
+        {"unknown provider", QByteArray("Provider=Jet.OLEDB.4.0;Data Source=x.mdb"),
+         "Поставщик данных, указанный в ключе Provider, не поддерживается"},
+        {"missing database file", QByteArray("Provider=SQLite;Data Source=nowhere.db"),
+         "Файл базы данных, указанный в ключе Data Source, не найден"},
         {"malformed string", QByteArray("Provider=SQLite;Data Source"), "="},
     };
     for (const Case& c : cases) {
@@ -142,6 +154,31 @@ TEST_F(StartUp, AWriteLockThatDoesNotClearEndsStartUpWithOneMessage)
     // Without the lock the same start succeeds.
     TDM again(exeDir);
     EXPECT_EQ(StartDataModule(again, [&](const QString& m) { boxes << m; }), StartResult::Ok);
+}
+
+// A server that takes the connection and never answers the login is not a database held
+// by another user: start-up says that the server did not answer, and goes on (the program
+// is not ended as for a lock). The wait is the login timeout of one attempt.
+TEST_F(StartUp, AServerThatNeverAnswersIsNotCalledBusy)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    writeIni(QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;Initial Catalog=trade;User ID=sa;Password=p")
+                 .arg(ntohs(address.sin_port))
+                 .toUtf8());
+    TDM dm(exeDir);
+    QStringList boxes;
+    EXPECT_EQ(StartDataModule(dm, [&](const QString& m) { boxes << m; }), StartResult::Failed);
+    ::close(listener);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("Сервер базы данных не ответил."));
 }
 
 TEST_F(StartUp, UnreachableSqlServerNeverShowsThePassword)
@@ -199,10 +236,81 @@ TEST_F(StartUp, MissingAccountingDatabaseFailsOnlyTheAccountingSide)
         scalar(s.dm.MDBConnect, "SELECT count(*) FROM Buh..tbTovOt DC INNER JOIN Buh..tbTovOtSh Ot ON DC.IdTovOt = Ot.IdTovOt");
         FAIL() << "read a missing accounting database";
     } catch (const db::DbError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("База данных бухгалтерии недоступна: файл sarvik-buh.db не найден"));
+        EXPECT_EQ(e.message(), QStringLiteral("База данных бухгалтерии недоступна: файл, указанный в ключе Buh, не найден"));
     }
     EXPECT_GT(scalar(s.dm.MDBConnect, "SELECT count(*) FROM DocCaption"), 0);
     EXPECT_FALSE(QFileInfo::exists(demo->buhFile));
+}
+
+// No value read from MdbConnect.ini reaches a message. A marker stands in every position
+// of every key (as the value, run on after a value whose ';' is left out, in malformed
+// elements); no text that start-up, the main window or the refresh of either document tab
+// shows holds it, and the key at fault is named.
+TEST_F(StartUp, NoMessageQuotesAValueOfTheConnectionString)
+{
+    const QString marker = QStringLiteral("Q7mark");
+    const struct {
+        const char* name;
+        const char* ini;   // %1: the marker
+        const char* names; // the key some text names; nullptr: the driver's words
+    } cases[] = {
+        {"provider run on", "Provider=SQLOLEDB.1Password=%1;Data Source=127.0.0.1,1", "Provider"},
+        {"provider run on after ','", "Provider=SQLOLEDB.1,Password=%1", "Provider"},
+        {"provider run on after a blank", "Provider=SQLite Password=%1;Data Source=sarvik.db", "Provider"},
+        {"provider is a password", "Provider=Password=%1", "Provider"},
+        {"provider unknown", "Provider=%1;Data Source=sarvik.db", "Provider"},
+        {"provider quoted with a ';'", "Provider=\"SQLite;Password=%1\";Data Source=sarvik.db", "Provider"},
+        {"data source run on", "Provider=SQLite;Data Source=sarvik.db Password=%1", "Data Source"},
+        {"data source run on after ','", "Provider=SQLite;Data Source=sarvik.db,Password=%1", "Data Source"},
+        {"data source unknown", "Provider=SQLite;Data Source=%1.db", "Data Source"},
+        {"data source in a missing folder", "Provider=SQLite;Data Source=%1/sarvik.db", "Data Source"},
+        {"data source with an unclosed quote", "Provider=SQLite;Data Source='sarvik.db;Password=%1", "Data Source"},
+        {"buh run on after ','", "Provider=SQLite;Data Source=sarvik.db;Buh=sarvik-buh.db,Password=%1", "Buh"},
+        {"buh run on", "Provider=SQLite;Data Source=sarvik.db;Buh=sarvik-buh.db Password=%1", "Buh"},
+        {"buh unknown", "Provider=SQLite;Data Source=sarvik.db;Buh=%1.db", "Buh"},
+        {"element without '='", "Provider=SQLite;Data Source=sarvik.db;%1", "3"},
+        {"unknown key with an unclosed quote", "Provider=SQLite;Data Source=sarvik.db;%1 key='%1", "3"},
+        {"driver run on", "Provider=SQLOLEDB.1;Driver=FreeTDS Password=%1;Data Source=127.0.0.1,1", "Driver"},
+        {"server run on", "Provider=SQLOLEDB.1;Data Source=127.0.0.1,1 Password=%1;User ID=%1", nullptr},
+        {"user, password and catalog",
+         "Provider=SQLOLEDB.1;Data Source=127.0.0.1,1;Initial Catalog=%1;User ID=%1;Password=%1", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeIni(QString::fromUtf8(c.ini).arg(marker).toUtf8() + "\r\n");
+        QStringList texts;
+        const auto collect = [&](const QString& text) { texts << text; };
+        ui::setMessageHook([&](ui::BoxKind, const QString&, const QString& text) {
+            texts << text;
+            return QMessageBox::Ok;
+        });
+        {
+            TDM dm(exeDir);
+            DM = &dm;
+            StartDataModule(dm, collect);
+            TfrmMain w(dm);
+            StartMainWindow(w, collect);
+            for (QPushButton* refresh : {w.RefreshTovBtn, w.RefreshBuhBtn}) {
+                refresh->click();
+                ASSERT_TRUE(testing_support::waitFor(
+                    [&] { return ui::WorkerThread::runningCount() == 0 && refresh->isEnabled(); }));
+                QCoreApplication::processEvents();
+                for (int i = 0; i < w.MainStatusBar->panelCount(); ++i)
+                    texts << w.MainStatusBar->panelText(i);
+            }
+            DM = nullptr;
+        }
+        ui::setMessageHook({});
+        texts.removeAll(QString());
+        ASSERT_FALSE(texts.isEmpty());
+        for (const QString& text : texts)
+            EXPECT_FALSE(text.contains(marker, Qt::CaseInsensitive)) << text.toStdString();
+        if (c.names) {
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                    [&](const QString& t) { return t.contains(QString::fromUtf8(c.names)); }))
+                << texts.join(u'\n').toStdString();
+        }
+    }
 }
 
 TEST_F(StartUp, WithoutConnectionTheMainWindowShowsASecondErrorAndStillOpens)

@@ -1,12 +1,14 @@
 // Status request and answer files on the demo database, through the main window's menu
 // commands: the request's exact text for both commands, the period, cancelled dialogs, the
-// answer's reading rules, its checks before anything is written, ambiguous senders, and the
-// round trip from a request to the statuses of the invoice list.
+// answer's reading rules, its checks before anything is written, ambiguous senders, the
+// round trip from a request to the statuses of the invoice list, and the program's file
+// dialogs, which leave the database's locks in place.
 
 #include "StatusFiles.h"
 #include "TestSupport.h"
 #include "uDM.h"
 #include "uMain.h"
+#include "uSettings.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Widgets.h"
 
@@ -15,8 +17,16 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -533,6 +543,128 @@ TEST_F(StatusFiles, ARequestFilledByHandComesBackAsTheListsStatuses)
         statuses.push_back(rows.field("status").asString());
     EXPECT_EQ(statuses, (std::vector<QString>{u8("Выставлен"), u8("Выставлен.Подписан"), u8("Ошибка")}));
     EXPECT_EQ(w->MainStatusBar->panelText(4), u8("Ошибка: 1"));
+}
+
+
+// ---- the program's file dialogs and the database's locks --------------------------------
+
+// Run by FileDialogsKeepTheDatabaseLocks in a process of its own (SARVIK_LOCK_PROBE names
+// the database file): tries to take the file for itself, as a program does that then
+// checkpoints and deletes a log it believes nobody else has open. Prints what it met.
+TEST(DatabaseLockProbe, FromAnotherProcess)
+{
+    const QByteArray file = qgetenv("SARVIK_LOCK_PROBE");
+    if (file.isEmpty())
+        GTEST_SKIP() << "run by FileDialogs.DialogsOnTheDatabaseFolderKeepItsLocks";
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(h, 0);
+    // Exclusive locking mode: a log-mode database is then read under an exclusive lock of
+    // the main file, which no other process may hold any lock of.
+    ASSERT_EQ(sqlite3_exec(h, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const int rc = sqlite3_exec(h, "BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    std::printf("probe:%s\n", rc == SQLITE_BUSY ? "held" : rc == SQLITE_OK ? "free" : sqlite3_errstr(rc));
+    std::fflush(stdout);
+    sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+}
+
+// What another process meets when it tries to take the database file for itself: "held"
+// while this process keeps its locks on it.
+QString probeFromAnotherProcess(const QString& dbFile)
+{
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SARVIK_LOCK_PROBE"), dbFile);
+    probe.setProcessEnvironment(env);
+    probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DatabaseLockProbe.*")});
+    if (!probe.waitForFinished(120000))
+        return QStringLiteral("<probe did not end>");
+    const QString out = QString::fromUtf8(probe.readAllStandardOutput());
+    const qsizetype at = out.indexOf(QLatin1String("probe:"));
+    return at < 0 ? QStringLiteral("<no answer>") : out.mid(at + 6).section(u'\n', 0, 0).trimmed();
+}
+
+// Closes the next file dialog once its model has listed `folder`, and tells where it opened.
+class DialogCloser : public QObject {
+public:
+    explicit DialogCloser(const QString& folder) : folder_(folder) { qApp->installEventFilter(this); }
+    ~DialogCloser() override { qApp->removeEventFilter(this); }
+
+    QString openedIn;
+    bool listed = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        // Shown from exec() before its event loop runs: the listing, which reaches the model
+        // through queued events, cannot have arrived yet.
+        auto* dialog = qobject_cast<QFileDialog*>(watched);
+        if (e->type() != QEvent::Show || !dialog || dialog == seen_)
+            return false;
+        seen_ = dialog;
+        openedIn = dialog->directory().absolutePath();
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        if (!model)
+            return false;
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, [this, dialog](const QString& path) {
+            if (QDir(path) != QDir(folder_) || listed)
+                return;
+            listed = true;
+            QTimer::singleShot(0, dialog, &QDialog::reject);
+        });
+        // A guard against a listing that never comes, not a time limit of the test.
+        QTimer::singleShot(60000, dialog, &QDialog::reject);
+        return false;
+    }
+
+private:
+    QString folder_;
+    QFileDialog* seen_ = nullptr;
+};
+
+// On Linux closing any descriptor of a file drops all of the process's POSIX locks on it.
+// Each file dialog of the program, opened on the database's folder during a read and let
+// list it, must leave the engine's locks in place: another process still cannot take the
+// database for itself. The dialogs open in the export folder of Vorn.ini.
+TEST_F(StatusFiles, FileDialogsOnTheDatabaseFolderKeepItsLocks)
+{
+    const QString folder = demo->dir.path();
+    writeFile(path("Vorn.ini"), ("[Path]\r\nPath=" + folder + "\r\n").toUtf8());
+    writeFile(path("blankCode.xml"), "<?xml version=\"1.0\"?>\n<root><divisionList/></root>\n");
+    w->ChooseStatusFile = nullptr;
+    TfrmSettings settings(*DM, folder, w);
+
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        const char* afterCancel; // the warning of a cancelled status dialog
+    } dialogs[] = {
+        {"status request file", [&] { w->AllStatBtn->trigger(); }, "Сохранение файла было отменено."},
+        {"status answer file", [&] { w->MenuUpdateStatXMLBtn->trigger(); }, "Выбор файла отменён"},
+        {"export folder", [&] { settings.SelectFolderBtn->click(); }, nullptr},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.name);
+        // A read in progress: its snapshot keeps the read locks of the log.
+        db::Connection::Snapshot reading(DM->MDBConnect);
+        DM->MDBConnect.execute("test", "SELECT count(*) FROM invoices", {});
+        ASSERT_EQ(probeFromAnotherProcess(demo->mainFile), "held");
+
+        DialogCloser closer(folder);
+        d.open();
+        EXPECT_TRUE(closer.listed) << "the dialog did not list the folder";
+        EXPECT_EQ(closer.openedIn, folder);
+        const std::vector<Box> shown = takeBoxes();
+        if (d.afterCancel) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].text, u8(d.afterCancel));
+        } else {
+            EXPECT_TRUE(shown.empty());
+        }
+
+        EXPECT_EQ(probeFromAnotherProcess(demo->mainFile), "held");
+    }
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QXmlStreamWriter>
 
@@ -352,7 +351,19 @@ void BlankCodes::save()
     }
     const QByteArray bytes = serialize(doc_);
 
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw BlankCodeError(QStringLiteral("Ошибка записи файла %1: %2").arg(path_, text::fileErrorText(file)).toStdString());
+    // Replaced as Vorn.ini is, so that a killed save leaves a temporary file of the one
+    // naming that start-up removes.
+    try {
+        ini::replaceFile(path_, bytes);
+    } catch (const ini::IniError& e) {
+        throw BlankCodeError(e.message());
+    }
+}
+
+// ---- temporary files ---------------------------------------------------------------------
+
+void RemoveStaleSaveFiles(const QString& folder)
+{
+    ini::removeStaleTemporaryFiles(inFolder(folder, VornIni::FileName));
+    ini::removeStaleTemporaryFiles(inFolder(folder, BlankCodes::FileName));
 }

@@ -4,6 +4,7 @@
 #include "Guard.h"
 #include "MessageBoxes.h"
 #include "RussianLocale.h"
+#include "SettingsFiles.h"
 #include "uDM.h"
 #include "uMain.h"
 
@@ -76,6 +77,9 @@ int WorkstationMain(int argc, char** argv)
 
     // Standard buttons, the print preview and the date pickers' calendars speak Russian.
     ui::setUpRussian(app);
+
+    // A save killed half-way leaves its temporary file, which may hold the proxy password.
+    RemoveStaleSaveFiles(QCoreApplication::applicationDirPath());
 
     DM = new TDM(QCoreApplication::applicationDirPath());
     const auto showOnce = ShowEachMessageOnce([](const QString& text) {

@@ -3,12 +3,12 @@
 #include "Dataset.h"
 #include "ui/ComboBox.h"
 #include "ui/DataGrid.h"
+#include "ui/FileDialogs.h"
 #include "ui/Guard.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,9 +19,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,6 +43,42 @@ QButtonGroup* radioGroup(QGroupBox* box, const QStringList& captions, int column
 }
 
 } // namespace
+
+// What the operator adds to the proxy address: digits and points, and not past 15
+// characters. What was there before, a longer stored text or one of other characters,
+// stays as it is until it is edited; removing is always allowed.
+class TfrmSettings::TypedAddressValidator : public QValidator {
+public:
+    explicit TypedAddressValidator(QLineEdit* edit) : QValidator(edit)
+    {
+        QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { before_ = text; });
+    }
+    // The stored value, which undoing an edit may bring back.
+    void setStored(const QString& text) { stored_ = before_ = text; }
+
+    State validate(QString& input, int&) const override
+    {
+        if (input == stored_)
+            return Acceptable;
+        // The part of `input` that is not in the text before: between their common start and end.
+        qsizetype head = 0;
+        const qsizetype shorter = qMin(input.size(), before_.size());
+        while (head < shorter && input[head] == before_[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < shorter - head && input[input.size() - 1 - tail] == before_[before_.size() - 1 - tail])
+            ++tail;
+        const QStringView added = QStringView(input).mid(head, input.size() - head - tail);
+        for (const QChar c : added)
+            if (c == u'\b' || !TfrmSettings::IpKeyPress(c))
+                return Invalid;
+        return input.size() <= TfrmSettings::kIpTypedLength || input.size() <= before_.size() ? Acceptable : Invalid;
+    }
+
+private:
+    QString before_;
+    QString stored_;
+};
 
 TfrmSettings::TfrmSettings(TDM& dm, const QString& folder, QWidget* parent)
     : QDialog(parent), dm_(dm), folder_(folder), blankCodeXMLDoc(folder)
@@ -90,9 +129,11 @@ void TfrmSettings::BuildMainSheet()
     auto* proxyRow = new QHBoxLayout(proxy);
     proxyRow->addWidget(new QLabel(QStringLiteral("Адрес"), proxy));
     Ip = new QLineEdit(proxy);
-    Ip->setMaxLength(15);
-    // Typing goes through IpKeyPress; the validator stops pasted text of other characters.
-    Ip->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Ip));
+    // No maximum length on the edit: it would cut a longer stored value when it is shown.
+    // Typed characters go through IpKeyPress; the validator holds typing and pasting to the
+    // same characters and to the length.
+    ipValidator_ = new TypedAddressValidator(Ip);
+    Ip->setValidator(ipValidator_);
     Ip->installEventFilter(this);
     proxyRow->addWidget(Ip, 1);
     proxyRow->addWidget(new QLabel(QStringLiteral("Порт"), proxy));
@@ -194,7 +235,9 @@ void TfrmSettings::FormCreate()
 {
     const VornIni ini(folder_);
     EditPuth->setText(ini.exportPath());
-    Ip->setText(ini.proxyIp());
+    const QString proxyIp = ini.proxyIp();
+    ipValidator_->setStored(proxyIp);
+    Ip->setText(proxyIp);
     Socket->setText(ini.proxySocket());
     BranchCodePrincipal->setChecked(ini.dopUnn());
     // A stored value outside the three choices lists every invoice: shown as "Все".
@@ -258,10 +301,9 @@ void TfrmSettings::SelectFolderBtnClick()
 {
     // The stored folder, not the one typed into the edit since.
     const QString start = VornIni(folder_).exportPath();
-    QFileDialog browser(this, QStringLiteral("Выберите каталог"), start);
+    ui::FileDialog browser(this, QStringLiteral("Выберите каталог"), start);
     browser.setFileMode(QFileDialog::Directory);
     browser.setOption(QFileDialog::ShowDirsOnly);
-    browser.setOption(QFileDialog::DontUseNativeDialog);
     if (browser.exec() == QDialog::Accepted && !browser.selectedFiles().isEmpty())
         EditPuth->setText(QDir::toNativeSeparators(browser.selectedFiles().constFirst()));
 }
@@ -274,10 +316,13 @@ bool TfrmSettings::IpKeyPress(QChar Key)
 bool TfrmSettings::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == Ip && e->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(e);
-        if (key->key() == Qt::Key_Delete || key->text().isEmpty())
+        // Only a key that types a character is filtered: Tab, Shift+Tab, Esc, Enter and the
+        // editing keys (Backspace, Delete, Ctrl+V and the like) keep their meaning.
+        const QString text = static_cast<QKeyEvent*>(e)->text();
+        const bool types = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+        if (!types)
             return false;
-        for (const QChar c : key->text())
+        for (const QChar c : text)
             if (!IpKeyPress(c))
                 return true;
         return false;

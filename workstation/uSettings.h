@@ -64,6 +64,8 @@ public:
     void SelectFolderBtnClick();
     // Whether a typed character may enter Ip: digits, '.' and backspace only.
     static bool IpKeyPress(QChar Key);
+    // Typing stops Ip at this length; a longer stored value is shown and kept as it is.
+    static constexpr int kIpTypedLength = 15;
     void RefreshOperGroups();
     void SelAllOperCBClick();
     void ARMSelectClick();
@@ -75,6 +77,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    class TypedAddressValidator;
+
     void BuildMainSheet();
     void BuildBlankSheet();
     void BuildOperSheet();
@@ -88,4 +92,5 @@ private:
     QString folder_;
     BlankCodes blankCodeXMLDoc;
     bool blankCodesLoaded_ = false;
+    TypedAddressValidator* ipValidator_ = nullptr;
 };

@@ -7,13 +7,13 @@
 #include "uDM.h"
 #include "uMain.h"
 #include "uThreadStatus.h"
+#include "ui/FileDialogs.h"
 #include "ui/Guard.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Widgets.h"
 
 #include <QAction>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -23,10 +23,16 @@ const QString kWarningCaption = QStringLiteral("Предупреждение");
 const QString kInfoCaption = QStringLiteral("Информация");
 
 // The file dialogs of the status files: extension "xml", filter "xml|*.xml"; saving
-// replaces a file without asking.
-QString statusFileDialog(QWidget* owner, bool save)
+// replaces a file without asking. They open in the export folder of Vorn.ini.
+QString statusFileDialog(QWidget* owner, const QString& exeDir, bool save)
 {
-    QFileDialog dialog(owner);
+    QString folder;
+    try {
+        folder = VornIni(exeDir).exportPath();
+    } catch (const ini::IniError&) {
+        // Only where the dialog opens depends on it: the home folder will do.
+    }
+    ui::FileDialog dialog(owner, QString(), folder);
     dialog.setDefaultSuffix(QStringLiteral("xml"));
     dialog.setNameFilter(QStringLiteral("xml (*.xml)"));
     if (save) {
@@ -77,7 +83,7 @@ void TfrmMain::StartUpdateStatusBtnClick()
 
 void TfrmMain::WriteStatusFile(bool All)
 {
-    const QString path = ChooseStatusFile ? ChooseStatusFile(true) : statusFileDialog(this, true);
+    const QString path = ChooseStatusFile ? ChooseStatusFile(true) : statusFileDialog(this, dm_.exeDir(), true);
     if (path.isEmpty()) {
         ui::showMessage(this, ui::BoxKind::Warning, kWarningCaption, QStringLiteral("Сохранение файла было отменено."));
         return;
@@ -94,7 +100,7 @@ void TfrmMain::WriteStatusFile(bool All)
 
 void TfrmMain::MenuUpdateStatXMLBtnClick()
 {
-    const QString path = ChooseStatusFile ? ChooseStatusFile(false) : statusFileDialog(this, false);
+    const QString path = ChooseStatusFile ? ChooseStatusFile(false) : statusFileDialog(this, dm_.exeDir(), false);
     if (path.isEmpty()) {
         ui::showMessage(this, ui::BoxKind::Warning, kWarningCaption, QStringLiteral("Выбор файла отменён"));
         return;

@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace db {
 
 Connection::Connection() = default;
@@ -79,20 +81,15 @@ void Connection::openBackend()
     } else if (provider.isEmpty()) {
         throw DbError(QStringLiteral("В строке подключения не указан поставщик данных (Provider)"), {}, QStringLiteral("open"));
     } else {
-        // A blank or ';' in the value means a missing ';' after the name (or a quoted value
-        // running on): what follows may be a password, so the name is cut there.
-        qsizetype cut = 0;
-        while (cut < provider.size() && !provider[cut].isSpace() && provider[cut] != u';')
-            ++cut;
-        const QString name = provider.left(cut);
-        if (name.isEmpty())
-            throw DbError(QStringLiteral("Неверная строка подключения: неверное значение ключа Provider"), {},
-                          QStringLiteral("open"));
-        if (cut < provider.size())
-            throw DbError(QStringLiteral("Неверная строка подключения: после имени поставщика данных «%1» нет знака «;»")
-                              .arg(name),
-                          {}, QStringLiteral("open"));
-        throw DbError(QStringLiteral("Поставщик данных не поддерживается: %1").arg(name), {}, QStringLiteral("open"));
+        // The value itself is never quoted: with a ';' left out it runs on into the next
+        // element ("SQLOLEDB.1Password=..."), and what follows may be a password.
+        const bool runsOn = std::any_of(provider.cbegin(), provider.cend(), [](QChar c) {
+            return c.isSpace() || c == u';' || c == u',' || c == u'=';
+        });
+        throw DbError(runsOn ? QStringLiteral("Неверная строка подключения: значение ключа Provider не отделено "
+                                              "знаком «;» от следующего ключа")
+                             : QStringLiteral("Поставщик данных, указанный в ключе Provider, не поддерживается"),
+                      {}, QStringLiteral("open"));
     }
     if (busyTimeoutMs_ >= 0)
         backend_->setBusyTimeout(busyTimeoutMs_);

@@ -28,6 +28,8 @@ bool DbError::isBusy() const
         const int primary = codes_.native & 0xff;
         return primary == 5 /* SQLITE_BUSY */ || primary == 6 /* SQLITE_LOCKED */;
     }
+    if (codes_.connecting)
+        return false;
     return codes_.sqlState == QLatin1String("HYT00") || codes_.sqlState == QLatin1String("HYT01")
         || codes_.native == 1222 /* lock request time-out */ || codes_.native == 1205 /* deadlock victim */;
 }
@@ -39,8 +41,16 @@ bool DbError::isConnectionLost() const
     return codes_.sqlState.startsWith(QLatin1String("08"));
 }
 
+bool DbError::isNoAnswer() const
+{
+    return codes_.connecting
+        && (codes_.sqlState == QLatin1String("HYT00") || codes_.sqlState == QLatin1String("HYT01"));
+}
+
 QString DbError::unavailableText() const
 {
+    if (isNoAnswer())
+        return QStringLiteral("Сервер базы данных не ответил.");
     if (isBusy())
         return QStringLiteral("База данных занята другим пользователем: блокировка не снята вовремя.");
     if (isConnectionLost())

@@ -12,6 +12,9 @@ namespace db {
 struct DbErrorCodes {
     int native = 0;         // SQLite extended result code, or the ODBC native error
     QString sqlState;       // ODBC SQLSTATE; empty for SQLite
+    // Raised while the connection was being made: a time-out then means that the server
+    // never answered the login, not that another writer's lock held a statement.
+    bool connecting = false;
 };
 
 class DbError : public AppError {
@@ -32,8 +35,10 @@ public:
     bool isBusy() const;
     // The database cannot be reached: the connection is lost or cannot be made.
     bool isConnectionLost() const;
-    // Either of the two: an error of the database as a whole, not of the statement.
-    bool isUnavailable() const { return isBusy() || isConnectionLost(); }
+    // The server took the connection but did not answer the login in time.
+    bool isNoAnswer() const;
+    // Any of the three: an error of the database as a whole, not of the statement.
+    bool isUnavailable() const { return isBusy() || isConnectionLost() || isNoAnswer(); }
     // For an error of the database as a whole, the one Russian explanation shown in place
     // of the driver's text (which is English and means nothing to the operator); empty for
     // any other error.

@@ -4,9 +4,11 @@
 #include "text/FileErrors.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,9 +75,17 @@ QString osError(int code) { return text::systemErrorText(code); }
     throw IniError(QStringLiteral("Ошибка записи файла %1: %2").arg(path, reason).toStdString());
 }
 
-// Writes `data` to a new file beside `path` and renames it over `path`, so that readers
-// see either the old or the new file, never a half-written one.
-void replaceFileAtomically(const QString& path, const QByteArray& data, bool ownerOnly)
+// The temporary file of a replacement: ".<name>.tmp" and a random number in base 36,
+// hidden beside the file it replaces.
+QString temporaryPrefix(const QFileInfo& target)
+{
+    return QStringLiteral(".") + target.fileName() + QStringLiteral(".tmp");
+}
+
+// One attempt: writes `data` to a new file beside `path` and renames it over `path`, so
+// that readers see either the old or the new file, never a half-written one. Returns false
+// when the temporary file vanished before its rename (another program's clean-up took it).
+bool writeAndRename(const QString& path, const QByteArray& data, bool ownerOnly)
 {
     const QFileInfo info(path);
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
@@ -86,7 +96,7 @@ void replaceFileAtomically(const QString& path, const QByteArray& data, bool own
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp")
+        temp = QFile::encodeName(info.absolutePath() + u'/' + temporaryPrefix(info)
                                  + QString::number(QRandomGenerator::global()->generate(), 36));
         // 0666 lets the umask decide the mode of a new file, as for any file created.
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -131,10 +141,44 @@ void replaceFileAtomically(const QString& path, const QByteArray& data, bool own
     }
     if (::rename(temp.constData(), target.constData()) != 0) {
         const int code = errno;
+        if (code == ENOENT && QFileInfo(info.absolutePath()).isDir())
+            return false;
         ::unlink(temp.constData());
         throwWriteError(path, osError(code));
     }
+    return true;
 }
+
+} // namespace
+
+void removeStaleTemporaryFiles(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString prefix = temporaryPrefix(info);
+    const QDir folder = info.absoluteDir();
+    // Only names of exactly this form: the prefix and 1 to 7 base-36 digits (a 32-bit number).
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QStringView rest = QStringView(name).mid(prefix.size());
+        const bool ours = name.startsWith(prefix) && !rest.isEmpty() && rest.size() <= 7
+            && std::all_of(rest.begin(), rest.end(),
+                           [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z'); });
+        if (ours)
+            ::unlink(QFile::encodeName(folder.filePath(name)).constData());
+    }
+}
+
+void replaceFile(const QString& path, const QByteArray& data, Options options)
+{
+    removeStaleTemporaryFiles(path);
+    // Another instance of the program cleaning up beside the same file may take this one's
+    // temporary file between its writing and its rename: then it is written again.
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (writeAndRename(path, data, options.ownerOnly))
+            return;
+    throwWriteError(path, osError(ENOENT));
+}
+
+namespace {
 
 // Decimal number in the forms "12", "-1", "1.5", ".5", "2e3"; nullopt for anything else,
 // otherwise whether it is non-zero.
@@ -339,7 +383,7 @@ IniDocument IniFile::load() const
 
 void IniFile::save(const IniDocument& document)
 {
-    replaceFileAtomically(path_, document.toBytes(), options_.ownerOnly);
+    replaceFile(path_, document.toBytes(), options_);
 }
 
 QString IniFile::readString(QStringView section, QStringView key, const QString& defaultValue) const

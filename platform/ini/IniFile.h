@@ -75,6 +75,16 @@ private:
     std::vector<Line> lines_;
 };
 
+// Replaces the file at `path` with `data` as the writers of IniFile do: first removes what
+// interrupted replacements of that file left (removeStaleTemporaryFiles), then writes a
+// temporary file beside it and renames it over the file. Throws IniError naming the file.
+void replaceFile(const QString& path, const QByteArray& data, Options options = {});
+
+// Removes the temporary files that replacements of `path` left when they were killed:
+// ".<file name>.tmp" followed by 1 to 7 digits and small Latin letters, in the file's
+// folder. Leaves every other file alone; never throws (a file that cannot be removed stays).
+void removeStaleTemporaryFiles(const QString& path);
+
 class IniFile {
 public:
     explicit IniFile(QString path, Options options = {});

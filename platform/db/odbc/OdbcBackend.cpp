@@ -109,11 +109,10 @@ std::vector<Diag> diagnostics(SQLSMALLINT type, SQLHANDLE h)
 }
 
 // The driver's own words, unchanged: they never hold the connection string.
-[[noreturn]] void throwDiag(SQLSMALLINT type, SQLHANDLE h, const QString& component, const QString& action,
-                            const QString& fallback)
+// The records that are the error: informational ones (SQLSTATE 01xxx: PRINT, "changed
+// database context") only when there is nothing else.
+std::vector<const Diag*> errorRecords(const std::vector<Diag>& all)
 {
-    const std::vector<Diag> all = diagnostics(type, h);
-    // Informational records (SQLSTATE 01xxx: PRINT, "changed database context") are not the error.
     std::vector<const Diag*> errors;
     for (const Diag& d : all)
         if (!d.state.startsWith(QLatin1String("01")))
@@ -121,6 +120,14 @@ std::vector<Diag> diagnostics(SQLSMALLINT type, SQLHANDLE h)
     if (errors.empty())
         for (const Diag& d : all)
             errors.push_back(&d);
+    return errors;
+}
+
+[[noreturn]] void throwDiag(SQLSMALLINT type, SQLHANDLE h, const QString& component, const QString& action,
+                            const QString& fallback, bool connecting = false)
+{
+    const std::vector<Diag> all = diagnostics(type, h);
+    const std::vector<const Diag*> errors = errorRecords(all);
     QStringList texts;
     for (const Diag* d : errors)
         if (!d->text.isEmpty() && !texts.contains(d->text))
@@ -131,7 +138,37 @@ std::vector<Diag> diagnostics(SQLSMALLINT type, SQLHANDLE h)
         codes.native = errors.front()->native;
         codes.sqlState = errors.front()->state;
     }
+    codes.connecting = connecting;
     throw DbError(message, component, action, codes);
+}
+
+// A failed login. Two of the server's texts quote what the string gave it ("Login failed for
+// user 'sa'", "Cannot open database \"trade\""): those name the key instead. The others
+// reach the operator as the driver wrote them.
+[[noreturn]] void throwLoginFailure(SQLHDBC dbc)
+{
+    const std::vector<Diag> all = diagnostics(SQL_HANDLE_DBC, dbc);
+    const std::vector<const Diag*> errors = errorRecords(all);
+    DbError::Codes codes;
+    codes.connecting = true;
+    if (!errors.empty()) {
+        codes.native = errors.front()->native;
+        codes.sqlState = errors.front()->state;
+    }
+    QStringList texts;
+    for (const Diag* d : errors) {
+        QString text;
+        if (d->native == 18456 || d->state == QLatin1String("28000"))
+            text = QStringLiteral("Сервер базы данных не принял имя пользователя или пароль (ключи User ID и Password)");
+        else if (d->native == 4060)
+            text = QStringLiteral("Сервер базы данных не открыл базу данных, указанную в ключе Initial Catalog");
+        else
+            text = d->text;
+        if (!text.isEmpty() && !texts.contains(text))
+            texts << text;
+    }
+    throw DbError(texts.isEmpty() ? QStringLiteral("Не удалось подключиться к серверу базы данных") : texts.join(u'\n'),
+                  {}, QStringLiteral("connect"), codes);
 }
 
 // ---- connection string ----
@@ -624,23 +661,23 @@ OdbcBackend::OdbcBackend(const ConnectionString& ado, int loginTimeoutSeconds)
 
     SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, h_->env.out());
     if (!SQL_SUCCEEDED(rc))
-        throw DbError(QStringLiteral("Не удалось создать окружение ODBC"), {}, action);
+        throw DbError(QStringLiteral("Не удалось создать окружение ODBC"), {}, action, {0, {}, true});
     rc = SQLSetEnvAttr(h_->env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (!SQL_SUCCEEDED(rc))
-        throwDiag(SQL_HANDLE_ENV, h_->env.get(), {}, action, QStringLiteral("ODBC 3 не поддерживается"));
+        throwDiag(SQL_HANDLE_ENV, h_->env.get(), {}, action, QStringLiteral("ODBC 3 не поддерживается"), true);
     rc = SQLAllocHandle(SQL_HANDLE_DBC, h_->env.get(), h_->dbc.out());
     if (!SQL_SUCCEEDED(rc))
-        throwDiag(SQL_HANDLE_ENV, h_->env.get(), {}, action, QStringLiteral("Не удалось создать подключение ODBC"));
+        throwDiag(SQL_HANDLE_ENV, h_->env.get(), {}, action, QStringLiteral("Не удалось создать подключение ODBC"), true);
     rc = SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
                            reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(loginTimeoutSeconds)), SQL_IS_UINTEGER);
     if (!SQL_SUCCEEDED(rc))
-        throwDiag(SQL_HANDLE_DBC, h_->dbc.get(), {}, action, QStringLiteral("Не удалось задать время ожидания подключения"));
+        throwDiag(SQL_HANDLE_DBC, h_->dbc.get(), {}, action, QStringLiteral("Не удалось задать время ожидания подключения"), true);
 
     const bool byPath = driver.contains(u'/');
     if (!byPath && !driverRegistered(h_->env.get(), driver))
         throw DbError(driverFromString ? QStringLiteral("ODBC-драйвер, указанный в ключе Driver, не установлен")
                                        : QStringLiteral("ODBC-драйвер «%1» не установлен").arg(driver),
-                      {}, action, {0, QStringLiteral("IM002")});
+                      {}, action, {0, QStringLiteral("IM002"), true});
 
     SQLUINTEGER timeoutHeld = 0;
     if (!SQL_SUCCEEDED(SQLGetConnectAttr(h_->dbc.get(), SQL_ATTR_LOGIN_TIMEOUT, &timeoutHeld, SQL_IS_UINTEGER, nullptr)))
@@ -660,14 +697,16 @@ OdbcBackend::OdbcBackend(const ConnectionString& ado, int loginTimeoutSeconds)
             // path that is the string's own value, so then the text is left out.
             if (byPath)
                 throw DbError(QStringLiteral("ODBC-драйвер, указанный в ключе Driver, не загружается"), {}, action,
-                              {0, QStringLiteral("IM003")});
+                              {0, QStringLiteral("IM003"), true});
             QStringList texts;
             for (const Diag& x : d)
                 texts << x.text;
-            throw DbError(QStringLiteral("ODBC-драйвер «%1» не загружается: %2").arg(driver, texts.join(u'\n')), {},
-                          action, {0, QStringLiteral("IM003")});
+            const QString which = driverFromString ? QStringLiteral("ODBC-драйвер, указанный в ключе Driver,")
+                                                   : QStringLiteral("ODBC-драйвер «%1»").arg(driver);
+            throw DbError(QStringLiteral("%1 не загружается: %2").arg(which, texts.join(u'\n')), {}, action,
+                          {0, QStringLiteral("IM003"), true});
         }
-        throwDiag(SQL_HANDLE_DBC, h_->dbc.get(), {}, action, QStringLiteral("Не удалось подключиться к серверу"));
+        throwLoginFailure(h_->dbc.get());
     }
     h_->connected = true;
 }

@@ -180,9 +180,10 @@ struct SqliteBackend::Batch : BatchCache {
 
 SqliteBackend::SqliteBackend(const QString& mainFile, const QString& buhFile) : id_(nextBackendId++)
 {
-    // Messages name a file by its name only: the path is part of the connection string.
+    // Messages name the key, never its value: a value with a ';' left out runs on into the
+    // next element ("sarvik.db Password=...").
     if (!QFileInfo::exists(mainFile))
-        throw DbError(QStringLiteral("Файл базы данных не найден: %1").arg(QFileInfo(mainFile).fileName()), {},
+        throw DbError(QStringLiteral("Файл базы данных, указанный в ключе Data Source, не найден"), {},
                       QStringLiteral("open"));
     const QByteArray path = mainFile.toUtf8();
     // URI names are honoured so that ATTACH can ask for an existing file (mode=rw).
@@ -222,9 +223,8 @@ void SqliteBackend::attachBuh(const QString& buhFile)
 {
     // As on SQL Server, a missing accounting database fails only what reads it. mode=rw:
     // a plain ATTACH would create an empty file in its place.
-    const QString name = QFileInfo(buhFile).fileName();
     if (!QFileInfo::exists(buhFile)) {
-        buhUnavailable_ = QStringLiteral("База данных бухгалтерии недоступна: файл %1 не найден").arg(name);
+        buhUnavailable_ = QStringLiteral("База данных бухгалтерии недоступна: файл, указанный в ключе Buh, не найден");
         return;
     }
     const QByteArray uri = QUrl::fromLocalFile(buhFile).toEncoded() + "?mode=rw";
@@ -237,7 +237,7 @@ void SqliteBackend::attachBuh(const QString& buhFile)
     sqlite3_finalize(st);
     // SQLite's text would quote the path.
     if (rc != SQLITE_DONE)
-        buhUnavailable_ = QStringLiteral("База данных бухгалтерии недоступна: файл %1 не открывается").arg(name);
+        buhUnavailable_ = QStringLiteral("База данных бухгалтерии недоступна: файл, указанный в ключе Buh, не открывается");
     else // as the main file: a read then costs no lock of the file and no look for a journal
         sqlite3_exec(h_, "PRAGMA Buh.journal_mode=WAL", nullptr, nullptr, nullptr);
 }
@@ -509,8 +509,10 @@ RawResult SqliteBackend::execute(const QString& component, const QString& text, 
 Result SqliteBackend::run(const QString& component, const QString& text, const Params& params,
                           std::shared_ptr<BatchCache>& cache, int extra)
 {
+    // A setting to mend rather than a database out of reach: shown in its own words, which
+    // name the key.
     if (!buhUnavailable_.isEmpty() && namesBuh(text))
-        throw DbError(buhUnavailable_, component, QStringLiteral("execute"), {SQLITE_CANTOPEN, {}});
+        throw DbError(buhUnavailable_, component, QStringLiteral("execute"));
     auto* batch = dynamic_cast<Batch*>(cache.get());
     if (!batch || batch->backendId != id_) {
         auto fresh = std::make_shared<Batch>();

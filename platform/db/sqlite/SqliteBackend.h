@@ -19,7 +19,7 @@ class SqliteBackend : public Backend {
 public:
     // Opens an existing database file (never creates one). Throws DbError. A missing or
     // unopenable accounting file does not fail the open: every batch that names Buh then
-    // fails with a message naming the file, and the file is never created.
+    // fails with a message naming the key Buh, and the file is never created.
     SqliteBackend(const QString& mainFile, const QString& buhFile);
     ~SqliteBackend() override;
 
