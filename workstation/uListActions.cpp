@@ -258,7 +258,7 @@ void TfrmMain::DeleteInvoiceBtnClick()
                             .arg(deleted)
                             .arg(picked.size())
                             .arg(int(picked.size()) - deleted));
-    // The list is rebuilt whether the deletion went through or not.
+    // The list is rebuilt after the deletion, and after any other failure of it.
     RefreshInvoicesBtnClick();
 }
 

@@ -320,13 +320,14 @@ void TfrmStatistic::UpdatePrintButtonClick()
     const QString text = PrintComboBox->text();
     if (!text.isEmpty()) {
         QVariant key = PrintComboBox->keyValue();
-        if (key.isNull())
+        if (key.isNull()) {
             for (int i = 0; i < PrintComboBox->count(); ++i)
                 if (PrintComboBox->itemText(i) == text) {
                     PrintComboBox->setItemIndex(i);
                     key = PrintComboBox->keyValue();
                     break;
                 }
+        }
         if (key.isNull()) {
             InvDBGridEh->reload();
             for (QWidget* w : std::initializer_list<QWidget*>{PrintButton, FilterButton, StatusCheckLB})
