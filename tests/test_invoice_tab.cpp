@@ -472,4 +472,27 @@ TEST_F(InvoiceTab, TheButtonExportsThePickedInvoicesInTheGridsOrder)
     EXPECT_EQ(w->MainProgressBar->value(), 100);
 }
 
+TEST_F(InvoiceTab, AnExportThatLosesTheDatabaseStopsWithOneMessage)
+{
+    refresh();
+    db::Dataset& rows = DM->InvoiceList();
+    for (int p = 0; p < rows.rowCount(); ++p) {
+        rows.moveTo(p);
+        rows.field("pick").setValue(true);
+    }
+    // The file can no longer be opened: each further invoice would fail the same way.
+    const QString gone = QDir(exeDir).filePath("gone.db");
+    QDir().mkpath(gone);
+    DM->MDBConnect.close();
+    DM->MDBConnect.setConnectionString("Provider=SQLite;Data Source=" + gone);
+    boxes.clear();
+    w->CreateXMLBtn->click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].second,
+              QStringLiteral("Нет связи с базой данных. Выгрузка остановлена. Счёт-фактур выгружено: 0"));
+    EXPECT_TRUE(QDir(outDir).entryList({"*.xml"}, QDir::Files).isEmpty());
+    DM->MDBConnect.close();
+    DM->MDBConnect.setConnectionString(demo->connectionString());
+}
+
 } // namespace

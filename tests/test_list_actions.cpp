@@ -6,7 +6,13 @@
 #include "DemoInvoices.h"
 #include "TestSupport.h"
 #include "uDM.h"
+#include "uAddAkt.h"
+#include "uAddVendorInvoice.h"
+#include "uForeignInfo.h"
+#include "uInvDocs.h"
 #include "uMain.h"
+#include "ui/DataGrid.h"
+#include "ui/GridModel.h"
 #include "ui/MessageBoxes.h"
 
 #include <QAction>
@@ -351,6 +357,220 @@ TEST_F(YearMove, AFailureMovesNothingAndKeepsTheList)
     EXPECT_EQ(texts(), QStringList{"сбой записи."});
     EXPECT_EQ(numberOf(kBase + 4, kYear - 1), 1);
     EXPECT_EQ(numberOf(kBase + 5, kYear - 1), 1);
+}
+
+TEST_F(YearMove, AMalformedStartNumberIsReadOnlyForAYearWithoutNumbers)
+{
+    struct Case {
+        const char* name;
+        bool yearHasNumbers;
+    };
+    for (const Case c : {Case{"this year has numbers", true}, Case{"this year has no number", false}}) {
+        SCOPED_TRACE(c.name);
+        // A fresh database for each case.
+        ws.reset();
+        demo = testing_support::makeDemoDb(0);
+        exeDir = demo->dir.path();
+        writeVorn("[Number]\r\nStartNumber=12ab\r\n");
+        ws = testing_support::startWorkstationWithInvoices(*demo);
+        w = ws->window.get();
+        if (!c.yearHasNumbers)
+            exec(QStringLiteral("UPDATE history SET compilingYear = %1 WHERE idSender = 1").arg(kYear - 1));
+        lastYearsInvoice(kBase + 4, 8, statusThisYear, decemberDoc);
+        const qint64 next = count(QStringLiteral("SELECT MAX(number) + 1 FROM history WHERE idSender = 1 AND compilingYear = %1").arg(kYear));
+        listDecemberToNow();
+        refresh();
+        w->UpdateYearInvNumbersBtn->trigger();
+        if (c.yearHasNumbers) {
+            EXPECT_TRUE(boxes.empty()) << texts().join('\n').toStdString();
+            EXPECT_EQ(numberOf(kBase + 4, kYear - 1), 0);
+            EXPECT_EQ(numberOf(next, kYear), 1);
+        } else {
+            // One box that names the key; nothing moved and no lock left behind.
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].first, ui::BoxKind::Error);
+            for (const char* part : {"Vorn.ini", "[Number]", "StartNumber", "12ab"})
+                EXPECT_TRUE(boxes[0].second.contains(QString::fromUtf8(part))) << boxes[0].second.toStdString();
+            EXPECT_EQ(numberOf(kBase + 4, kYear - 1), 1);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM history WHERE idSender = 1 AND compilingYear = %1").arg(kYear)), 0);
+            EXPECT_NO_THROW(raw("UPDATE history SET invStatus = invStatus WHERE number = 1000000004"));
+        }
+    }
+}
+
+TEST_F(ListActions, DeletionSaysHowManyPickedInvoicesWereNotFoundAndRereadsTheList)
+{
+    refresh();
+    answer = QMessageBox::Yes;
+    // Invoices 4, 5 and 9 (on two rows) picked; meanwhile another workstation renumbers 4
+    // and deletes 5.
+    exec("UPDATE #invoicesout SET pick = 0 WHERE number NOT IN (1000000004, 1000000005, 1000000009)");
+    ws->dm->ReopenInvoiceList();
+    raw("UPDATE history SET number = 1000000600 WHERE idSender = 1 AND number = 1000000004");
+    raw("DELETE FROM invoices WHERE number = 1000000005");
+    w->DeleteInvoiceBtn->click();
+    ASSERT_EQ(boxes.size(), 2u) << texts().join('\n').toStdString();
+    EXPECT_EQ(boxes[1].first, ui::BoxKind::Warning);
+    EXPECT_TRUE(boxes[1].second.contains("1 из 3")) << boxes[1].second.toStdString();
+    EXPECT_TRUE(boxes[1].second.contains("Не найдено в базе данных: 2")) << boxes[1].second.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM invoices WHERE number = 1000000009"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM invoices WHERE number = 1000000600"), 1);
+    // Re-read: the renumbered invoice under its new number, every row picked.
+    const std::multiset<qint64> now = listed();
+    EXPECT_EQ(now.count(600), 1u);
+    EXPECT_EQ(now.count(4) + now.count(5) + now.count(9), 0u);
+    EXPECT_EQ(listed(true), now);
+
+    // Everything found: no word about it.
+    boxes.clear();
+    exec("UPDATE #invoicesout SET pick = 0 WHERE number <> 1000000600");
+    ws->dm->ReopenInvoiceList();
+    w->DeleteInvoiceBtn->click();
+    EXPECT_EQ(texts(), QStringList{"Вы действительно хотите удалить выбранные записи?"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM invoices WHERE number = 1000000600"), 0);
+}
+
+// Another workstation's write lock on the trade database, held until the end of the scope.
+struct WriteLock {
+    sqlite3* h = nullptr;
+    explicit WriteLock(const QString& file)
+    {
+        sqlite3_open(file.toUtf8().constData(), &h);
+        sqlite3_busy_timeout(h, 0);
+    }
+    ~WriteLock()
+    {
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+    }
+    bool take() { return sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK; }
+};
+
+TEST_F(ListActions, AHeldLockOrALostConnectionEndsEveryWriteWithOneRussianMessage)
+{
+    w->Today = [] { return QDate(kYear, 2, 10); };   // the year renumbering is offered
+    refresh();
+    answer = QMessageBox::Yes;
+    const qint64 act = count("SELECT idDocument FROM documents WHERE number = 1000000009 AND code = 606");
+    ASSERT_GT(act, 0);
+    const QDateTime day(QDate(2026, 11, 4), QTime());
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"renumber", [&] { reply = QStringLiteral("1000000777"); w->ChangeInvNumberBtn->trigger(); }},
+        {"additional information", [&] { reply = QStringLiteral("текст"); w->AddDescriptionBtn->trigger(); }},
+        {"year renumbering", [&] { w->UpdateYearInvNumbersBtn->trigger(); }},
+        {"pick errors", [&] { w->SelInvWithErrorsBtn->trigger(); }},
+        {"pick not issued", [&] { w->SelNotFoundInvBtn->trigger(); }},
+        {"pick services", [&] { w->SelUslInvBtn->trigger(); }},
+        {"delete", [&] { w->DeleteInvoiceBtn->click(); }},
+        {"vendor reference", [&] {
+             TfrmAddVendorInvoice d(w, *DM, 1, 2026, 103, kBase + 3, "590011223-2026-1000000417", "", day, 1);
+             d.NumberESCF->setText("0000000999");
+             d.SaveBtn->click();
+             EXPECT_EQ(d.result(), QDialog::Rejected);
+         }},
+        {"vendor reference deleted", [&] {
+             TfrmAddVendorInvoice d(w, *DM, 1, 2026, 103, kBase + 3, "590011223-2026-1000000417", "", day, 1);
+             d.DelBtn->click();
+             EXPECT_EQ(d.result(), QDialog::Rejected);
+         }},
+        {"initial invoice reference", [&] {
+             TfrmAddVendorInvoice d(w, *DM, 1, 2026, 101, kBase + 10, "", "", {}, 2);
+             d.NumberESCF->setText("0000000001");
+             d.SaveBtn->click();
+             EXPECT_EQ(d.result(), QDialog::Rejected);
+         }},
+        {"export data", [&] {
+             TfrmForeignInfo d(w, *DM, 1, 2026, kBase + 8, "", {}, "", {}, {});
+             d.NumberEdit->setText("РФ-9");
+             d.SaveRussiaBtn->click();
+             EXPECT_EQ(d.result(), QDialog::Rejected);
+         }},
+        {"export data deleted", [&] {
+             TfrmForeignInfo d(w, *DM, 1, 2026, kBase + 8, "РФ-1", day, "", {}, {});
+             d.DeleteRussiaBtn->click();
+             EXPECT_EQ(d.result(), QDialog::Rejected);
+         }},
+        {"document edited in place", [&] {
+             TfrmInvDocs d(w, *DM, 1, 2026, kBase + 1, 2);
+             ui::GridModel* m = d.DocumentsDBGridEh->gridModel();
+             if (m->rowCount() > 0) {   // none when the list could not be read
+                 EXPECT_FALSE(m->setData(m->index(0, TfrmInvDocs::BlankCodeColumn), "401850"));
+             }
+         }},
+        {"act added", [&] {
+             TfrmAddAkt d(w, *DM, 1, 2026, kBase + 2);
+             d.AktNumberEdit->setText("5");
+             d.SaveBtn->click();
+             EXPECT_EQ(d.result(), QDialog::Rejected);
+         }},
+        {"act changed", [&] {
+             TfrmAddAkt d(w, *DM, 1, 2026, kBase + 9, act, "0009011", day);
+             d.AktNumberEdit->setText("5");
+             d.SaveBtn->click();
+             EXPECT_EQ(d.result(), QDialog::Rejected);
+         }},
+        {"act deleted", [&] {
+             TfrmInvDocs d(w, *DM, 1, 2026, kBase + 9, 1);
+             db::Dataset& docs = DM->InvoiceDocuments();
+             if (docs.fieldIndex("idDocument") >= 0 && docs.locate({"idDocument"}, {act}))
+                 d.DocumentsDBGridEh->setCurrentPosition(docs.recNo());
+             d.DeleteAktBtn->click();
+         }},
+    };
+    // The other workstation's lock, or a database file that can no longer be opened (the
+    // connection is made anew on the next statement and fails).
+    struct Condition {
+        const char* name;
+        const char* text;
+        bool lost;
+    };
+    const Condition conditions[] = {
+        {"held lock", "База данных занята другим пользователем", false},
+        {"lost connection", "Нет связи с базой данных", true},
+    };
+    const QString fingerprint = "SELECT (SELECT group_concat(number || ':' || ifnull(description, '') || ':' || "
+                                "ifnull(pTaxesNumber, '') || ':' || ifnull(vendorNumber, '') || ':' || ifnull(invoice, ''), ',') "
+                                "FROM invoices) || (SELECT group_concat(idDocument || ':' || docNumber || ':' || "
+                                "ifnull(blankCode, ''), ',') FROM documents)";
+    const QString before = value(fingerprint).toString();
+    const QString gone = QDir(exeDir).filePath("gone.db");
+    QDir().mkpath(gone);   // exists, but no database opens on it
+    DM->MDBConnect.setBusyTimeout(50);
+    for (const Condition& condition : conditions)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(condition.name) + ": " + c.name);
+            ASSERT_TRUE(gotoInvoice(kBase + 4));   // status 8: open to renumbering
+            WriteLock lock(demo->mainFile);
+            if (condition.lost) {
+                DM->MDBConnect.close();
+                DM->MDBConnect.setConnectionString("Provider=SQLite;Data Source=" + gone);
+            } else {
+                ASSERT_TRUE(lock.take());
+            }
+            boxes.clear();
+            c.run();
+            std::vector<std::pair<ui::BoxKind, QString>> shown;
+            for (const auto& b : boxes)
+                if (b.first != ui::BoxKind::Question)
+                    shown.push_back(b);
+            EXPECT_EQ(shown.size(), 1u) << texts().join('\n').toStdString();
+            for (const auto& b : shown) {
+                EXPECT_TRUE(b.second.contains(QString::fromUtf8(condition.text))) << b.second.toStdString();
+                for (const char* english : {"locked", "database", "unable"})
+                    EXPECT_FALSE(b.second.contains(QLatin1String(english), Qt::CaseInsensitive)) << b.second.toStdString();
+            }
+            if (condition.lost) {
+                DM->MDBConnect.close();
+                DM->MDBConnect.setConnectionString(demo->connectionString());
+                DM->MDBConnect.open();
+                refresh();   // the connection's list went with it
+            }
+        }
+    EXPECT_EQ(value(fingerprint).toString(), before);
 }
 
 TEST_F(ListActions, PicksReplaceThePicksByStatusOrServices)

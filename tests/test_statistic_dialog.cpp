@@ -286,29 +286,92 @@ TEST_F(StatisticDialog, PrintListGroupsByRecipientAndSumsEachInvoiceOnce)
     }
 }
 
-TEST_F(StatisticDialog, RecipientChoiceLimitsTheListAndATextWithoutKeyListsAll)
+TEST_F(StatisticDialog, RecipientChoiceLimitsTheListAndAnUnknownTextListsNothing)
 {
     TfrmStatistic dlg(*DM, false, w);
     setNovember(dlg);
-    dlg.PrintComboBox->setKeyValue(102);
-    dlg.UpdatePrintButton->click();
-    std::vector<int> rows = printed(dlg);
-    EXPECT_EQ(std::multiset<int>(rows.begin(), rows.end()), (std::multiset<int>{2, 9, 9, 9}));
-    EXPECT_EQ(dlg.PrintPredprLabel->text(), "ОАО «Хлебозавод №2»");
-
-    dlg.PrintComboBox->setText("Нет такого получателя");
-    dlg.UpdatePrintButton->click();
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(printed(dlg).size(), 13u);
-    EXPECT_EQ(dlg.PrintPredprLabel->text(), "");
+    const std::multiset<int> all{1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 10, 11};
+    const std::multiset<int> bakery{2, 9, 9, 9};
+    const QString bakeryName = QStringLiteral("ОАО «Хлебозавод №2»");
+    struct Case {
+        const char* name;
+        std::function<void()> choose;
+        std::multiset<int> rows;
+        QString title;
+        bool notFound;
+    };
+    const Case cases[] = {
+        {"chosen from the list", [&] { dlg.PrintComboBox->setKeyValue(102); }, bakery, bakeryName, false},
+        {"typed and completed", [&] {
+             dlg.PrintComboBox->setKeyValue({});
+             QLineEdit* edit = dlg.PrintComboBox->lineEdit();
+             dlg.show();
+             dlg.PageControl->setCurrentWidget(dlg.PrintSheet);
+             QApplication::setActiveWindow(&dlg);
+             edit->setFocus();
+             for (const QChar ch : QStringLiteral("ОАО «Х"))
+                 testing_support::pressKey(edit, 0, QString(ch));
+             ASSERT_EQ(dlg.PrintComboBox->text(), bakeryName) << "completed inline";
+             ASSERT_TRUE(dlg.PrintComboBox->keyValue().isNull()) << "typing chooses no item";
+         }, bakery, bakeryName, false},
+        {"typed in full", [&] { dlg.PrintComboBox->setText(bakeryName); }, bakery, bakeryName, false},
+        {"empty", [&] { dlg.PrintComboBox->setText(QString()); }, all, QString(), false},
+        {"no such recipient", [&] { dlg.PrintComboBox->setText("Нет такого получателя"); }, {}, QString(), true},
+        {"a name cut short", [&] { dlg.PrintComboBox->setText("ОАО «Хлебозавод"); }, {}, QString(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts from a filled list.
+        dlg.PrintComboBox->setKeyValue({});
+        dlg.UpdatePrintButton->click();
+        ASSERT_EQ(printed(dlg).size(), all.size());
+        boxes.clear();
+        c.choose();
+        dlg.UpdatePrintButton->click();
+        if (c.notFound) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].second, "Получатель не найден");
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+        const std::vector<int> rows = printed(dlg);
+        EXPECT_EQ(std::multiset<int>(rows.begin(), rows.end()), c.rows);
+        EXPECT_EQ(dlg.PrintPredprLabel->text(), c.title);
+        EXPECT_EQ(dlg.PrintButton->isEnabled(), !c.rows.empty());
+        EXPECT_EQ(dlg.FilterButton->isEnabled(), !c.rows.empty());
+    }
 
     // A period without invoices: an empty list, the commands disabled.
+    dlg.PrintComboBox->setKeyValue({});
     dlg.FirstPicker->setDate(QDate(2020, 1, 1));
     dlg.SecondPicker->setDate(QDate(2020, 1, 31));
     dlg.UpdatePrintButton->click();
     EXPECT_EQ(printed(dlg).size(), 0u);
     EXPECT_FALSE(dlg.PrintButton->isEnabled());
     EXPECT_FALSE(dlg.FilterButton->isEnabled());
+}
+
+TEST_F(StatisticDialog, DoesNotOpenWithoutTheOwnEnterprise)
+{
+    DM->MDBConnect.execute("test", "DELETE FROM tbNastrPredpr", {});
+    DM->LoadOwnEnterprise();
+    EXPECT_ANY_THROW(TfrmStatistic(*DM, false, w));
+    // From the main menu: one error box and no dialog.
+    boxes.clear();
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dlg = qobject_cast<TfrmStatistic*>(QApplication::activeModalWidget())) {
+            seen = true;
+            dlg->close();
+        }
+    });
+    poll.start(20);
+    w->MenuStatBtn->trigger();
+    poll.stop();
+    EXPECT_FALSE(seen);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, ui::BoxKind::Error);
 }
 
 TEST_F(StatisticDialog, StatusFilterShowsTheTickedStatusesAndStaysOverARefresh)

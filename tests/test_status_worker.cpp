@@ -9,6 +9,7 @@
 #include "UtilUnit.h"
 #include "uDM.h"
 #include "uMain.h"
+#include "uStatistic.h"
 #include "uThreadStatus.h"
 #include "ui/EnableHolds.h"
 #include "ui/MessageBoxes.h"
@@ -20,13 +21,17 @@
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSemaphore>
 #include <QTableView>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <sqlite3.h>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -664,6 +669,107 @@ TEST_F(StatusWorker, TwoRunsOverlapEachWithItsOwnConnectorAndCommand)
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].text, summary(3, 3));
     EXPECT_EQ(shown[1].text, summary(3, 3));
+}
+
+TEST_F(StatusWorker, TheStatisticsDialogsChoiceDecidesWhichInvoicesAreAsked)
+{
+    // 1 signed (5), 2 issued (3), 3 cancelled (6), 4 without status, 5 cancelled by the
+    // supplier (7): "Все" leaves out the cancelled ones, "Неподписанные" the signed one too.
+    const std::vector<Row> rows = {{1000000001, 5}, {1000000002, 3}, {1000000003, 6}, {1000000004, std::nullopt},
+                                   {1000000005, 7}};
+    for (const Row& r : rows)
+        insert(r);
+    struct Case {
+        const char* name;
+        bool all;
+        std::set<QString> asked;
+    };
+    const Case cases[] = {
+        {"Все", true, {asked(1000000001), asked(1000000002), asked(1000000004)}},
+        {"Неподписанные", false, {asked(1000000002), asked(1000000004)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The statuses as they were: the run before stored its answers.
+        for (const Row& r : rows)
+            exec(QStringLiteral("UPDATE history SET invStatus = :s WHERE idSender = 1 AND number = :number"),
+                 {{"s", r.status ? QVariant(*r.status) : QVariant()}, {"number", r.number}});
+        log = std::make_shared<CallLog>();
+        script({});
+        TfrmStatistic dlg(*DM, false, w);
+        dlg.FirstPicker->setDate(QDate(2026, 11, 1));
+        dlg.SecondPicker->setDate(QDate(2026, 11, 30));
+        (c.all ? dlg.AllRB : dlg.NotFinalRB)->setChecked(true);
+        dlg.UpdateStatusBtn->click();
+        waitForRuns();
+        std::set<QString> got;
+        for (const QString& call : log->taken())
+            if (call.startsWith(QLatin1String("GetStatus")))
+                got.insert(call);
+        EXPECT_EQ(got, c.asked);
+        const std::vector<Box> shown = takeBoxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].text.startsWith(u8("Операция завершена успешно"))) << shown[0].text.toStdString();
+    }
+}
+
+TEST_F(StatusWorker, AHeldLockOrALostConnectionEndsTheStatisticsRunWithOneRussianMessage)
+{
+    for (int i = 1; i <= 3; ++i)
+        insert({1000000000 + i, std::nullopt});
+    const QString gone = QDir(demo->dir.path()).filePath("gone.db");
+    QDir().mkpath(gone);   // exists, but no database opens on it
+    struct Condition {
+        const char* name;
+        const char* text;
+        bool lost;
+    };
+    const Condition conditions[] = {
+        {"held lock", "База данных занята другим пользователем", false},
+        {"lost connection", "Нет связи с базой данных", true},
+    };
+    DM->MDBConnect.setBusyTimeout(50);
+    for (const Condition& c : conditions) {
+        SCOPED_TRACE(c.name);
+        log = std::make_shared<CallLog>();
+        Script s;
+        std::atomic<bool> lostOnce = false;
+        if (c.lost) {   // the connection goes while the portal is asked for the first invoice
+            s.onGetStatus = [&] {
+                if (!lostOnce.exchange(true)) {
+                    DM->MDBConnect.close();
+                    DM->MDBConnect.setConnectionString("Provider=SQLite;Data Source=" + gone);
+                }
+            };
+        }
+        script(s);
+        TfrmStatistic dlg(*DM, false, w);
+        dlg.FirstPicker->setDate(QDate(2026, 11, 1));
+        dlg.SecondPicker->setDate(QDate(2026, 11, 30));
+        sqlite3* other = nullptr;
+        sqlite3_open(demo->mainFile.toUtf8().constData(), &other);
+        if (!c.lost) {
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        dlg.UpdateStatusBtn->click();
+        waitForRuns();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        if (c.lost) {
+            DM->MDBConnect.close();
+            DM->MDBConnect.setConnectionString(demo->connectionString());
+        }
+        // The first write stopped the run: one box, in Russian, nothing stored.
+        const std::vector<Box> shown = takeBoxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].text.contains(u8(c.text))) << shown[0].text.toStdString();
+        for (const char* english : {"locked", "database", "unable"})
+            EXPECT_FALSE(shown[0].text.contains(QLatin1String(english), Qt::CaseInsensitive)) << shown[0].text.toStdString();
+        EXPECT_EQ(log->count(QStringLiteral("GetStatus")), 1);
+        for (const auto& [number, stored] : history())
+            EXPECT_FALSE(stored.status.has_value()) << number;
+        EXPECT_TRUE(dlg.StatusSheet->isEnabled());
+    }
 }
 
 TEST_F(StatusWorker, ClosingDuringARunStopsItAtTheNextRowWithoutABox)

@@ -94,6 +94,18 @@ int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgr
             const QByteArray document = BuildInvoiceXML(list, dm, dopUnn, issued);
             saveDocument(dir.filePath(fullNumber + QStringLiteral(".xml")), document);
             ++written;
+        } catch (const db::DbError& e) {
+            // A busy or unreachable database would fail every further invoice after another
+            // wait: the run ends here with one box.
+            if (e.isUnavailable()) {
+                ui::showMessage(owner, ui::BoxKind::Error, ErrorCaption,
+                                e.unavailableText() + QStringLiteral(" Выгрузка остановлена. Счёт-фактур выгружено: ")
+                                    + QString::number(written));
+                return written;
+            }
+            ui::showMessage(owner, ui::BoxKind::Error, ErrorCaption,
+                            QStringLiteral("Ошибка при создании ЭСЧФ ") + fullNumber
+                                + QStringLiteral(", с текстом: ") + e.message());
         } catch (const std::exception& e) {
             ui::showMessage(owner, ui::BoxKind::Error, ErrorCaption,
                             QStringLiteral("Ошибка при создании ЭСЧФ ") + fullNumber

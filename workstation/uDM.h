@@ -224,7 +224,8 @@ public:
         std::optional<qint32> KodSkl, idPredpr;
         bool refund = false;   // not written by UpdateDocument
     };
-    void DeleteInvoice(const InvoiceKey& key);
+    // Returns the rows deleted: 0 when the invoice is gone.
+    int DeleteInvoice(const InvoiceKey& key);
     void UpdateHistoryNumber(InvTable table, const InvoiceKey& key, qint64 newNumber);
     void InsertInvoice(const InvoiceHeader& h);
     qint32 InsertRoster(const RosterLine& l);
@@ -270,15 +271,19 @@ public:
     void SetVendorReference(const InvoiceKey& key, const std::optional<VendorReference>& vendor);
     void SetInitialInvoiceReference(const InvoiceKey& key, const QString& initialFullNumber);
     // Moves last year's picked unissued invoices with a December document into the server's
-    // year, each under the next free number of the own enterprise; the first one takes
-    // startNumber when that year has no number yet. One transaction.
-    void MoveLastYearInvoices(qint64 startNumber);
+    // year, each under the next free number of the own enterprise; the first one takes the
+    // start number when that year has no number yet. One transaction; `startNumber` is called
+    // inside it only in that case, must not wait for the operator, and what it throws rolls
+    // the move back.
+    void MoveLastYearInvoices(const std::function<qint64()>& startNumber);
     // Replaces the picks of the list by the invoices in status 9, in status 8, or with a
     // services document, and reads the list again at its first row.
     enum class InvoicePick { Errors, NotFound, Services };
     void PickInvoices(InvoicePick pick);
     // Deletes the invoices in one transaction (all or none); a key met twice is no error.
-    void DeleteInvoices(const std::vector<InvoiceKey>& keys);
+    // Returns how many were deleted: a key that another workstation renumbered or deleted
+    // meanwhile finds no row.
+    int DeleteInvoices(const std::vector<InvoiceKey>& keys);
     // The documents of the listed invoices whose number matches the pattern "%text%" (the
     // text's own % and _ keep their LIKE meaning); the hits stay open until the next search
     // or CloseInvoiceSearch.

@@ -11,6 +11,9 @@ using namespace dm_detail;
 namespace {
 // Lines (0-based) that the ruled variants replace.
 constexpr int kNewYearUpdateLine = 23;     // NewYearUpdate: the UPDATE inside the cursor loop
+constexpr int kFreeNumberDeclareLine = 0;  // FreeInvNumberLight: "--DECLARE @YEAR smallint"
+constexpr int kFreeNumberSetLine = 1;      // FreeInvNumberLight: "--SET @YEAR = YEAR(GETDATE())"
+constexpr int kFreeNumberSelectLine = 3;   // FreeInvNumberLight: the SELECT
 constexpr int kPickTableLine = 1;          // PickChange: the table
 constexpr int kSearchOriginalWhere = 6;    // SearchOriginal: "--CHANGED WHERE"
 constexpr int kInvDocumentsSelect = 0;     // SelectInvDocuments: the select list
@@ -71,13 +74,23 @@ void TDM::SetInitialInvoiceReference(const InvoiceKey& key, const QString& initi
     writeBoth([&](InvTable t) { UpdateInvoiceReference(t, key, initialFullNumber); });
 }
 
-void TDM::MoveLastYearInvoices(qint64 startNumber)
+void TDM::MoveLastYearInvoices(const std::function<qint64()>& startNumber)
 {
-    // The stored UPDATE takes MAX(number)+1, which is NULL in a year without numbers.
+    db::Connection::Transaction tx(MDBConnect);
+    // The stored UPDATE takes MAX(number)+1, which is NULL in a year without numbers; only
+    // then is the start number needed, and only then asked for. Decided under the
+    // transaction's write lock, so no other workstation numbers the year in between.
+    db::Query check = db::Query::fromSql(MDBConnect, QStringLiteral("workstation/") + FreeInvNumberLight.component());
+    check.setLine(kFreeNumberDeclareLine, sqlLine(check, "declareYear"));
+    check.setLine(kFreeNumberSetLine, sqlLine(check, "setServerYear"));
+    check.setLine(kFreeNumberSelectLine, sqlLine(check, "selectOwnServerYear"));
+    db::Dataset& free = check.open();
+    const bool yearHasNumbers = !free.isEmpty() && !free.field(QStringLiteral("Number")).isNull();
+    check.close();
+
     db::Query& q = NewYearUpdate;
     q.setLine(kNewYearUpdateLine, sqlLine(q, "updateFromStart"));
-    q.setParam(QStringLiteral("StartNumber"), startNumber);
-    db::Connection::Transaction tx(MDBConnect);
+    q.setParam(QStringLiteral("StartNumber"), yearHasNumbers ? QVariant() : QVariant(startNumber()));
     q.exec();
     tx.commit();
 }
@@ -101,12 +114,14 @@ void TDM::PickInvoices(InvoicePick pick)
     invoicesSelQ.open();
 }
 
-void TDM::DeleteInvoices(const std::vector<InvoiceKey>& keys)
+int TDM::DeleteInvoices(const std::vector<InvoiceKey>& keys)
 {
     db::Connection::Transaction tx(MDBConnect);
+    int deleted = 0;
     for (const InvoiceKey& key : keys)
-        DeleteInvoice(key);
+        deleted += DeleteInvoice(key);
     tx.commit();
+    return deleted;
 }
 
 db::Dataset& TDM::SearchInvoicesByDocNumber(qint16 idPlat, const QString& text)

@@ -32,10 +32,10 @@ void wrapped(F&& f)
 
 } // namespace
 
-void TDM::DeleteInvoice(const InvoiceKey& key)
+int TDM::DeleteInvoice(const InvoiceKey& key)
 {
     bindKey(InvDeleteQ, key);
-    InvDeleteQ.exec();
+    return int(InvDeleteQ.exec());
 }
 
 void TDM::UpdateHistoryNumber(InvTable table, const InvoiceKey& key, qint64 newNumber)

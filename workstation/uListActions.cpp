@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 const QString kErrorCaption = QStringLiteral("Ошибка");
@@ -185,7 +186,10 @@ void TfrmMain::UpdateYearInvNumbersBtnClick()
 {
     if (!dm_.InvoiceListOpen())
         return;
-    dm_.MoveLastYearInvoices(VornIni(dm_.exeDir()).startNumber());
+    // The start number is read only when the year has no number yet: a malformed value
+    // does not stop a year that has numbers.
+    const QString exeDir = dm_.exeDir();
+    dm_.MoveLastYearInvoices([exeDir] { return VornIni(exeDir).startNumber(); });
     RefreshInvoicesBtnClick();
 }
 
@@ -224,8 +228,32 @@ void TfrmMain::DeleteInvoiceBtnClick()
     for (int p = 0; p < rows.rowCount(); ++p)
         if (rows.valueAt(p, pickField).toBool())
             picked.push_back(InvoiceListKey(rows, p));
-    // The list is rebuilt whether the deletion went through or not.
-    ui::guarded(this, [&] { dm_.DeleteInvoices(picked); });
+    // An invoice listed on two rows is one invoice.
+    std::sort(picked.begin(), picked.end());
+    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+    int deleted = 0;
+    bool unavailable = false;
+    const bool done = ui::guarded(this, [&] {
+        try {
+            deleted = dm_.DeleteInvoices(picked);
+        } catch (const db::DbError& e) {
+            unavailable = e.isUnavailable();
+            throw;
+        }
+    });
+    // A database that is busy or gone has been explained once; nothing was deleted, and a
+    // rebuild would only wait for it a second time.
+    if (unavailable)
+        return;
+    // Another workstation may have renumbered or deleted picked invoices since the list was read.
+    if (done && deleted < int(picked.size()))
+        ui::showMessage(this, ui::BoxKind::Warning, kWarningCaption,
+                        QStringLiteral("Удалено ЭСЧФ: %1 из %2. Не найдено в базе данных: %3 (их перенумеровали или "
+                                       "удалили на другом рабочем месте). Список будет перечитан.")
+                            .arg(deleted)
+                            .arg(picked.size())
+                            .arg(int(picked.size()) - deleted));
+    // The list is rebuilt after the deletion, and after any other failure of it.
     RefreshInvoicesBtnClick();
 }
 

@@ -1,5 +1,6 @@
 #include "uStatistic.h"
 
+#include "AppError.h"
 #include "SettingsFiles.h"
 #include "uThreadStatus.h"
 #include "Dataset.h"
@@ -52,6 +53,12 @@ constexpr int kStatusCount = 10;
 
 TfrmStatistic::TfrmStatistic(TDM& dm, bool Remote, QWidget* parent) : QDialog(parent), dm_(dm)
 {
+    // Without the own enterprise every invoice would count as incoming: the dialog does not open.
+    idPlat = dm_.OwnPayerId();
+    if (dm_.OwnEnterprise().field(QStringLiteral("idPlat")).isNull())
+        throw AppError(QStringLiteral("Не загружены данные своего предприятия"));
+    namePredpr = dm_.OwnEnterprise().field(QStringLiteral("namePredpr")).asString();
+
     setWindowTitle(QStringLiteral("Статистика"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     setSizeGripEnabled(true);
@@ -90,9 +97,6 @@ TfrmStatistic::TfrmStatistic(TDM& dm, bool Remote, QWidget* parent) : QDialog(pa
         FirstPicker->setDate(today);
         SecondPicker->setDate(today);
         PrintComboBox->fill(dm_.OpenInvoiceRecipients());
-        db::Dataset& own = dm_.OwnEnterprise();
-        idPlat = qint32(own.field(QStringLiteral("idPlat")).asInt());
-        namePredpr = own.field(QStringLiteral("namePredpr")).asString();
     });
 }
 
@@ -309,14 +313,31 @@ void TfrmStatistic::UpdatePrintButtonClick()
 {
     dm_.ClosePrintList();
     InvDBGridEh->reload();
-    // A text that names no recipient of the list lists every recipient.
-    std::optional<qint32> recipient;
-    if (!PrintComboBox->text().isEmpty()) {
-        const QVariant key = PrintComboBox->keyValue();
-        if (key.isValid() && !key.isNull())
-            recipient = qint32(key.toLongLong());
-    }
     PrintPredprLabel->clear();
+    // An empty text lists every recipient; a text must be a listed recipient's name, chosen
+    // from the list or typed (completed) in full.
+    std::optional<qint32> recipient;
+    const QString text = PrintComboBox->text();
+    if (!text.isEmpty()) {
+        QVariant key = PrintComboBox->keyValue();
+        if (key.isNull()) {
+            for (int i = 0; i < PrintComboBox->count(); ++i)
+                if (PrintComboBox->itemText(i) == text) {
+                    PrintComboBox->setItemIndex(i);
+                    key = PrintComboBox->keyValue();
+                    break;
+                }
+        }
+        if (key.isNull()) {
+            InvDBGridEh->reload();
+            for (QWidget* w : std::initializer_list<QWidget*>{PrintButton, FilterButton, StatusCheckLB})
+                w->setEnabled(false);
+            ui::showMessage(this, ui::BoxKind::Warning, QStringLiteral("Предупреждение"),
+                            QStringLiteral("Получатель не найден"));
+            return;
+        }
+        recipient = qint32(key.toLongLong());
+    }
     bool any = false;
     try {
         any = dm_.OpenPrintList(FirstPicker->date(), SecondPicker->date(), recipient).totalRowCount() > 0;

@@ -28,7 +28,8 @@ class TfrmStatistic : public QDialog {
     Q_OBJECT
 public:
     // `Remote`: statuses come through files only; the portal status run is not offered.
-    // The creation steps that fail are shown in the error box; the dialog opens all the same.
+    // Throws when the own enterprise is not loaded (the dialog does not open); the other
+    // creation steps that fail are shown in the error box and the dialog opens all the same.
     TfrmStatistic(TDM& dm, bool Remote, QWidget* parent = nullptr);
 
     QDateEdit* FirstPicker;
