@@ -72,16 +72,15 @@ int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgr
             TDM::FullInvoiceNumber(list.field(QStringLiteral("senderUNP")).asString(), key.compilingYear, key.number);
         const qint64 type = list.field(QStringLiteral("documentType")).asInt();
 
-        if ((type == 2 || type == 4) && !dm.CheckRefund(key)
-            && TrimBlanksAndControls(list.field(QStringLiteral("description")).asString()).isEmpty()) {
-            ui::showMessage(owner, ui::BoxKind::Error, ErrorCaption,
-                            fullNumber + QStringLiteral("\n\r")
-                                + QStringLiteral("Для дополнительной ЭСЧФ должно быть заполнено поле "
-                                                 "\"Доп. сведения\" или проставлен признак возврата у документа."));
-            continue;
-        }
-
         try {
+            if ((type == 2 || type == 4) && !dm.CheckRefund(key)
+                && TrimBlanksAndControls(list.field(QStringLiteral("description")).asString()).isEmpty()) {
+                ui::showMessage(owner, ui::BoxKind::Error, ErrorCaption,
+                                fullNumber + QStringLiteral("\n\r")
+                                    + QStringLiteral("Для дополнительной ЭСЧФ должно быть заполнено поле "
+                                                     "\"Доп. сведения\" или проставлен признак возврата у документа."));
+                continue;
+            }
             if (type == 2 && TrimBlanksAndControls(list.field(QStringLiteral("invoice")).asString()).isEmpty()) {
                 ui::showMessage(owner, ui::BoxKind::Error, ErrorCaption,
                                 fullNumber + QStringLiteral("\n\r")
