@@ -1,6 +1,10 @@
 #include "TestSupport.h"
 #include "DemoFacts.h"
 #include <sqlite3.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QDateEdit>
 #include "DemoInvoices.h"
 
@@ -144,6 +148,26 @@ void execOnDemo(const DemoDb& demo, const char* sql)
     sqlite3_close(db);
     if (rc != SQLITE_OK)
         throw std::runtime_error(message);
+}
+
+SilentServer::SilentServer()
+{
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (socket_ < 0)
+        return;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(socket_, 8) == 0
+        && ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port_ = ntohs(address.sin_port);
+}
+
+SilentServer::~SilentServer()
+{
+    if (socket_ >= 0)
+        ::close(socket_);
 }
 
 } // namespace testing_support

@@ -69,6 +69,33 @@ std::unique_ptr<Workstation> startWorkstationWithInvoices(const DemoDb& demo);
 // a fault put in by a test).
 void execOnDemo(const DemoDb& demo, const char* sql);
 
+// The two ways a database stops a run: another workstation's lock that does not clear, and a
+// database file that can no longer be opened; each with the start of the one Russian message.
+struct Unavailability {
+    const char* name;
+    const char* text;
+    bool lost;
+};
+inline constexpr Unavailability kUnavailabilities[] = {
+    {"held lock", "База данных занята другим пользователем", false},
+    {"lost connection", "Нет связи с базой данных", true},
+};
+
+// A socket on 127.0.0.1 that listens, so the kernel accepts connections, and that nobody
+// reads: a server that never answers a login. Closed with the object.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    int port() const { return port_; }   // 0 when the socket could not be made
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+};
+
 } // namespace testing_support
 
 // Exact decimal literal as Money: 1.005_m is 10050 ten-thousandths.

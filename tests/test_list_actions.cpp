@@ -523,15 +523,6 @@ TEST_F(ListActions, AHeldLockOrALostConnectionEndsEveryWriteWithOneRussianMessag
     };
     // The other workstation's lock, or a database file that can no longer be opened (the
     // connection is made anew on the next statement and fails).
-    struct Condition {
-        const char* name;
-        const char* text;
-        bool lost;
-    };
-    const Condition conditions[] = {
-        {"held lock", "База данных занята другим пользователем", false},
-        {"lost connection", "Нет связи с базой данных", true},
-    };
     const QString fingerprint = "SELECT (SELECT group_concat(number || ':' || ifnull(description, '') || ':' || "
                                 "ifnull(pTaxesNumber, '') || ':' || ifnull(vendorNumber, '') || ':' || ifnull(invoice, ''), ',') "
                                 "FROM invoices) || (SELECT group_concat(idDocument || ':' || docNumber || ':' || "
@@ -540,7 +531,7 @@ TEST_F(ListActions, AHeldLockOrALostConnectionEndsEveryWriteWithOneRussianMessag
     const QString gone = QDir(exeDir).filePath("gone.db");
     QDir().mkpath(gone);   // exists, but no database opens on it
     DM->MDBConnect.setBusyTimeout(50);
-    for (const Condition& condition : conditions)
+    for (const testing_support::Unavailability& condition : testing_support::kUnavailabilities)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(condition.name) + ": " + c.name);
             ASSERT_TRUE(gotoInvoice(kBase + 4));   // status 8: open to renumbering

@@ -6,6 +6,7 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "Money.h"
+#include "TestSupport.h"
 #include "odbc/OdbcBackend.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,6 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using db::ConnectionString;
 using db::DbError;
@@ -158,19 +155,11 @@ TEST(OdbcConnect, DriverMessageIsShownUnchanged)
 // held by another user, and the operator is told that the server did not answer.
 TEST(OdbcConnect, AServerThatNeverAnswersIsNotBusy)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 8), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const testing_support::SilentServer server;
+    ASSERT_GT(server.port(), 0);
     const auto cs = ConnectionString::parse(
         QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;Initial Catalog=x;User ID=u;Password=p")
-            .arg(ntohs(address.sin_port)));
+            .arg(server.port()));
     try {
         OdbcBackend backend(cs, 1);
         ADD_FAILURE() << "connected to a server that never answers";
@@ -180,7 +169,6 @@ TEST(OdbcConnect, AServerThatNeverAnswersIsNotBusy)
         EXPECT_TRUE(e.isUnavailable());
         EXPECT_EQ(e.unavailableText(), QStringLiteral("Сервер базы данных не ответил."));
     }
-    ::close(listener);
 }
 
 // The same SQLSTATE means a lock that did not clear when a statement meets it, and a

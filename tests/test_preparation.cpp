@@ -247,6 +247,16 @@ protected:
         return r.empty() ? -1 : r.front().front().toLongLong();
     }
 
+    // The own enterprise's rows of each table belong to the invoices of documents 501 and 504 alone.
+    void expectOnlyTheInvoicesOf501And504(std::initializer_list<const char*> tables)
+    {
+        for (const char* table : tables)
+            EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE idSender = 1").arg(table)),
+                      count(QStringLiteral("SELECT count(*) FROM %1 WHERE idSender = 1 AND number IN (%2, %3)")
+                                .arg(table).arg(invoiceOf(501)).arg(invoiceOf(504))))
+                << table;
+    }
+
     std::unique_ptr<testing_support::DemoDb> demo;
     QString exeDir;
     std::unique_ptr<testing_support::Workstation> ws;
@@ -348,11 +358,7 @@ TEST_F(Preparation, AFailingDocumentLeavesNothingAndTheOthersComplete)
 
     // Nothing of document 2's attempt stays, in any table.
     EXPECT_EQ(invoiceOf(502), -1);
-    for (const char* table : {"invoices", "roster", "consignors", "consignees", "documents"})
-        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE idSender = 1").arg(table)),
-                  count(QStringLiteral("SELECT count(*) FROM %1 WHERE idSender = 1 AND number IN (%2, %3)")
-                            .arg(table).arg(invoiceOf(501)).arg(invoiceOf(504))))
-            << table;
+    expectOnlyTheInvoicesOf501And504({"invoices", "roster", "consignors", "consignees", "documents"});
     EXPECT_EQ(count("SELECT count(*) FROM invoices WHERE completed IS NULL"), 0);
     // The failed attempt took no number: the two invoices are consecutive.
     EXPECT_EQ(invoiceOf(504), invoiceOf(501) + 1);
@@ -595,11 +601,7 @@ TEST_F(Preparation, AnInvoiceRefusedHalfWayLeavesNoRowAndTakesNoNumber)
         << shown[0].second.toStdString();
     EXPECT_EQ(shown[1].second, QStringLiteral("Операция завершена успешно. ЭСЧФ подготовлено: 2"));
     EXPECT_EQ(invoiceOf(503), -1);
-    for (const char* table : {"invoices", "history", "roster", "consignors", "consignees", "documents"})
-        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE idSender = 1").arg(table)),
-                  count(QStringLiteral("SELECT count(*) FROM %1 WHERE idSender = 1 AND number IN (%2, %3)")
-                            .arg(table).arg(invoiceOf(501)).arg(invoiceOf(504))))
-            << table;
+    expectOnlyTheInvoicesOf501And504({"invoices", "history", "roster", "consignors", "consignees", "documents"});
     EXPECT_EQ(count("SELECT count(*) FROM consignors WHERE idPredpr = 14"), 0);
     // The refused invoice's number went to the next document.
     EXPECT_EQ(invoiceOf(504), invoiceOf(501) + 1);

@@ -21,10 +21,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -161,22 +157,14 @@ TEST_F(StartUp, AWriteLockThatDoesNotClearEndsStartUpWithOneMessage)
 // is not ended as for a lock). The wait is the login timeout of one attempt.
 TEST_F(StartUp, AServerThatNeverAnswersIsNotCalledBusy)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 8), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const testing_support::SilentServer server;
+    ASSERT_GT(server.port(), 0);
     writeIni(QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;Initial Catalog=trade;User ID=sa;Password=p")
-                 .arg(ntohs(address.sin_port))
+                 .arg(server.port())
                  .toUtf8());
     TDM dm(exeDir);
     QStringList boxes;
     EXPECT_EQ(StartDataModule(dm, [&](const QString& m) { boxes << m; }), StartResult::Failed);
-    ::close(listener);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0], QStringLiteral("Сервер базы данных не ответил."));
 }

@@ -719,17 +719,8 @@ TEST_F(StatusWorker, AHeldLockOrALostConnectionEndsTheStatisticsRunWithOneRussia
         insert({1000000000 + i, std::nullopt});
     const QString gone = QDir(demo->dir.path()).filePath("gone.db");
     QDir().mkpath(gone);   // exists, but no database opens on it
-    struct Condition {
-        const char* name;
-        const char* text;
-        bool lost;
-    };
-    const Condition conditions[] = {
-        {"held lock", "База данных занята другим пользователем", false},
-        {"lost connection", "Нет связи с базой данных", true},
-    };
     DM->MDBConnect.setBusyTimeout(50);
-    for (const Condition& c : conditions) {
+    for (const testing_support::Unavailability& c : testing_support::kUnavailabilities) {
         SCOPED_TRACE(c.name);
         log = std::make_shared<CallLog>();
         Script s;

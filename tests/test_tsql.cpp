@@ -26,6 +26,12 @@ void execRaw(sqlite3* h, const char* sql)
     }
 }
 
+struct Case {
+    const char* name;
+    const char* tsql;
+    const char* expected; // rows joined by ";", cells by "|"
+};
+
 class TsqlOnSqlite : public ::testing::Test {
 protected:
     void SetUp() override
@@ -80,14 +86,25 @@ protected:
         return out;
     }
 
+    // Runs each case's batch and compares its rows with the expected text.
+    template <size_t N>
+    void expectRows(const Case (&cases)[N])
+    {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            QStringList got;
+            try {
+                got = rows(QString::fromUtf8(c.tsql));
+            } catch (const db::DbError& e) {
+                ADD_FAILURE() << c.name << ": " << e.message().toStdString();
+                continue;
+            }
+            EXPECT_EQ(got.join(u';').toStdString(), std::string(c.expected));
+        }
+    }
+
     QTemporaryDir dir;
     db::Connection conn;
-};
-
-struct Case {
-    const char* name;
-    const char* tsql;
-    const char* expected; // rows joined by ";", cells by "|"
 };
 
 TEST_F(TsqlOnSqlite, ExpressionsBehaveAsOnSqlServer)
@@ -122,16 +139,7 @@ TEST_F(TsqlOnSqlite, ExpressionsBehaveAsOnSqlServer)
         {"scalar subquery", "SELECT (SELECT n FROM t WHERE id = 1)", "42"},
         {"N strings", "SELECT N'абв'", "абв"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QStringList got;
-        try {
-            got = rows(QString::fromUtf8(c.tsql));
-        } catch (const db::DbError& e) {
-            FAIL() << c.name << ": " << e.message().toStdString();
-        }
-        EXPECT_EQ(got.join(u';').toStdString(), std::string(c.expected));
-    }
+    expectRows(cases);
 }
 
 // T-SQL's '+' joins texts and adds numbers; SQLite's only adds. Texts of digits tell the two
@@ -153,16 +161,7 @@ TEST_F(TsqlOnSqlite, PlusJoinsTextsAndAddsNumbersByTheOperandsTypes)
         {"lengths add", "SELECT LEN(a) + LEN(b) FROM p WHERE k = 1", "4"},
         {"text functions join", "SELECT LEFT(a, 1) + RIGHT(b, 1) FROM p WHERE k = 1", "14"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QStringList got;
-        try {
-            got = rows(QString::fromUtf8(c.tsql));
-        } catch (const db::DbError& e) {
-            FAIL() << c.name << ": " << e.message().toStdString();
-        }
-        EXPECT_EQ(got.join(u';').toStdString(), std::string(c.expected));
-    }
+    expectRows(cases);
 }
 
 // A '+' whose operands' types the translator cannot see is refused, not guessed: the error
@@ -228,16 +227,7 @@ TEST_F(TsqlOnSqlite, TwoDigitYearsFollowTheCutoff2049)
         {"50 in a variable", "DECLARE @d datetime\nSET @d = '15.06.50'\nSELECT @d", "1950-06-15 00:00:00"},
         {"a period of two-digit years", "SET DATEFORMAT DMY\nSELECT id FROM t WHERE docDate BETWEEN CAST('01.03.21' as datetime) AND CAST('31.03.21' as datetime) ORDER BY id", "1;2"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QStringList got;
-        try {
-            got = rows(QString::fromUtf8(c.tsql));
-        } catch (const db::DbError& e) {
-            FAIL() << c.name << ": " << e.message().toStdString();
-        }
-        EXPECT_EQ(got.join(u';').toStdString(), std::string(c.expected));
-    }
+    expectRows(cases);
 }
 
 TEST_F(TsqlOnSqlite, ParametersBindByNameWithoutCaseAndWithTheirTypes)
