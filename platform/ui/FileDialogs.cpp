@@ -72,12 +72,14 @@ QAbstractFileIconProvider* nameOnlyIcons()
 } // namespace
 
 FileDialog::FileDialog(QWidget* owner, const QString& caption, const QString& folder)
-    : QFileDialog(owner, caption, withoutNativeDialogs(startFolder(folder)))
+    : QFileDialog(owner, caption, withoutNativeDialogs(QDir::rootPath()))
 {
-    // Set before the event loop runs: the listing of the folder reaches the model, and so
-    // the provider, only through queued events.
+    // The model's gatherer thread starts listing the constructor's folder at once, with the
+    // stock provider: so the dialog is made on the root folder, which holds no database, and
+    // is moved to its folder only once it names types from file names alone.
     setOption(QFileDialog::DontUseNativeDialog);
     setIconProvider(nameOnlyIcons());
+    setDirectory(startFolder(folder));
 }
 
 QString FileDialog::startFolder(const QString& preferred)
