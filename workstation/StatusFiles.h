@@ -84,7 +84,6 @@ struct StatusAnswer {
 StatusAnswer ReadStatusAnswer(const QString& path);
 
 struct StatusImportResult {
-    qint64 stored = 0;   // history rows written
     struct Skipped {
         QString unn, dopUnn;
         int enterprises = 0;
@@ -98,6 +97,6 @@ struct StatusImportResult {
 // over and reported. Database errors pass on (nothing is stored then).
 StatusImportResult ImportStatusAnswer(TDM& dm, const StatusAnswer& answer, const StatusFileProgress& progress = {});
 
-// The closing message of an import: "Обновление статусов завершено", the count stored and
-// the senders passed over as ambiguous.
+// The closing message of an import: "Обновление статусов завершено", then a line for each
+// sender passed over as ambiguous.
 QString StatusImportSummary(const StatusImportResult& result);
