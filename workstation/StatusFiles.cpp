@@ -364,7 +364,8 @@ StatusImportResult ImportStatusAnswer(TDM& dm, const StatusAnswer& answer, const
         for (const StatusAnswerInvoice& inv : s.invoices) {
             InvoiceKey key = inv.key;
             key.idSender = qint16(ids.front());
-            dm.WriteAnswerStatus(key, inv.status, inv.date);
+            if (dm.WriteAnswerStatus(key, inv.status, inv.date))
+                ++result.stored;
         }
     }
     transaction.commit();

@@ -84,6 +84,7 @@ struct StatusAnswer {
 StatusAnswer ReadStatusAnswer(const QString& path);
 
 struct StatusImportResult {
+    qint64 stored = 0;   // history rows written
     struct Skipped {
         QString unn, dopUnn;
         int enterprises = 0;
