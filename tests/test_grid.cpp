@@ -886,11 +886,15 @@ TEST(EnableHolds, AControlStaysDisabledWhileAnyHolderKeepsIt)
         EXPECT_TRUE(ui::isControlEnabled(w));
         EXPECT_EQ(ui::disabledHolds(w), 0);
     }
+    // A held page is disabled in its contents; its tab stays selectable and current.
+    tabs.setCurrentWidget(page);
     ui::holdDisabled(page);
-    EXPECT_FALSE(tabs.isTabEnabled(1));
-    EXPECT_TRUE(tabs.isTabEnabled(0));
-    ui::releaseDisabled(page);
+    EXPECT_FALSE(page->isEnabled());
     EXPECT_TRUE(tabs.isTabEnabled(1));
+    EXPECT_EQ(tabs.currentIndex(), 1);
+    ui::releaseDisabled(page);
+    EXPECT_TRUE(page->isEnabled());
+    EXPECT_EQ(tabs.currentIndex(), 1);
     ui::releaseDisabled(&button);   // no hold: enables
     EXPECT_TRUE(button.isEnabled());
 }

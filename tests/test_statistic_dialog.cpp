@@ -23,6 +23,7 @@
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -405,6 +406,38 @@ TEST_F(StatisticDialog, StatusFilterShowsTheTickedStatusesAndStaysOverARefresh)
     setNovember(next);
     next.UpdatePrintButton->click();
     EXPECT_EQ(printed(next).size(), 13u);
+}
+
+TEST_F(StatisticDialog, TheStatusFilterShowsEveryStatusInTwoColumnsAtTheOpeningSize)
+{
+    TfrmStatistic dlg(*DM, false, w);
+    dlg.show();
+    dlg.PageControl->setCurrentWidget(dlg.PrintSheet);
+    dlg.ShowFiltersBtn->click();
+    QCoreApplication::processEvents();
+    QListWidget* box = dlg.StatusCheckLB;
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(box->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(dlg.rect().contains(QRect(box->mapTo(&dlg, QPoint(0, 0)), box->size())));
+    const QRect viewport = box->viewport()->rect();
+    ASSERT_EQ(box->count(), 10);
+    for (int i = 0; i < box->count(); ++i) {
+        SCOPED_TRACE(box->item(i)->text().toStdString());
+        const QRect r = box->visualItemRect(box->item(i));
+        EXPECT_TRUE(viewport.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+        EXPECT_GE(r.width(), box->sizeHintForIndex(box->model()->index(i, 0)).width()) << "the whole name";
+    }
+    // Two columns, "Нет данных" to "На согласовании" in the first, side by side with
+    // "Выставлен.Подписан" to "Ошибка" in the second.
+    for (int i = 0; i < 5; ++i) {
+        const QRect left = box->visualItemRect(box->item(i));
+        const QRect right = box->visualItemRect(box->item(i + 5));
+        EXPECT_EQ(left.x(), box->visualItemRect(box->item(0)).x()) << i;
+        EXPECT_EQ(right.x(), box->visualItemRect(box->item(5)).x()) << i + 5;
+        EXPECT_GE(right.x(), left.right()) << i;
+        EXPECT_EQ(right.y(), left.y()) << i;
+    }
 }
 
 TEST_F(StatisticDialog, PreviewPrintsTheGroupsWithTheRecipientAsTitle)

@@ -289,7 +289,7 @@ QByteArray sender(const char* attributes, const QByteArray& invoices)
     return QByteArray("<sender ") + attributes + ">\n" + invoices + "</sender>\n";
 }
 QByteArray invoice(const char* attributes) { return QByteArray("<invoice ") + attributes + "/>\n"; }
-QString done(int stored) { return u8("Обновление статусов завершено. Записано статусов: %1.").arg(stored); }
+QString done() { return u8("Обновление статусов завершено"); }
 QDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s)); }
 
 using Key = std::tuple<int, int, qint64>;
@@ -319,7 +319,7 @@ TEST_F(StatusAnswers, ReadingRulesAndWhatIsStored)
           {{1, 2026, 7}, {5, at(2026, 11, 18, 13, 45)}},
           {{102, 2026, 1000000001}, {10, at(2026, 2, 1, 8, 5, 9)}},
           {{121, 2026, 21}, {9, at(2026, 11, 19, 10, 0, 30)}}},
-         done(4)},
+         done()},
         {"any document element, other elements passed over, only the first invoices element",
          "<answer>\n<meta/>\n<invoices>\n<note/>\n"
              + sender("senderdopunn=\"\" senderunn=\"590011223\"",
@@ -330,13 +330,13 @@ TEST_F(StatusAnswers, ReadingRulesAndWhatIsStored)
                       invoice("compilingYear=\"2026\" number=\"7\" invstatus=\"9\" statusdate=\"20.11.2026\""))
              + "</invoices>\n</answer>\n",
          {{{101, 2026, 21}, {4, at(2026, 11, 20)}}},
-         done(1)},
+         done()},
         {"without an invoices element nothing is read",
          "<root>\n<sender senderunn=\"190542189\" senderdopunn=\"\">\n"
              + invoice("compilingYear=\"2026\" number=\"7\" invstatus=\"9\" statusdate=\"20.11.2026\"")
              + "</sender>\n</root>\n",
          {},
-         done(0)},
+         done()},
         {"an empty status clears status and date; an absent one stores NULL with the date as given",
          answer(sender("senderunn=\"190542189\" senderdopunn=\"\"",
                        invoice("compilingYear=\"2026\" number=\"7\" invstatus=\"\" statusdate=\"17.11.2026\"")
@@ -349,7 +349,7 @@ TEST_F(StatusAnswers, ReadingRulesAndWhatIsStored)
           {{1, 2026, 1000000001}, {std::nullopt, at(2026, 11, 18)}},
           {{102, 2026, 1000000001}, {std::nullopt, {}}},
           {{101, 2026, 21}, {2, {}}}},
-         done(4)},
+         done()},
         {"senders that match no enterprise are passed over",
          answer(sender("senderunn=\"999999999\" senderdopunn=\"\"",
                        invoice("compilingYear=\"2026\" number=\"21\" invstatus=\"3\" statusdate=\"17.11.2026\""))
@@ -360,7 +360,7 @@ TEST_F(StatusAnswers, ReadingRulesAndWhatIsStored)
                 + sender("senderunn=\"590011223\" senderdopunn=\"5\"",
                          invoice("compilingYear=\"2026\" number=\"21\" invstatus=\"3\" statusdate=\"17.11.2026\""))),
          {},
-         done(0)},
+         done()},
         {"a sender of two enterprises is not guessed and is named",
          answer(sender("senderunn=\"7714567890\" senderdopunn=\"\"",
                        invoice("compilingYear=\"2026\" number=\"31\" invstatus=\"3\" statusdate=\"17.11.2026\"")
@@ -368,7 +368,7 @@ TEST_F(StatusAnswers, ReadingRulesAndWhatIsStored)
                 + sender("senderunn=\"590011223\" senderdopunn=\"\"",
                          invoice("compilingYear=\"2026\" number=\"21\" invstatus=\"3\" statusdate=\"17.11.2026\""))),
          {{{101, 2026, 21}, {3, at(2026, 11, 17)}}},
-         done(1) + u8("\nОтправителю с УНП «7714567890» соответствует несколько предприятий (2); его ЭСЧФ (2) пропущены.")},
+         done() + u8("\nОтправителю с УНП «7714567890» соответствует несколько предприятий (2); его ЭСЧФ (2) пропущены.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -533,7 +533,7 @@ TEST_F(StatusFiles, ARequestFilledByHandComesBackAsTheListsStatuses)
     w->MenuUpdateStatXMLBtn->trigger();
     const std::vector<Box> shown = takeBoxes();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, done(3));
+    EXPECT_EQ(shown[0].text, done());
     EXPECT_EQ(w->MainProgressBar->value(), 100);
 
     w->RefreshInvoicesBtnClick();

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSemaphore>
+#include <QTabWidget>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -604,6 +605,55 @@ TEST_F(StatusWorker, PanelRunWalksTheInvoiceListWithTheTabHeldAndTheGridFrozen)
     EXPECT_EQ(w->StatusMemo->toPlainText().count(u'\n'), 2);
     w->UpdateStatusBtn->click();
     EXPECT_TRUE(w->StatusUpdatePanel->isHidden());
+}
+
+TEST_F(StatusWorker, ARunKeepsTheUsersTabCurrentWithItsContentsDisabled)
+{
+    for (int i = 1; i <= 2; ++i)
+        insert({1000000000 + i, std::nullopt});
+    w->show();
+    w->RefreshInvoicesBtnClick();
+    w->UpdateStatusBtn->click();   // the status panel
+    TfrmStatistic dlg(*DM, false, w);
+    dlg.FirstPicker->setDate(QDate(2026, 11, 1));
+    dlg.SecondPicker->setDate(QDate(2026, 11, 30));
+    struct Place {
+        const char* name;
+        QTabWidget* tabs;
+        QWidget* sheet;
+        QPushButton* start;
+    };
+    const Place places[] = {
+        {"Счета-фактуры, Запустить обновление", w->MainPageControl, w->InvoicesSheet, w->StartUpdateStatusBtn},
+        {"Статистика, Статусы, Обновить", dlg.PageControl, dlg.StatusSheet, dlg.UpdateStatusBtn},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.name);
+        p.tabs->window()->show();
+        p.tabs->setCurrentWidget(p.sheet);   // where the user is
+        const int current = p.tabs->currentIndex();
+        log = std::make_shared<CallLog>();
+        Script s;
+        s.gateAt = 1;
+        script(s);
+        p.start->setFocus();
+        p.start->click();
+        // The run waits inside its first GetStatus.
+        ASSERT_TRUE(waitFor([&] { return log->atGate.tryAcquire(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(p.tabs->currentIndex(), current);
+        EXPECT_TRUE(p.tabs->isTabEnabled(current));
+        EXPECT_FALSE(p.sheet->isEnabled());
+        EXPECT_FALSE(p.start->isEnabled());
+        log->gate.release();
+        waitForRuns();
+        EXPECT_EQ(p.tabs->currentIndex(), current);
+        EXPECT_TRUE(p.sheet->isEnabled());
+        EXPECT_TRUE(p.start->isEnabled());
+        const std::vector<Box> shown = takeBoxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, summary(2, 2));
+    }
 }
 
 TEST_F(StatusWorker, TheShippedProgramReportsTheMissingConnectorAndChangesNothing)

@@ -374,7 +374,7 @@ StatusImportResult ImportStatusAnswer(TDM& dm, const StatusAnswer& answer, const
 
 QString StatusImportSummary(const StatusImportResult& result)
 {
-    QString text = QStringLiteral("Обновление статусов завершено. Записано статусов: %1.").arg(result.stored);
+    QString text = QStringLiteral("Обновление статусов завершено");
     for (const StatusImportResult::Skipped& s : result.ambiguous) {
         text += QStringLiteral("\nОтправителю с УНП %1").arg(s.unn);
         if (!s.dopUnn.isEmpty())

@@ -98,6 +98,6 @@ struct StatusImportResult {
 // over and reported. Database errors pass on (nothing is stored then).
 StatusImportResult ImportStatusAnswer(TDM& dm, const StatusAnswer& answer, const StatusFileProgress& progress = {});
 
-// The closing message of an import: "Обновление статусов завершено", the count stored and
-// the senders passed over as ambiguous.
+// The closing message of an import: "Обновление статусов завершено", then a line for each
+// sender passed over as ambiguous.
 QString StatusImportSummary(const StatusImportResult& result);

@@ -196,7 +196,19 @@ void TfrmStatistic::BuildPrintSheet()
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    StatusCheckLB->setFixedSize(330, 5 * StatusCheckLB->sizeHintForRow(0) + 8);
+    // Two columns of five, every name whole: the box is sized to its items and never scrolls
+    // (a scroll bar would take the room of a row and push the items into a third column).
+    StatusCheckLB->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StatusCheckLB->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StatusCheckLB->ensurePolished();
+    QSize cell;
+    for (int row = 0; row < kStatusCount; ++row)
+        cell = cell.expandedTo(StatusCheckLB->sizeHintForIndex(StatusCheckLB->model()->index(row, 0)));
+    cell.rwidth() += 8;   // a gap between the columns
+    StatusCheckLB->setGridSize(cell);
+    const int frame = 2 * StatusCheckLB->frameWidth();
+    // A column wraps before an item that would reach the last pixel row of the viewport.
+    StatusCheckLB->setFixedSize(2 * cell.width() + frame, (kStatusCount / 2) * cell.height() + 2 + frame);
     StatusCheckLB->setEnabled(false);
     FilterButton = new QPushButton(QStringLiteral("Отфильтровать"), FiltersPanel);
     FilterButton->setAutoDefault(false);

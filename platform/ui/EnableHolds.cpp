@@ -1,8 +1,7 @@
 #include "EnableHolds.h"
 
-#include <QStackedWidget>
-#include <QTabWidget>
 #include <QVariant>
+#include <QWidget>
 
 namespace ui {
 
@@ -10,31 +9,19 @@ namespace {
 
 const char* const kHolds = "ui_disabledHolds";
 
-QTabWidget* tabsOfPage(const QWidget* w)
-{
-    auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget());
-    return stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
-}
-
 } // namespace
 
+// QTabWidget::setTabEnabled is not used for pages: disabling the current tab makes the
+// tab bar select a neighbour.
 void setControlEnabled(QWidget* w, bool enabled)
 {
-    if (!w)
-        return;
-    if (QTabWidget* tabs = tabsOfPage(w); tabs && tabs->indexOf(w) >= 0)
-        tabs->setTabEnabled(tabs->indexOf(w), enabled);
-    else
+    if (w)
         w->setEnabled(enabled);
 }
 
 bool isControlEnabled(const QWidget* w)
 {
-    if (!w)
-        return false;
-    if (QTabWidget* tabs = tabsOfPage(w); tabs && tabs->indexOf(const_cast<QWidget*>(w)) >= 0)
-        return tabs->isTabEnabled(tabs->indexOf(const_cast<QWidget*>(w)));
-    return w->isEnabled();
+    return w && w->isEnabled();
 }
 
 int disabledHolds(const QWidget* w)

@@ -1,7 +1,8 @@
 #pragma once
 // Controls disabled for the run of some work, counted per holder: a control stays disabled
 // while any holder keeps it, so the end of one run never enables what another run still
-// holds. A tab page is disabled together with its tab header. GUI thread only.
+// holds. A tab page is disabled in its contents only: its tab stays selectable, so holding
+// the page the user is on never moves them to another tab. GUI thread only.
 
 class QWidget;
 
@@ -14,9 +15,9 @@ void holdDisabled(QWidget* w);
 void releaseDisabled(QWidget* w);
 int disabledHolds(const QWidget* w);
 
-// Enables or disables a control; for a page of a QTabWidget, its tab as well.
+// Enables or disables a control; a tab page in its contents, its tab untouched.
 void setControlEnabled(QWidget* w, bool enabled);
-// Whether the control (for a tab page: its tab) is enabled.
+// Whether the control (for a tab page: its contents) is enabled.
 bool isControlEnabled(const QWidget* w);
 
 } // namespace ui
