@@ -216,7 +216,7 @@ void periodBesideStored(int invoices, int outside, int pairs, bool smoke)
                    listChecksum(dmBeside->InvoiceList()));
     }
     const double msAlone = 1000 * spreadOf(tAlone).median, msBeside = 1000 * spreadOf(tBeside).median;
-    std::printf("invoice list: %d invoices of the period listed in %.1f ms alone, in %.1f ms beside %d others"
+    std::printf("invoice list: %d rows of the period listed in %.1f ms alone, in %.1f ms beside %d other invoices"
                 " (medians of %d alternated)\n",
                 dmAlone->InvoiceList().rowCount(), msAlone, msBeside, outside, pairs);
     const QString period = smoke ? QStringLiteral("smoke") : QStringLiteral("1k");
