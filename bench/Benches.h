@@ -10,12 +10,14 @@ void runPreparationBench(bool smoke);
 // Portal statuses (StatusBench.cpp): status request written and status answer imported per
 // second, and the status worker's rows per second with an instant connector.
 void runStatusBench(bool smoke);
-// The document lists and preparation at scale (ScaleBench.cpp): the refresh with totals and
-// the whole refresh path against the bare work on the SQLite C API, the refresh and the
-// preparation rate with and without stored invoices, the peak memory per listed document.
+// The document lists at scale (ScaleBench.cpp): the document queries with totals and the
+// steady refresh path against the bare work on the SQLite C API (alternated, median ratio
+// and spread), the peak memory per listed document, preparation at both ends of the list.
 void runScaleBench(bool smoke);
-// The invoice list (InvoiceListBench.cpp): the refresh over 1k-50k invoices against the same
-// SELECT run through the SQLite C API.
+// The refresh and preparation beside no stored invoices and beside many (StoredBench.cpp).
+void runStoredBench(bool smoke);
+// The invoice list (InvoiceListBench.cpp): the build over 50k invoices against the bare work,
+// and a period listed beside no other invoices and beside many outside it.
 void runInvoiceListBench(bool smoke);
 
 namespace bench {

@@ -1,232 +1,235 @@
-// The invoice list's refresh (the list batch, the open of the list and the counting pass)
-// over 1k, 10k and 50k invoices of a month, against the same translated SELECT run through
-// the SQLite C API into a temporary table and read back, with none of our layer.
+// The invoice list. Its build over 50k invoices of a month against the bare work on the
+// SQLite C API, alternated: the list batch's translated SELECT into the temporary table, the
+// list's translated SELECT read back into a flat table, and the list's calculated texts made
+// by the same routines. Then a period of 1000 invoices listed beside no other invoices and
+// beside 100k stored outside the period: the list should not grow with them.
 
+#include "BenchSupport.h"
 #include "Benches.h"
 #include "DemoData.h"
-#include "DemoFacts.h"
-#include "sqlite/SqliteExtensions.h"
-#include "tsql/Translator.h"
-#include "uDM.h"
+#include "UtilUnit.h"
 
-#include <QDate>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
+
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <set>
-#include <string>
-#include <tuple>
-#include <algorithm>
-#include <vector>
+
+using namespace bench;
 
 namespace {
 
-const QDate kFirst(demo::kDemoYear, demo::kDemoMonth, 1);
-const QDate kSecond(demo::kDemoYear, demo::kDemoMonth, demo::kDemoDays);
-
-[[noreturn]] void fail(const QString& what)
+// `count` invoices of the own payer, numbered from `firstNumber`, each with one document
+// (every tenth with a second one of the 5th of its month), statuses 0 to 9 in turn but for
+// the cancelled ones. `date` gives the SQL expression of a document's date from i.
+void writeInvoices(const QString& mainFile, int count, qint64 firstNumber, const QString& date)
 {
-    std::printf("FAIL: invoice list: %s\n", what.toUtf8().constData());
-    std::fflush(stdout);
-    std::exit(1);
-}
-
-void exec(sqlite3* h, const QByteArray& sql)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(h, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK)
-        fail(QString::fromUtf8(err ? err : "?"));
-}
-
-// `count` invoices of the own enterprise in the demo month, each with one document of the
-// month (every tenth with a second one), statuses 0 to 9 in turn.
-void writeInvoices(const QString& mainFile, int count)
-{
-    sqlite3* h = nullptr;
-    if (sqlite3_open_v2(mainFile.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("open"));
-    db::sqlite::registerTsqlExtensions(h);
-    const QString month = kFirst.toString(QStringLiteral("yyyy-MM-"));
-    exec(h, "BEGIN");
-    exec(h, QStringLiteral(
+    BareDb db(mainFile);
+    db.exec("BEGIN");
+    db.exec(QStringLiteral(
                 "CREATE TEMP TABLE n AS WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1)"
-                " SELECT i FROM k;"
+                " SELECT i, %5 AS d FROM k;"
                 "INSERT INTO invoices(idSender, compilingYear, number, documentType, dateTransaction, idProvider,"
                 " providerStatus, specialDealGoods, idRecipient, recipientStatus, totalCostVat, totalExcise, totalVat,"
                 " totalCost, completed)"
-                " SELECT %2, %3, 1000000000 + i, 1 + (i % 3 = 0), '%4' || printf('%02d', 1 + i % 28) || ' 00:00:00', %2,"
-                " 1, 0, 101 + i % 10, 1, 120, 0, 20, 100, 1 FROM n;"
+                " SELECT %2, %3, %4 + i, 1 + (i % 3 = 0), d, %2, 1, 0, 101 + i % 10, 1, 120 + i % 7, 0, 20, 100 + i % 7,"
+                " 1 FROM n;"
                 "INSERT INTO documents(idSender, compilingYear, number, code, docDate, docNumber, VidDoc, KodSkl, idPredpr, refund)"
-                " SELECT %2, %3, 1000000000 + i, 602, '%4' || printf('%02d', 1 + i % 28) || ' 00:00:00',"
-                " printf('%07d', i), 2, 11, 101 + i % 10, 0 FROM n;"
+                " SELECT %2, %3, %4 + i, 602, d, printf('%07d', i), 2, 11, 101 + i % 10, 0 FROM n;"
                 "INSERT INTO documents(idSender, compilingYear, number, code, docDate, docNumber, VidDoc, KodSkl, idPredpr, refund)"
-                " SELECT %2, %3, 1000000000 + i, 602, '%4' || '05 00:00:00', printf('8%06d', i), 2, 11, 101, 0"
+                " SELECT %2, %3, %4 + i, 602, substr(d, 1, 8) || '05 00:00:00', printf('8%06d', i), 2, 11, 101, 0"
                 " FROM n WHERE i % 10 = 0;"
-                "UPDATE history SET invStatus = number % 10 WHERE idSender = %2 AND number % 10 NOT IN (6, 7);"
+                "UPDATE history SET invStatus = number % 10 WHERE idSender = %2 AND number > %4 AND number % 10 NOT IN (6, 7);"
                 "DROP TABLE n;")
                 .arg(count)
                 .arg(demo::kOwnPayerId)
                 .arg(kFirst.year())
-                .arg(month)
-                .toUtf8());
-    exec(h, "COMMIT");
-    sqlite3_close_v2(h);
+                .arg(firstNumber)
+                .arg(date));
+    db.exec("COMMIT");
 }
 
-struct Counts {
-    int invoices = 0;
-    qint64 issuedCents = 0;
-};
-
-// The refresh's counting pass: per distinct invoice, the status counters and the issued sums.
-Counts countLayer(db::Dataset& rows)
+// An empty demo (no documents) with `count` invoices in the demo month.
+void makeInvoiceDemo(const QTemporaryDir& dir, int count)
 {
-    Counts c;
-    std::set<InvoiceKey> seen;
-    const int status = rows.fieldIndex(QStringLiteral("invStatus"));
-    const int cost = rows.fieldIndex(QStringLiteral("totalCost"));
-    for (rows.first(); !rows.eof(); rows.next()) {
-        if (!seen.insert(InvoiceListKey(rows)).second)
-            continue;
-        ++c.invoices;
-        const qint64 s = rows.valueAt(rows.recNo(), status).toLongLong();
-        if (s == 3 || s == 5)
-            c.issuedCents += rows.valueAt(rows.recNo(), cost).value<Money>().scaled() / 100;
-    }
+    demo::Options o;
+    o.today = demo::pinnedToday();
+    o.documents = 0;
+    demo::createDemoDatabases(dir.filePath(QStringLiteral("sarvik.db")), dir.filePath(QStringLiteral("sarvik-buh.db")), o);
+    writeInvoices(dir.filePath(QStringLiteral("sarvik.db")), count, 1000000000,
+                  QStringLiteral("'%1' || printf('%02d', 1 + i % 28) || ' 00:00:00'").arg(kFirst.toString(QStringLiteral("yyyy-MM-"))));
+}
+
+std::unique_ptr<TDM> openList(const QTemporaryDir& dir)
+{
+    auto dm = std::make_unique<TDM>(dir.path());
+    dm->MDBConnect.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=sarvik.db;Buh=sarvik-buh.db"));
+    dm->MDBConnect.open();
+    dm->LoadOwnEnterprise();
+    return dm;
+}
+
+// Every listed invoice: its whole key and its four totals.
+Checksum listChecksum(const db::Dataset& d)
+{
+    const int cols[] = {d.fieldIndex(QStringLiteral("idSender")),     d.fieldIndex(QStringLiteral("compilingYear")),
+                        d.fieldIndex(QStringLiteral("number")),       d.fieldIndex(QStringLiteral("totalCostVat")),
+                        d.fieldIndex(QStringLiteral("totalExcise")), d.fieldIndex(QStringLiteral("totalVat")),
+                        d.fieldIndex(QStringLiteral("totalCost"))};
+    Checksum c;
+    for (int p = 0; p < d.rowCount(); ++p)
+        c.add({d.valueAt(p, cols[0]).toLongLong(), d.valueAt(p, cols[1]).toLongLong(), d.valueAt(p, cols[2]).toLongLong(),
+               moneyOf(d.valueAt(p, cols[3])).scaled(), moneyOf(d.valueAt(p, cols[4])).scaled(),
+               moneyOf(d.valueAt(p, cols[5])).scaled(), moneyOf(d.valueAt(p, cols[6])).scaled()});
     return c;
 }
 
-// The same work with the SQLite C API: the translated SELECT of the list batch into a
-// temporary table, read back in the list's order into plain cells, then the counting pass.
-Counts bareRefresh(sqlite3* h, const QString& select, int idPlat)
-{
-    exec(h, "DROP TABLE IF EXISTS temp.bare_out");
-    const QByteArray create = ("CREATE TEMP TABLE bare_out AS " + select).toUtf8();
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(h, create.constData(), -1, &st, nullptr) != SQLITE_OK)
-        fail(QString::fromUtf8(sqlite3_errmsg(h)));
-    for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
-        const QString name = QString::fromUtf8(sqlite3_bind_parameter_name(st, i)).toLower();
-        if (name == u"@idplat")
-            sqlite3_bind_int(st, i, idPlat);
-        else if (name == u"@first")
-            sqlite3_bind_text(st, i, kFirst.toString("yyyy-MM-dd 00:00:00").toUtf8().constData(), -1, SQLITE_TRANSIENT);
-        else if (name == u"@second")
-            sqlite3_bind_text(st, i, kSecond.toString("yyyy-MM-dd 00:00:00").toUtf8().constData(), -1, SQLITE_TRANSIENT);
+// The bare build of the list, statements kept from one build to the next.
+class BareInvoiceList {
+public:
+    explicit BareInvoiceList(BareDb& db) : db_(db)
+    {
+        const Translated batch = translated(QStringLiteral("Data2Q"));
+        if (batch.selectInto.isEmpty())
+            failRun(QStringLiteral("invoice list: no SELECT INTO in the list batch"));
+        into_ = std::make_unique<BareStatement>(db, QStringLiteral("CREATE TEMP TABLE \"#invoicesout\" AS ") + batch.selectInto);
+        into_->bindInt(into_->indexesOf("idPlat"), demo::kOwnPayerId);
+        into_->bindText(into_->indexesOf("First"), kFirst.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8());
+        into_->bindText(into_->indexesOf("Second"), kSecond.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8());
+        build();
+        select_ = std::make_unique<BareStatement>(db, translated(QStringLiteral("invoicesSelQ")).sql.back());
+        const auto col = [this](const char* name) { return select_->column(name); };
+        c_ = {col("idSender"),    col("compilingYear"), col("number"),       col("senderUNP"),   col("vendorNumber"),
+              col("vUNP"),        col("vendorYear"),    col("documentType"), col("invStatus"),   col("pCountryCode"),
+              col("rCountryCode"), col("pTaxesNumber"), col("pDeclaration"), col("totalCostVat"), col("totalExcise"),
+              col("totalVat"),    col("totalCost")};
     }
-    if (sqlite3_step(st) != SQLITE_DONE)
-        fail(QString::fromUtf8(sqlite3_errmsg(h)));
-    sqlite3_finalize(st);
 
-    struct Cell {
-        qint64 i = 0;
-        double d = 0;
-        std::string s;
-    };
-    std::vector<std::vector<Cell>> rows;
-    if (sqlite3_prepare_v2(h, "SELECT * FROM bare_out ORDER BY compilingYear, number", -1, &st, nullptr) != SQLITE_OK)
-        fail(QString::fromUtf8(sqlite3_errmsg(h)));
-    const int columns = sqlite3_column_count(st);
-    int idSender = -1, year = -1, number = -1, status = -1, cost = -1;
-    for (int c = 0; c < columns; ++c) {
-        const std::string n = sqlite3_column_name(st, c);
-        idSender = n == "idSender" ? c : idSender;
-        year = n == "compilingYear" ? c : year;
-        number = n == "number" ? c : number;
-        status = n == "invStatus" ? c : status;
-        cost = n == "totalCost" ? c : cost;
-    }
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        std::vector<Cell> row(static_cast<size_t>(columns));
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: row[size_t(c)].i = sqlite3_column_int64(st, c); break;
-            case SQLITE_FLOAT: row[size_t(c)].d = sqlite3_column_double(st, c); break;
-            case SQLITE_TEXT: row[size_t(c)].s = reinterpret_cast<const char*>(sqlite3_column_text(st, c)); break;
-            default: break;
-            }
+    void run()
+    {
+        build();
+        FlatTable rows(select_->columns());
+        std::vector<Texts> texts;
+        while (select_->step()) {
+            rows.append(select_->get(), select_->columns());
+            const int r = rows.rows() - 1;
+            Texts& t = texts.emplace_back();
+            t.fullNumber = TDM::FullInvoiceNumber(textAt(rows, r, c_.senderUnp), rows.intAt(r, c_.year), rows.intAt(r, c_.number));
+            if (!textAt(rows, r, c_.vendorNumber).isEmpty())
+                t.fullVendor = textAt(rows, r, c_.vUnp) + u'-' + textAt(rows, r, c_.vendorYear) + u'-'
+                    + ZeroPad(10, rows.intAt(r, c_.vendorNumber));
+            t.type = InvoiceTypeName(quint8(rows.intAt(r, c_.documentType)));
+            t.status = InvoiceStatusName(quint8(rows.intAt(r, c_.invStatus)));
+            if (textAt(rows, r, c_.pCountry) == textAt(rows, r, c_.rCountry))
+                t.foreign = QStringLiteral("Не требуется");
+            else if (!textAt(rows, r, c_.pTaxesNumber).isEmpty() || !textAt(rows, r, c_.pDeclaration).isEmpty())
+                t.foreign = QStringLiteral("Заполнена");
+            else
+                t.foreign = QStringLiteral("Не заполнена");
         }
-        rows.push_back(std::move(row));
+        select_->reset();
+        rows_ = std::move(rows);
+        texts_ = std::move(texts);
     }
-    sqlite3_finalize(st);
-    Counts out;
-    std::set<std::tuple<qint64, qint64, qint64>> seen;
-    for (const auto& r : rows) {
-        if (!seen.insert({r[size_t(idSender)].i, r[size_t(year)].i, r[size_t(number)].i}).second)
-            continue;
-        ++out.invoices;
-        const qint64 s = r[size_t(status)].i;
-        const Cell& c = r[size_t(cost)];
-        if (s == 3 || s == 5)
-            out.issuedCents += c.i ? c.i * 100 : qint64(c.d * 100 + (c.d < 0 ? -0.5 : 0.5));
+
+    Checksum checksum() const
+    {
+        Checksum c;
+        for (int r = 0; r < rows_.rows(); ++r)
+            c.add({rows_.intAt(r, c_.idSender), rows_.intAt(r, c_.year), rows_.intAt(r, c_.number),
+                   rows_.moneyAt(r, c_.totalCostVat).scaled(), rows_.moneyAt(r, c_.totalExcise).scaled(),
+                   rows_.moneyAt(r, c_.totalVat).scaled(), rows_.moneyAt(r, c_.totalCost).scaled()});
+        return c;
     }
-    return out;
+
+private:
+    struct Texts {
+        QString fullNumber, fullVendor, type, status, foreign;
+    };
+    struct Columns {
+        int idSender, year, number, senderUnp, vendorNumber, vUnp, vendorYear, documentType, invStatus, pCountry,
+            rCountry, pTaxesNumber, pDeclaration, totalCostVat, totalExcise, totalVat, totalCost;
+    };
+    static QString textAt(const FlatTable& t, int r, int col)
+    {
+        if (col < 0)
+            return {};
+        const FlatTable::Cell& c = t.at(r, col);
+        if (c.type == SQLITE_INTEGER)
+            return QString::number(c.i);
+        if (c.type == SQLITE_FLOAT)
+            return QString::number(c.d);
+        const std::string_view s = t.text(c);
+        return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    }
+    void build()
+    {
+        db_.exec("DROP TABLE IF EXISTS temp.\"#invoicesout\"");
+        into_->step();
+        into_->reset();
+    }
+
+    BareDb& db_;
+    std::unique_ptr<BareStatement> into_, select_;
+    Columns c_{};
+    FlatTable rows_{0};
+    std::vector<Texts> texts_;
+};
+
+void listAgainstBare(int invoices, int pairs, const QString& size)
+{
+    QTemporaryDir dir;
+    makeInvoiceDemo(dir, invoices);
+    auto dm = openList(dir);
+    BareDb db(dir.filePath(QStringLiteral("sarvik.db")));
+    BareInvoiceList bare(db);
+    const Alternated a = alternate(
+        QStringLiteral("invoice list of %1 invoices").arg(invoices), pairs,
+        {[&] { dm->BuildInvoiceList(dm->OwnPayerId(), kFirst, kSecond); }, [&] { return listChecksum(dm->InvoiceList()); }},
+        {[&] { bare.run(); }, [&] { return bare.checksum(); }});
+    ratioFigure(QStringLiteral("invoice_list_%1_ratio").arg(size), a.ratio);
+}
+
+// The same period listed from two databases, alternated: its invoices alone, and with
+// `outside` more dated in the year's other months.
+void periodBesideStored(int invoices, int outside, int pairs, bool smoke)
+{
+    QTemporaryDir alone, beside;
+    makeInvoiceDemo(alone, invoices);
+    for (const char* f : {"sarvik.db", "sarvik-buh.db"})
+        if (!QFile::copy(alone.filePath(QLatin1String(f)), beside.filePath(QLatin1String(f))))
+            failRun(QStringLiteral("invoice list: cannot copy the demo"));
+    // Months 1 to 10 of the demo year, before the demo month.
+    writeInvoices(beside.filePath(QStringLiteral("sarvik.db")), outside, 1100000000,
+                  QStringLiteral("'%1-' || printf('%02d', 1 + i % 10) || '-' || printf('%02d', 1 + i % 28) || ' 00:00:00'")
+                      .arg(kFirst.year()));
+    auto dmAlone = openList(alone);
+    auto dmBeside = openList(beside);
+    const auto build = [&](TDM& dm) { dm.BuildInvoiceList(dm.OwnPayerId(), kFirst, kSecond); };
+    build(*dmAlone);
+    build(*dmBeside);
+    std::vector<double> tAlone, tBeside;
+    for (int i = 0; i < pairs; ++i) {
+        tAlone.push_back(seconds([&] { build(*dmAlone); }));
+        tBeside.push_back(seconds([&] { build(*dmBeside); }));
+        checkEqual(QStringLiteral("invoice list of the period"), listChecksum(dmAlone->InvoiceList()),
+                   listChecksum(dmBeside->InvoiceList()));
+    }
+    const double msAlone = 1000 * spreadOf(tAlone).median, msBeside = 1000 * spreadOf(tBeside).median;
+    std::printf("invoice list: %d rows of the period listed in %.1f ms alone, in %.1f ms beside %d other invoices"
+                " (medians of %d alternated)\n",
+                dmAlone->InvoiceList().rowCount(), msAlone, msBeside, outside, pairs);
+    const QString period = smoke ? QStringLiteral("smoke") : QStringLiteral("1k");
+    const QString stored = smoke ? QStringLiteral("smoke") : QStringLiteral("100k");
+    figure(QStringLiteral("invoice_list_%1_period_stored_0_ms").arg(period), msAlone);
+    figure(QStringLiteral("invoice_list_%1_period_stored_%2_ms").arg(period, stored), msBeside);
 }
 
 } // namespace
 
 void runInvoiceListBench(bool smoke)
 {
-    const std::vector<int> sizes = smoke ? std::vector<int>{300} : std::vector<int>{1000, 10000, 50000};
-    // The SELECT of the list batch as the translator gives it for SQLite.
-    const tsql::Program program = tsql::translateUncached(db::SqlText::lines(QStringLiteral("workstation/Data2Q")).join(u'\n'));
-    QString select;
-    for (const tsql::Node& n : program.nodes)
-        if (n.kind == tsql::Node::Kind::SelectInto)
-            select = n.sql;
-    if (select.isEmpty())
-        fail(QStringLiteral("no SELECT INTO in the list batch"));
-
-    for (int size : sizes) {
-        QTemporaryDir dir;
-        demo::Options o;
-        o.today = demo::pinnedToday();
-        o.documents = 0;
-        const QString mainFile = dir.filePath(QStringLiteral("sarvik.db"));
-        const QString buhFile = dir.filePath(QStringLiteral("sarvik-buh.db"));
-        demo::createDemoDatabases(mainFile, buhFile, o);
-        writeInvoices(mainFile, size);
-
-        TDM dm(dir.path());
-        dm.MDBConnect.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=sarvik.db;Buh=sarvik-buh.db"));
-        dm.MDBConnect.open();
-        dm.LoadOwnEnterprise();
-        Counts layer;
-        double layerS = 1e9;
-        for (int run = 0; run < 2; ++run) {
-            QElapsedTimer t;
-            t.start();
-            layer = countLayer(dm.BuildInvoiceList(dm.OwnPayerId(), kFirst, kSecond));
-            layerS = std::min(layerS, t.nsecsElapsed() / 1e9);
-        }
-
-        sqlite3* h = nullptr;
-        if (sqlite3_open_v2(mainFile.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            fail(QStringLiteral("bare open"));
-        db::sqlite::registerTsqlExtensions(h);
-        Counts bare;
-        double bareS = 1e9;
-        for (int run = 0; run < 2; ++run) {
-            QElapsedTimer t;
-            t.start();
-            bare = bareRefresh(h, select, demo::kOwnPayerId);
-            bareS = std::min(bareS, t.nsecsElapsed() / 1e9);
-        }
-        db::sqlite::finalizeStatements(h);
-        sqlite3_close_v2(h);
-
-        if (layer.invoices != bare.invoices || layer.issuedCents != bare.issuedCents)
-            fail(QStringLiteral("layer %1 invoices / %2, bare %3 / %4")
-                     .arg(layer.invoices).arg(layer.issuedCents).arg(bare.invoices).arg(bare.issuedCents));
-        const double ratio = layerS / (bareS > 0 ? bareS : 1e-9);
-        std::printf("invoice list: %6d invoices listed in %.3f s, the bare batch %.3f s (x%.2f)\n", layer.invoices,
-                    layerS, bareS, ratio);
-        if (!smoke && size == 50000)
-            bench::figure("invoice_list_50k_ratio", ratio);
-        if (smoke)
-            bench::figure("invoice_list_smoke_ratio", ratio);
-    }
+    const int pairs = smoke ? 3 : 5;
+    listAgainstBare(smoke ? 300 : 50000, pairs, smoke ? QStringLiteral("smoke") : QStringLiteral("50k"));
+    periodBesideStored(smoke ? 100 : 1000, smoke ? 1000 : 100000, pairs, smoke);
 }

@@ -1,7 +1,8 @@
 // sarvik-bench: speed of the database layer, the translation and the document lists.
 // Prints its measurements; asserts nothing about time. --json: the named figures as one
 // JSON object on stdout, the measurements as text on stderr. --only NAME (repeatable): run
-// only the named benches (foundation, price, preparation, status, scale, invoicelist).
+// only the named benches (foundation, price, preparation, status, scale, stored,
+// invoicelist).
 
 #include "Benches.h"
 
@@ -54,7 +55,8 @@ int main(int argc, char** argv)
     std::printf("sarvik-bench%s\n", smoke ? " (smoke run)" : "");
     const std::pair<const char*, void (*)(bool)> benches[] = {
         {"foundation", runFoundationBench}, {"price", runPriceBench},   {"preparation", runPreparationBench},
-        {"status", runStatusBench},         {"scale", runScaleBench},   {"invoicelist", runInvoiceListBench}};
+        {"status", runStatusBench},         {"scale", runScaleBench},   {"stored", runStoredBench},
+        {"invoicelist", runInvoiceListBench}};
     for (const auto& [name, run] : benches)
         if (wanted(name))
             run(smoke);

@@ -1,0 +1,228 @@
+#include "BareLists.h"
+
+#include "PriceRules.h"
+
+#include <sqlite3.h>
+
+namespace bench {
+
+namespace {
+
+const char* const kTotals[] = {"totalCost", "totalVat", "totalExcise", "totalCostVat"};
+
+Money moneyAt(sqlite3_stmt* st, int c)
+{
+    if (c < 0)
+        return Money();
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER: return Money::fromUnits(sqlite3_column_int64(st, c));
+    case SQLITE_FLOAT: return Money::fromDouble(sqlite3_column_double(st, c)).value_or(Money());
+    case SQLITE_TEXT:
+        return Money::parseRounded(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                                     sqlite3_column_bytes(st, c)))
+            .value_or(Money());
+    default: return Money();
+    }
+}
+
+int intAt(sqlite3_stmt* st, int c) { return c < 0 ? 0 : int(sqlite3_column_int64(st, c)); }
+
+bool boolAt(sqlite3_stmt* st, int c)
+{
+    if (c < 0)
+        return false;
+    return sqlite3_column_type(st, c) == SQLITE_FLOAT ? sqlite3_column_double(st, c) != 0
+                                                      : sqlite3_column_int64(st, c) != 0;
+}
+
+QString component(const char* trade, DocSide side)
+{
+    return QLatin1String(trade) + (side == DocSide::Buh ? QStringLiteral("Buh") : QString());
+}
+
+const char* tableOf(DocSide side)
+{
+    return side == DocSide::Buh ? "DROP TABLE IF EXISTS temp.\"#invoicesbuh\"" : "DROP TABLE IF EXISTS temp.\"#invoices\"";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- documents with totals
+
+BareDocuments::BareDocuments(BareDb& db, DocSide side)
+    : buh_(side == DocSide::Buh), docsText_(translated(component("DataQ", side))),
+      linesText_(translated(component("SpecQ", side))), docs_(db, docsText_.sql.back(), &docsText_),
+      lines_(db, linesText_.sql.back(), &linesText_)
+{
+    docs_.bindText(docs_.indexesOf("First"), kFirst.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8());
+    docs_.bindText(docs_.indexesOf("Second"), kSecond.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8());
+    docs_.bindInt(docs_.indexesOf("idPlat"), demo::kOwnPayerId);
+    vidDoc_ = docs_.column("VidDoc");
+    schCen_ = docs_.column("Pr_SchCenPriobr");
+    oNds_ = docs_.column("Pr_ONds");
+    srCen_ = docs_.column("Pr_SrCen");
+    skidOv_ = docs_.column("Pr_SkidOv");
+    socRound_ = docs_.column("socRound");
+    idDoc_ = docs_.column("IdDoc");
+    lineDoc_ = lines_.indexesOf("IdDoc");
+    lineSrCen_ = lines_.indexesOf("Pr_SrCen");
+    lineONds_ = lines_.indexesOf("Pr_ONds");
+    const auto l = [this](const char* name) { return lines_.column(name); };
+    c_ = {l("idPrizLog"), l("KodGr"),     l("PrLogBKS"), l("idColor"),   l("PriznSyria"), l("PrRazl"),  l("CenPriobr"),
+          l("CenO"),      l("CenRoz"),    l("KolF"),     l("NDS"),       l("SumNDS"),     l("SumNDS2"), l("NacRozn"),
+          l("NalTr"),     l("NacObpit"),  l("NacOpt"),   l("NacPosr"),   l("SkidPokup"),  l("SkidOv"),  l("KolOv"),
+          l("usl"),       l("NalProd"),   l("KolPor"),   l("SumExcise")};
+}
+
+int BareDocuments::column(const QString& name) const
+{
+    for (int k = 0; k < 4; ++k)
+        if (name.compare(QLatin1String(kTotals[k]), Qt::CaseInsensitive) == 0)
+            return docs_.columns() + k;
+    return docs_.column(name.toUtf8().constData());
+}
+
+FlatTable BareDocuments::load()
+{
+    FlatTable out(width());
+    sqlite3_stmt* d = docs_.get();
+    sqlite3_stmt* s = lines_.get();
+    const int columns = docs_.columns();
+    while (docs_.step()) {
+        out.append(d, columns);
+        prices::LineInput header;
+        header.vidDoc = intAt(d, vidDoc_);
+        header.prSchCenPriobr = boolAt(d, schCen_);
+        header.prONds = boolAt(d, oNds_);
+        header.prSrCen = boolAt(d, srCen_);
+        header.prSkidOv = boolAt(d, skidOv_);
+        header.socRound = boolAt(d, socRound_);
+        lines_.bindInt(lineDoc_, sqlite3_column_int64(d, idDoc_));
+        lines_.bindInt(lineSrCen_, header.prSrCen ? 1 : 0);
+        lines_.bindInt(lineONds_, header.prONds ? 1 : 0);
+        prices::PriceContext run;
+        prices::DocumentTotals t;
+        while (lines_.step()) {
+            prices::LineInput in = header;
+            in.idPrizLog = intAt(s, c_.idPrizLog);
+            in.kodGr = intAt(s, c_.kodGr);
+            in.prLogBKS = intAt(s, c_.prLogBKS);
+            in.idColor = intAt(s, c_.idColor);
+            // PriznSyria: any value but NULL and the empty text.
+            in.priznSyria = c_.priznSyria >= 0 && sqlite3_column_type(s, c_.priznSyria) != SQLITE_NULL
+                && !(sqlite3_column_type(s, c_.priznSyria) == SQLITE_TEXT && sqlite3_column_bytes(s, c_.priznSyria) == 0);
+            in.perPortion = c_.prRazl >= 0 && sqlite3_column_type(s, c_.prRazl) == SQLITE_TEXT
+                && sqlite3_column_bytes(s, c_.prRazl) == 1
+                && sqlite3_column_text(s, c_.prRazl)[0] == '*';
+            in.cenPriobr = moneyAt(s, c_.cenPriobr);
+            in.cenO = moneyAt(s, c_.cenO);
+            in.cenRoz = moneyAt(s, c_.cenRoz);
+            in.kolF = moneyAt(s, c_.kolF);
+            in.nds = moneyAt(s, c_.nds);
+            in.sumNDS = moneyAt(s, c_.sumNDS);
+            in.sumNDS2 = moneyAt(s, c_.sumNDS2);
+            in.nacRozn = moneyAt(s, c_.nacRozn);
+            in.nalTr = moneyAt(s, c_.nalTr);
+            in.nacObpit = moneyAt(s, c_.nacObpit);
+            in.nacOpt = moneyAt(s, c_.nacOpt);
+            in.nacPosr = moneyAt(s, c_.nacPosr);
+            in.skidPokup = moneyAt(s, c_.skidPokup);
+            in.skidOv = moneyAt(s, c_.skidOv);
+            in.kolOv = moneyAt(s, c_.kolOv);
+            in.usl = moneyAt(s, c_.usl);
+            in.nalProd = moneyAt(s, c_.nalProd);
+            in.kolPor = moneyAt(s, c_.kolPor);
+            const prices::LineResult r = buh_ ? prices::priceBuhLine(in, run) : prices::priceTradeLine(in, run);
+            t.addLine(r.costSet ? r.cost : Money(), in.sumNDS, moneyAt(s, c_.sumExcise));
+        }
+        lines_.reset();
+        t.finish(run);
+        const int row = out.rows() - 1;
+        out.setDouble(row, columns, t.totalCost.toDouble());
+        out.setDouble(row, columns + 1, t.totalVat.toDouble());
+        out.setDouble(row, columns + 2, t.totalExcise.toDouble());
+        out.setDouble(row, columns + 3, t.totalCostVat.toDouble());
+    }
+    docs_.reset();
+    return out;
+}
+
+namespace {
+Checksum flatChecksum(const FlatTable& rows, int id, const int (&totals)[4])
+{
+    Checksum c;
+    for (int r = 0; r < rows.rows(); ++r)
+        c.add({rows.intAt(r, id), rows.moneyAt(r, totals[0]).scaled(), rows.moneyAt(r, totals[1]).scaled(),
+               rows.moneyAt(r, totals[2]).scaled(), rows.moneyAt(r, totals[3]).scaled()});
+    return c;
+}
+} // namespace
+
+Checksum BareDocuments::checksum(const FlatTable& rows) const
+{
+    const int base = docs_.columns();
+    return flatChecksum(rows, idDoc_, {base, base + 1, base + 2, base + 3});
+}
+
+// ---------------------------------------------------------------- the whole refresh
+
+BareRefresh::BareRefresh(BareDb& db, DocSide side)
+    : db_(db), side_(side), docs_(db, side), createText_(translated(component("CreateQ", side)))
+{
+    recreateTable();
+    const Translated insert = translated(component("InsertQ", side));
+    insert_ = std::make_unique<BareStatement>(db, insert.sql.back());
+    const Translated select = translated(component("SelectDocs", side));
+    select_ = std::make_unique<BareStatement>(db, select.sql.back());
+    // Each parameter of the insert takes the source's column of its name.
+    sqlite3_stmt* st = insert_->get();
+    from_.assign(size_t(sqlite3_bind_parameter_count(st)) + 1, -1);
+    for (int i = 1; i < int(from_.size()); ++i) {
+        const QString name = QString::fromUtf8(sqlite3_bind_parameter_name(st, i)).mid(1);
+        from_[size_t(i)] = name.compare(QLatin1String("pick"), Qt::CaseInsensitive) == 0 ? -2 : docs_.column(name);
+    }
+}
+
+BareRefresh::~BareRefresh() = default;
+
+void BareRefresh::recreateTable()
+{
+    db_.exec(tableOf(side_)); // the text's IF ... DROP
+    for (const QString& sql : createText_.sql)
+        db_.exec(sql);
+}
+
+void BareRefresh::run()
+{
+    recreateTable();
+    source_ = docs_.load();
+    sqlite3_stmt* st = insert_->get();
+    db_.exec("BEGIN");
+    for (int r = 0; r < source_.rows(); ++r) {
+        for (int i = 1; i < int(from_.size()); ++i) {
+            const int col = from_[size_t(i)];
+            if (col == -2)
+                sqlite3_bind_int(st, i, 1); // every copied row is picked
+            else if (col < 0)
+                sqlite3_bind_null(st, i);
+            else
+                source_.bind(st, i, r, col);
+        }
+        insert_->step();
+        insert_->reset();
+    }
+    db_.exec("COMMIT");
+    FlatTable list(select_->columns());
+    while (select_->step())
+        list.append(select_->get(), select_->columns());
+    select_->reset();
+    list_ = std::move(list);
+}
+
+Checksum BareRefresh::checksum() const
+{
+    const auto col = [this](const char* name) { return select_->column(name); };
+    return flatChecksum(list_, col("IdDoc"), {col(kTotals[0]), col(kTotals[1]), col(kTotals[2]), col(kTotals[3])});
+}
+
+} // namespace bench
