@@ -23,6 +23,7 @@
 #include <vector>
 
 class QLineEdit;
+class QMenu;
 class QSplitter;
 class QTableView;
 
@@ -32,6 +33,7 @@ class GridView;
 class GridHeader;
 class GridDelegate;
 class FooterBar;
+class DetailSplitter;
 
 struct SortMarker {
     int column;            // grid column index
@@ -88,6 +90,9 @@ public:
     void setColumnWidth(int column, int width);
     int columnWidth(int column) const;
     int minimumColumnWidth(int column) const;
+    // The narrowest column that shows `text` whole in a data cell, in the grid's font. A
+    // column's declared width grows to fit its fitTexts (also after a change of font).
+    int cellWidthFor(const QString& text) const;
     // Visible columns, left to right.
     std::vector<int> visibleColumns() const;
 
@@ -136,7 +141,15 @@ public:
     // containing `text`, case-insensitively; it becomes current. False when none.
     bool findNext(const QString& text, bool fromTop = false);
 
-    // Row-detail panel: `content` (owned by the grid from now on) below the rows.
+    // Context menu of the rows (not owned): it opens where the pointer is, over the
+    // scrolling and the frozen part alike.
+    void setPopupMenu(QMenu* menu);
+    QMenu* popupMenu() const { return popup_; }
+
+    // Row-detail panel: `content` (owned by the grid from now on) below the rows. It opens
+    // `height` pixels high; the user may drag it higher or lower, and that height stays.
+    // When the grid is too low for it, the rows keep their titles, two rows and the footer
+    // and the panel gets the rest; it grows back as the grid grows.
     void setRowDetailPanel(QWidget* content, int height);
     void setRowDetailPanelVisible(bool visible);
     bool isRowDetailPanelVisible() const;
@@ -185,6 +198,7 @@ private:
     friend class GridHeader;
     friend class GridDelegate;
     friend class FooterBar;
+    friend class DetailSplitter;
 
     void notifyCellClick(const QModelIndex& index);
     void syncFrozen();
@@ -193,6 +207,9 @@ private:
     void applySpans();
     void applyRowHeight();
     void applyMinimumWidths();
+    int fitWidth(int column) const;              // the widest of the column's fitTexts
+    void fitDetail();                            // the detail panel's height in the splitter
+    int rowsMinimumHeight() const;
     void applyBackground();
     int viewOrigin() const;                      // left of the viewports, in the view's frame
     bool frozenShown() const;
@@ -209,8 +226,10 @@ private:
     FooterBar* footer_;
     QWidget* searchBar_;
     QLineEdit* searchEdit_;
-    QSplitter* splitter_;
+    DetailSplitter* splitter_;
     QWidget* detail_ = nullptr;
+    int detailHeight_ = 0;                       // the panel's height when there is room
+    QMenu* popup_ = nullptr;
     int frozen_ = 0;
     bool rowSelect_ = false;
     bool sortMarking_ = false;
