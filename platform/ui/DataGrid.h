@@ -5,7 +5,8 @@
 // frozen leading columns, per-cell colours from a callback over the row being drawn,
 // alternating row colours, grouping by one or two fields with group rows and group
 // footers, a search panel and a find dialog, a row-detail panel that holds any widget (a
-// second grid), a text shown when there are no rows, two-level titles ("Upper|Lower").
+// second grid), a context menu, a text shown when there are no rows, two-level titles
+// ("Upper|Lower").
 //
 // The grid does not watch its dataset: after the dataset was opened, closed, filtered or
 // sorted the owner calls reload(); after moving the dataset's cursor, syncToDataset().
@@ -90,9 +91,8 @@ public:
     void setColumnWidth(int column, int width);
     int columnWidth(int column) const;
     int minimumColumnWidth(int column) const;
-    // The narrowest column that shows `text` whole in a data cell, in the grid's font. A
-    // column's declared width grows to fit its fitTexts (also after a change of font).
-    int cellWidthFor(const QString& text) const;
+    // A column's declared width also grows to show its fitTexts whole (after a change of
+    // font too); unlike the title, they do not limit how narrow the user may drag it.
     // Visible columns, left to right.
     std::vector<int> visibleColumns() const;
 
@@ -207,6 +207,7 @@ private:
     void applySpans();
     void applyRowHeight();
     void applyMinimumWidths();
+    int cellWidthFor(const QString& text) const; // narrowest data cell that shows it whole
     int fitWidth(int column) const;              // the widest of the column's fitTexts
     void fitDetail();                            // the detail panel's height in the splitter
     int rowsMinimumHeight() const;
