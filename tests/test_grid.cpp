@@ -56,6 +56,22 @@ using testing_support::clickAt;
 using testing_support::pressKey;
 using testing_support::waitFor;
 
+// Left and right end of the text (dark pixels) inside `r` of the widget's picture.
+std::pair<int, int> inkSpan(QWidget* widget, const QRect& r)
+{
+    const QImage image = widget->grab().toImage();
+    int left = -1, right = -1;
+    for (int x = r.left(); x <= r.right(); ++x)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            if (qGray(image.pixel(x, y)) < 100) {
+                if (left < 0)
+                    left = x;
+                right = x;
+                break;
+            }
+    return {left, right};
+}
+
 QVariant money(const char* text) { return QVariant::fromValue(*Money::parse(QString::fromLatin1(text))); }
 
 // id, name, amount, qty, flag, grp, sub
@@ -211,6 +227,40 @@ TEST_F(Grid, FooterFollowsTheDatasetFilterAndCodeSetTexts)
     EXPECT_EQ(grid->footerText(2), QStringLiteral("Итого по выставленным:"));
     grid->setFooterText(1, QStringLiteral("1234.5"));
     EXPECT_EQ(grid->footerText(1), QStringLiteral("1234.5"));
+}
+
+TEST_F(Grid, FooterSumsStandRightAndTextsLeft)
+{
+    std::vector<ui::GridColumn> columns = standardColumns();
+    columns[3].footer = ui::FooterKind::Text;   // a sum that the owner writes
+    grid->setColumns(columns);
+    grid->setFrozenColumns(2);
+    grid->setFooterText(3, QStringLiteral("1234.5"));
+    QCoreApplication::processEvents();
+    struct Case {
+        int column;
+        const char* text;
+        bool right;
+    };
+    const Case cases[] = {
+        {2, "Итого:", false},
+        {3, "1234.5", true},   // a text under amounts
+        {4, "6", true},        // a sum
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(grid->footerText(c.column), QString::fromUtf8(c.text));
+        const QRect cell = grid->footerCellRect(c.column);
+        const auto [left, right] = inkSpan(grid.get(), cell.adjusted(1, 1, -1, -1));
+        ASSERT_GE(left, 0);
+        if (c.right) {
+            EXPECT_GE(right, cell.right() - 8);
+            EXPECT_GT(left, cell.left() + 8);
+        } else {
+            EXPECT_LE(left, cell.left() + 8);
+            EXPECT_LT(right, cell.right() - 8);
+        }
+    }
 }
 
 // ---- sort markers ----
@@ -671,6 +721,31 @@ TEST_F(Grid, AColumnIsNeverNarrowerThanItsTitle)
     grid->setColumnVisible(4, false);
     grid->setColumnVisible(4, true);
     checkAll("hidden and shown again");
+}
+
+TEST_F(Grid, AColumnShowsItsLongestTextsWhole)
+{
+    std::vector<ui::GridColumn> columns = standardColumns();
+    const QStringList texts = {QStringLiteral("Выставлен.Аннулирован"), QStringLiteral("Неизвестный статус")};
+    columns[2].width = 40;
+    columns[2].fitTexts = texts;
+    grid->setColumns(columns);
+    QTableView* v = grid->view();
+    const auto checkAll = [&](const char* when) {
+        SCOPED_TRACE(when);
+        // The text stands inside the focus frame's margin and a pixel on each side; the grid
+        // line takes the cell's last pixel.
+        const int room = grid->columnWidth(2) - 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1) - 1;
+        for (const QString& text : texts)
+            EXPECT_EQ(v->fontMetrics().elidedText(text, Qt::ElideRight, room), text);
+    };
+    checkAll("declared narrower");
+    EXPECT_EQ(grid->columnWidth(1), 50) << "a column without such texts keeps its width";
+    QFont bigger = grid->font();
+    bigger.setPointSizeF(bigger.pointSizeF() * 2);
+    grid->setFont(bigger);
+    QCoreApplication::processEvents();
+    checkAll("in a bigger font");
 }
 
 TEST_F(Grid, TheEmptyAreaHasTheGridsColourAndAnEmptyGridKeepsFrozenTitlesAndFooter)

@@ -20,7 +20,13 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyle>
+#include <QTableView>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <map>
@@ -28,6 +34,24 @@
 namespace {
 
 using testing_support::writeFile;
+
+QRect globalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+
+// Left and right end of the text (dark pixels) inside `r` of the widget's picture.
+std::pair<int, int> inkSpan(QWidget* widget, const QRect& r)
+{
+    const QImage image = widget->grab().toImage();
+    int left = -1, right = -1;
+    for (int x = r.left(); x <= r.right(); ++x)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            if (qGray(image.pixel(x, y)) < 100) {
+                if (left < 0)
+                    left = x;
+                right = x;
+                break;
+            }
+    return {left, right};
+}
 
 // The demo invoices by number (1000000000 + n): status, and whether issued (3 or 5).
 constexpr qint64 kBase = 1000000000;
@@ -59,6 +83,13 @@ protected:
     void writeVorn(const QByteArray& extra)
     {
         writeFile(QDir(exeDir).filePath("Vorn.ini"), "[Path]\r\nPath=" + outDir.toUtf8() + "\r\n" + extra);
+    }
+    // The window as the user sees it, on the invoice tab.
+    void showTab()
+    {
+        w->show();
+        w->MainPageControl->setActivePage(2);
+        QCoreApplication::processEvents();
     }
     void refresh()
     {
@@ -493,6 +524,143 @@ TEST_F(InvoiceTab, AnExportThatLosesTheDatabaseStopsWithOneMessage)
     EXPECT_TRUE(QDir(outDir).entryList({"*.xml"}, QDir::Files).isEmpty());
     DM->MDBConnect.close();
     DM->MDBConnect.setConnectionString(demo->connectionString());
+}
+
+TEST_F(InvoiceTab, TheDetailPanelOpensAtItsHeightWithItsTotalsInView)
+{
+    const QSize initial = w->size();
+    showTab();
+    refresh();
+    ASSERT_TRUE(gotoInvoice(9));   // three lines
+    QCoreApplication::processEvents();
+    ui::DataGrid* lines = w->RosterDBGridEh;
+    ui::DataGrid* list = w->InvoicesDBGridEh;
+    const int code = lines->columnOfField("code");
+    ASSERT_EQ(lines->rowCount(), 3);
+    const auto inView = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(lines->isVisible());
+        // The panel lies inside the window, under the rows of the list.
+        EXPECT_TRUE(globalRect(w->centralWidget()).contains(globalRect(lines)));
+        EXPECT_GE(lines->mapTo(list, QPoint(0, 0)).y(), list->view()->geometry().bottom());
+        // "Итого:" is in view, below the lines.
+        const QRect total = lines->footerCellRect(code);
+        EXPECT_EQ(lines->footerText(code), QStringLiteral("Итого:"));
+        EXPECT_GT(total.height(), lines->fontMetrics().height());
+        EXPECT_TRUE(lines->rect().contains(total));
+        EXPECT_FALSE(lines->view()->geometry().intersects(total));
+        // The list keeps a row and its own totals in view.
+        EXPECT_GE(list->view()->viewport()->height(), list->view()->rowHeight(0));
+        EXPECT_TRUE(list->rect().contains(list->footerCellRect(1)));
+    };
+    const auto allLinesShown = [&] {
+        QTableView* v = lines->view();
+        for (int r = 0; r < lines->rowCount(); ++r)
+            EXPECT_TRUE(v->viewport()->rect().contains(v->visualRect(lines->gridModel()->index(r, code)))) << r;
+    };
+
+    inView("default size");
+    EXPECT_EQ(lines->height(), 202);
+    allLinesShown();
+
+    w->resize(w->minimumSize());
+    QCoreApplication::processEvents();
+    inView("smallest size");
+    EXPECT_LT(lines->height(), 202);
+    EXPECT_GE(lines->view()->viewport()->height(), lines->view()->rowHeight(0)) << "a line in view";
+
+    w->resize(initial);
+    QCoreApplication::processEvents();
+    inView("default size again");
+    EXPECT_EQ(lines->height(), 202);
+    allLinesShown();
+}
+
+TEST_F(InvoiceTab, TheContextMenuOpensAtThePointer)
+{
+    showTab();
+    w->move(0, 0);
+    refresh();
+    QCoreApplication::processEvents();
+    ui::DataGrid* g = w->InvoicesDBGridEh;
+    QMenu* menu = w->InvoicesDBEhGridPopup;
+    // A right click on "Номер" (the frozen part) and on "Статус" (the scrolling one) of the second row.
+    for (int column : {g->columnOfField("fullNumber"), g->columnOfField("status")}) {
+        SCOPED_TRACE(column);
+        QTableView* v = column == 1 ? g->frozenView() : g->view();
+        ASSERT_TRUE(v->isVisible());
+        const QRect cell = v->visualRect(g->gridModel()->index(1, column));
+        const QPoint at(cell.left() + 4, cell.center().y());
+        const QPoint global = v->viewport()->mapToGlobal(at);
+        ASSERT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(QRect(global, menu->sizeHint())))
+            << "the menu fits the screen where it opens";
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, global);
+        QApplication::sendEvent(v->viewport(), &click);
+        ASSERT_TRUE(menu->isVisible());
+        EXPECT_EQ(menu->geometry().topLeft(), global);
+        menu->close();
+    }
+}
+
+TEST_F(InvoiceTab, ColumnsShowTheirLongestNamesAndTheSumsStandRightUnderTheirColumns)
+{
+    showTab();
+    w->resize(2400, w->height());   // every column in view
+    refresh();
+    QCoreApplication::processEvents();
+    ui::DataGrid* g = w->InvoicesDBGridEh;
+    QTableView* v = g->view();
+    const QFontMetrics fm(v->font());
+    // A cell draws its text inside the focus frame's margin and a pixel on each side; the
+    // grid line takes its last pixel.
+    const int padding = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1) + 1;
+    const auto shownWhole = [&](const QString& text, const char* field) {
+        const int room = g->columnWidth(g->columnOfField(field)) - padding;
+        EXPECT_EQ(fm.elidedText(text, Qt::ElideRight, room), text) << field;
+    };
+    for (const char* type : {"Исходный", "Дополнительный", "Исправленный", "Доп. без ссылки", "Неизвестный тип ЭСЧФ"})
+        shownWhole(QString::fromUtf8(type), "invoicesType");
+    for (const char* status : {"Выставлен.Подписан", "Выставлен.Аннулирован", "В разработке.Ошибка",
+                               "На согласовании", "Неизвестный статус"})
+        shownWhole(QString::fromUtf8(status), "status");
+    const int number = g->columnOfField("fullNumber");
+    for (int r = 0; r < g->rowCount(); ++r)
+        shownWhole(g->cellText(r, number), "fullNumber");
+    shownWhole(QStringLiteral("999999999-2026-9999999999"), "fullNumber");
+
+    // The four sums, each under its column, at its right edge.
+    for (int column : {7, 8, 9, 10}) {
+        SCOPED_TRACE(column);
+        const QRect cell = g->footerCellRect(column);
+        QHeaderView* h = v->horizontalHeader();
+        EXPECT_EQ(cell.x(), h->viewport()->mapTo(g, QPoint(h->sectionViewportPosition(column), 0)).x());
+        EXPECT_EQ(cell.width(), h->sectionSize(column));
+        ASSERT_FALSE(g->footerText(column).isEmpty());
+        const auto [left, right] = inkSpan(g, cell.adjusted(1, 1, -1, -1));
+        ASSERT_GE(left, 0);
+        EXPECT_GE(right, cell.right() - 8);
+        EXPECT_GT(left, cell.left() + 8);
+    }
+}
+
+TEST_F(InvoiceTab, TheSearchAndStatusPanelsNeverCoverTheRows)
+{
+    showTab();
+    refresh();
+    w->SearchPanelBtn->click();
+    w->UpdateStatusBtn->click();
+    QCoreApplication::processEvents();
+    ui::DataGrid* g = w->InvoicesDBGridEh;
+    for (QWidget* panel : {w->SearchPanel, w->StatusUpdatePanel}) {
+        SCOPED_TRACE(panel == w->SearchPanel ? "search" : "status");
+        ASSERT_TRUE(panel->isVisible());
+        EXPECT_FALSE(globalRect(panel).intersects(globalRect(g)));
+        EXPECT_TRUE(globalRect(w->InvoicesSheet).contains(globalRect(panel)));
+    }
+    EXPECT_TRUE(w->SearchEdit->isVisible());
+    EXPECT_TRUE(w->StartUpdateStatusBtn->isVisible());
+    EXPECT_GE(g->view()->viewport()->height(), 3 * g->view()->rowHeight(0));
+    EXPECT_GT(g->view()->viewport()->width(), g->width() / 2);
 }
 
 } // namespace

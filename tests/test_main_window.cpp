@@ -32,6 +32,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -826,11 +827,12 @@ TEST_F(MainWindow, HelpShowsTheColourLegend)
     const std::vector<Box> shown = takeBoxes();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].kind, ui::BoxKind::Information);
-    EXPECT_EQ(shown[0].text,
-              QStringLiteral("Фиолетовый - накладная по вычетам. (Дополнительная ЭСЧФ)\n\r"
-                             "Сиреневый - дополнительная ЭСЧФ без ссылки.\n\r"
-                             "Оранжевый - нет кода ТНВЕД у товара со ставкой НДС 10%.\n\r"
-                             "Красный - ошибка загрузки на портал."));
+    // One entry a line, no blank line between them (a box breaks lines at \n and at \r).
+    EXPECT_EQ(shown[0].text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))),
+              (QStringList{QStringLiteral("Фиолетовый - накладная по вычетам. (Дополнительная ЭСЧФ)"),
+                           QStringLiteral("Сиреневый - дополнительная ЭСЧФ без ссылки."),
+                           QStringLiteral("Оранжевый - нет кода ТНВЕД у товара со ставкой НДС 10%."),
+                           QStringLiteral("Красный - ошибка загрузки на портал.")}));
     EXPECT_EQ(w->MenuHelpBtn->shortcut(), QKeySequence(Qt::Key_F1));
 }
 

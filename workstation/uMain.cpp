@@ -1,6 +1,7 @@
 #include "uMain.h"
 
 #include "SettingsFiles.h"
+#include "UtilUnit.h"
 #include "uDM.h"
 #include "ui/ComboBox.h"
 #include "ui/Guard.h"
@@ -13,9 +14,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
@@ -227,21 +226,32 @@ void TfrmMain::BuildInvoicesTab()
     bar->addWidget(DeleteInvoiceBtn);
     layout->addLayout(bar);
 
+    // The panels open beside the grid, never over its rows: the search panel above it, the
+    // status panel at its right.
     auto* body = new QWidget(InvoicesSheet);
-    auto* grid = new QGridLayout(body);
-    grid->setContentsMargins(0, 0, 0, 0);
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    auto* rowsLayout = new QHBoxLayout;
     InvoicesDBGridEh = new ui::DataGrid(body);
     const auto ro = [](const char* field, const char* title, int width) {
         return ui::GridColumn{.field = field, .title = title, .width = width, .readOnly = true};
     };
+    // Every full number, type name and status name is shown whole, whatever the font's digits.
+    QStringList fullNumbers, typeNames, statusNames;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        const QString d(QChar::fromLatin1(digit));
+        fullNumbers << d.repeated(9) + u'-' + d.repeated(4) + u'-' + d.repeated(10);
+    }
+    for (quint8 type = 0; type <= 4; ++type)
+        typeNames << InvoiceTypeName(type);
+    for (quint8 status = 0; status <= 10; ++status)
+        statusNames << InvoiceStatusName(status);
     std::vector<ui::GridColumn> columns = {
         {.field = "pick", .title = " ", .checkBox = true, .readOnly = true},
-        // Wide enough for a whole full number in the grid's font.
-        {.field = "fullNumber", .title = "Номер",
-         .width = qMax(191, QFontMetrics(font()).horizontalAdvance(QStringLiteral("000000000-0000-0000000000")) + 16),
-         .readOnly = true, .footer = ui::FooterKind::Text},
-        ro("invoicesType", "Тип ЭСЧФ", 100),
-        ro("status", "Статус", 100),
+        {.field = "fullNumber", .title = "Номер", .width = 191, .readOnly = true, .fitTexts = fullNumbers,
+         .footer = ui::FooterKind::Text},
+        {.field = "invoicesType", .title = "Тип ЭСЧФ", .width = 100, .readOnly = true, .fitTexts = typeNames},
+        {.field = "status", .title = "Статус", .width = 100, .readOnly = true, .fitTexts = statusNames},
         ro("dateTransaction", "Дата операции", 100),
         ro("pName", "Отправитель", 150),
         ro("rName", "Получатель", 150),
@@ -281,7 +291,7 @@ void TfrmMain::BuildInvoicesTab()
     InvoicesDBGridEh->setRowDetailPanel(RosterDBGridEh, 202);
     InvoicesDBGridEh->setDataset(&dm_.InvoiceList());
     RosterDBGridEh->setDataset(&dm_.InvoiceListLines());
-    grid->addWidget(InvoicesDBGridEh, 0, 0);
+    rowsLayout->addWidget(InvoicesDBGridEh, 1);
 
     StatusUpdatePanel = new QWidget(body);
     auto* statusLayout = new QVBoxLayout(StatusUpdatePanel);
@@ -294,10 +304,9 @@ void TfrmMain::BuildInvoicesTab()
     statusLayout->addWidget(StatusMemo);
     statusLayout->addWidget(StartUpdateStatusBtn);
     StatusUpdatePanel->hide();
-    grid->addWidget(StatusUpdatePanel, 0, 0, Qt::AlignRight);
+    rowsLayout->addWidget(StatusUpdatePanel);
 
     SearchPanel = new QWidget(body);
-    SearchPanel->setAutoFillBackground(true);
     auto* searchLayout = new QHBoxLayout(SearchPanel);
     SearchNumDocLbl = new QLabel(QStringLiteral("Номер документа"), SearchPanel);
     SearchEdit = new QLineEdit(SearchPanel);
@@ -309,7 +318,8 @@ void TfrmMain::BuildInvoicesTab()
     for (QWidget* w : std::initializer_list<QWidget*>{SearchNumDocLbl, SearchEdit, SearchBtn, SearchDBNavPrior, SearchDBNavNext})
         searchLayout->addWidget(w);
     SearchPanel->hide();
-    grid->addWidget(SearchPanel, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
+    bodyLayout->addWidget(SearchPanel, 0, Qt::AlignHCenter);
+    bodyLayout->addLayout(rowsLayout, 1);
     layout->addWidget(body);
     MainPageControl->addTab(InvoicesSheet, QStringLiteral("Счета-фактуры"));
 
@@ -332,11 +342,7 @@ void TfrmMain::BuildInvoicesTab()
     SelUslInvBtn = PickPopup->addAction(QStringLiteral("Выбрать ЭСЧФ по услугам"));
     for (QAction* a : PickPopup->actions())
         a->setEnabled(false);
-    for (QWidget* w : {static_cast<QWidget*>(InvoicesDBGridEh->view()), static_cast<QWidget*>(InvoicesDBGridEh->frozenView())}) {
-        w->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(w, &QWidget::customContextMenuRequested, this,
-                [this, w](const QPoint& p) { InvoicesDBEhGridPopup->popup(w->mapToGlobal(p)); });
-    }
+    InvoicesDBGridEh->setPopupMenu(InvoicesDBEhGridPopup);
     for (QWidget* w : {static_cast<QWidget*>(InvSelAllBtn), static_cast<QWidget*>(InvSelAllCB)}) {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(w, &QWidget::customContextMenuRequested, this,
@@ -460,7 +466,8 @@ void TfrmMain::MainPageControlChange()
 
 void TfrmMain::MenuHelpBtnClick()
 {
-    const QString separator = QStringLiteral("\n\r");
+    // One line break between the entries: a box shows "\n\r" as two.
+    const QString separator = QStringLiteral("\n");
     const QString legend = QStringLiteral("Фиолетовый - накладная по вычетам. (Дополнительная ЭСЧФ)") + separator
         + QStringLiteral("Сиреневый - дополнительная ЭСЧФ без ссылки.") + separator
         + QStringLiteral("Оранжевый - нет кода ТНВЕД у товара со ставкой НДС 10%.") + separator

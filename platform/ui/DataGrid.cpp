@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtMath>
+#include <algorithm>
 
 namespace ui {
 
@@ -351,7 +353,11 @@ private:
 
 class FooterBar : public QWidget {
 public:
-    explicit FooterBar(DataGrid* grid) : QWidget(grid), grid_(grid) {}
+    explicit FooterBar(DataGrid* grid) : QWidget(grid), grid_(grid)
+    {
+        // Never squeezed away by a low grid: the sums stay in view.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
 
     QSize sizeHint() const override { return QSize(100, fontMetrics().height() + 8); }
 
@@ -375,12 +381,28 @@ protected:
             p.setPen(palette().color(QPalette::Mid));
             p.drawRect(cell.adjusted(0, 0, -1, -1));
             p.setPen(palette().color(QPalette::WindowText));
-            const GridColumn& c = grid_->column(column);
-            const Qt::Alignment align = c.footer == FooterKind::Sum ? Qt::AlignRight | Qt::AlignVCenter
-                                                                    : Qt::AlignLeft | Qt::AlignVCenter;
-            p.drawText(cell.adjusted(3, 0, -3, 0), align, grid_->footerText(column));
+            p.drawText(cell.adjusted(3, 0, -3, 0), grid_->model_->footerAlignment(column), grid_->footerText(column));
             p.restore();
         }
+    }
+
+private:
+    DataGrid* grid_;
+};
+
+// ---- DetailSplitter: the rows above, the row-detail panel below ----
+
+class DetailSplitter : public QSplitter {
+public:
+    explicit DetailSplitter(DataGrid* grid) : QSplitter(Qt::Vertical, grid), grid_(grid) {}
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        // The splitter shares a change of height by its own rule; the panel then takes back
+        // the height it had when there is room again.
+        QSplitter::resizeEvent(e);
+        grid_->fitDetail();
     }
 
 private:
@@ -425,6 +447,11 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
         v->installEventFilter(this);
         connect(v->horizontalHeader(), &QHeaderView::sectionClicked, this,
                 [this](int logical) { clickTitle(logical, QApplication::keyboardModifiers()); });
+        // A scroll area reports the point in its viewport's coordinates.
+        connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint& p) {
+            if (popup_)
+                popup_->popup(v->viewport()->mapToGlobal(p));
+        });
     }
     view_->verticalHeader()->hide();
 
@@ -453,9 +480,14 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
         frozenView_->viewport()->update();
     });
 
-    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_ = new DetailSplitter(this);
     splitter_->setChildrenCollapsible(false);
     splitter_->addWidget(body);
+    splitter_->setStretchFactor(0, 1);
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] {
+        if (isRowDetailPanelVisible())
+            detailHeight_ = splitter_->sizes().value(1);
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -549,7 +581,7 @@ void DataGrid::setColumns(std::vector<GridColumn> columns)
     syncing_ = true;
     for (int i = 0; i < columnCount(); ++i) {
         const GridColumn& c = model_->column(i);
-        view_->setColumnWidth(i, qMax(c.width > 0 ? c.width : kDefaultColumnWidth, minimumColumnWidth(i)));
+        view_->setColumnWidth(i, std::max({c.width > 0 ? c.width : kDefaultColumnWidth, minimumColumnWidth(i), fitWidth(i)}));
         view_->setColumnHidden(i, !c.visible);
     }
     syncing_ = false;
@@ -610,11 +642,30 @@ int DataGrid::minimumColumnWidth(int column) const
     return qCeil(QFontMetricsF(h->font()).horizontalAdvance(shown)) + 2 * titleMargin(h);
 }
 
+int DataGrid::cellWidthFor(const QString& text) const
+{
+    // The delegate draws the text inside the focus frame's margin and one more pixel on
+    // each side; the grid line takes the cell's last pixel.
+    const int margin = view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1;
+    return qCeil(QFontMetricsF(view_->font()).horizontalAdvance(text)) + 2 * margin + (view_->showGrid() ? 1 : 0);
+}
+
+int DataGrid::fitWidth(int column) const
+{
+    int width = 0;
+    if (column >= 0 && column < columnCount())
+        for (const QString& text : model_->column(column).fitTexts)
+            width = qMax(width, cellWidthFor(text));
+    return width;
+}
+
 void DataGrid::applyMinimumWidths()
 {
-    for (int i = 0; i < columnCount(); ++i)
-        if (view_->columnWidth(i) < minimumColumnWidth(i))
-            view_->setColumnWidth(i, minimumColumnWidth(i));
+    for (int i = 0; i < columnCount(); ++i) {
+        const int needed = qMax(minimumColumnWidth(i), fitWidth(i));
+        if (view_->columnWidth(i) < needed)
+            view_->setColumnWidth(i, needed);
+    }
 }
 
 std::vector<int> DataGrid::visibleColumns() const
@@ -819,15 +870,22 @@ void DataGrid::showFindDialog()
     dialog.exec();
 }
 
+void DataGrid::setPopupMenu(QMenu* menu)
+{
+    popup_ = menu;
+    for (QTableView* v : {static_cast<QTableView*>(view_), static_cast<QTableView*>(frozenView_)})
+        v->setContextMenuPolicy(menu ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
+}
+
 void DataGrid::setRowDetailPanel(QWidget* content, int height)
 {
     if (detail_)
         detail_->deleteLater();
     detail_ = content;
+    detailHeight_ = height;
     splitter_->addWidget(content);
+    splitter_->setStretchFactor(1, 0);
     content->hide();
-    content->resize(content->width(), height);
-    splitter_->setSizes({qMax(100, splitter_->height() - height), height});
 }
 
 void DataGrid::setRowDetailPanelVisible(bool visible)
@@ -836,11 +894,30 @@ void DataGrid::setRowDetailPanelVisible(bool visible)
         return;
     detail_->setVisible(visible);
     if (visible) {
-        // The panel opens at its own height; the rows keep the rest.
-        const int height = detail_->height();
-        splitter_->setSizes({qMax(100, splitter_->height() - height), height});
+        fitDetail();
         emit rowDetailPanelShow();
     }
+}
+
+int DataGrid::rowsMinimumHeight() const
+{
+    const int titles = view_->horizontalHeader()->sizeHint().height();
+    const int rows = 2 * view_->verticalHeader()->defaultSectionSize();
+    const int bar = view_->horizontalScrollBar()->sizeHint().height();
+    const int footer = footer_->isHidden() ? 0 : footer_->sizeHint().height();
+    return titles + rows + bar + footer + 2 * view_->frameWidth();
+}
+
+void DataGrid::fitDetail()
+{
+    if (!isRowDetailPanelVisible())
+        return;
+    const int room = splitter_->height() - splitter_->handleWidth();
+    if (room <= 0)
+        return;
+    const int least = qMin(detailHeight_, detail_->minimumSizeHint().height());
+    const int height = qMax(least, qMin(detailHeight_, room - rowsMinimumHeight()));
+    splitter_->setSizes({room - height, height});
 }
 
 bool DataGrid::isRowDetailPanelVisible() const

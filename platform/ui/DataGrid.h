@@ -5,7 +5,8 @@
 // frozen leading columns, per-cell colours from a callback over the row being drawn,
 // alternating row colours, grouping by one or two fields with group rows and group
 // footers, a search panel and a find dialog, a row-detail panel that holds any widget (a
-// second grid), a text shown when there are no rows, two-level titles ("Upper|Lower").
+// second grid), a context menu, a text shown when there are no rows, two-level titles
+// ("Upper|Lower").
 //
 // The grid does not watch its dataset: after the dataset was opened, closed, filtered or
 // sorted the owner calls reload(); after moving the dataset's cursor, syncToDataset().
@@ -23,6 +24,7 @@
 #include <vector>
 
 class QLineEdit;
+class QMenu;
 class QSplitter;
 class QTableView;
 
@@ -32,6 +34,7 @@ class GridView;
 class GridHeader;
 class GridDelegate;
 class FooterBar;
+class DetailSplitter;
 
 struct SortMarker {
     int column;            // grid column index
@@ -88,6 +91,8 @@ public:
     void setColumnWidth(int column, int width);
     int columnWidth(int column) const;
     int minimumColumnWidth(int column) const;
+    // A column's declared width also grows to show its fitTexts whole (after a change of
+    // font too); unlike the title, they do not limit how narrow the user may drag it.
     // Visible columns, left to right.
     std::vector<int> visibleColumns() const;
 
@@ -136,7 +141,15 @@ public:
     // containing `text`, case-insensitively; it becomes current. False when none.
     bool findNext(const QString& text, bool fromTop = false);
 
-    // Row-detail panel: `content` (owned by the grid from now on) below the rows.
+    // Context menu of the rows (not owned): it opens where the pointer is, over the
+    // scrolling and the frozen part alike.
+    void setPopupMenu(QMenu* menu);
+    QMenu* popupMenu() const { return popup_; }
+
+    // Row-detail panel: `content` (owned by the grid from now on) below the rows. It opens
+    // `height` pixels high; the user may drag it higher or lower, and that height stays.
+    // When the grid is too low for it, the rows keep their titles, two rows and the footer
+    // and the panel gets the rest; it grows back as the grid grows.
     void setRowDetailPanel(QWidget* content, int height);
     void setRowDetailPanelVisible(bool visible);
     bool isRowDetailPanelVisible() const;
@@ -185,6 +198,7 @@ private:
     friend class GridHeader;
     friend class GridDelegate;
     friend class FooterBar;
+    friend class DetailSplitter;
 
     void notifyCellClick(const QModelIndex& index);
     void syncFrozen();
@@ -193,6 +207,10 @@ private:
     void applySpans();
     void applyRowHeight();
     void applyMinimumWidths();
+    int cellWidthFor(const QString& text) const; // narrowest data cell that shows it whole
+    int fitWidth(int column) const;              // the widest of the column's fitTexts
+    void fitDetail();                            // the detail panel's height in the splitter
+    int rowsMinimumHeight() const;
     void applyBackground();
     int viewOrigin() const;                      // left of the viewports, in the view's frame
     bool frozenShown() const;
@@ -209,8 +227,10 @@ private:
     FooterBar* footer_;
     QWidget* searchBar_;
     QLineEdit* searchEdit_;
-    QSplitter* splitter_;
+    DetailSplitter* splitter_;
     QWidget* detail_ = nullptr;
+    int detailHeight_ = 0;                       // the panel's height when there is room
+    QMenu* popup_ = nullptr;
     int frozen_ = 0;
     bool rowSelect_ = false;
     bool sortMarking_ = false;

@@ -353,6 +353,23 @@ bool GridModel::hasFooter() const
                        [](const GridColumn& c) { return c.footer != FooterKind::None; });
 }
 
+bool GridModel::numberColumn(int column) const
+{
+    const int fc = fieldColumn(column);
+    if (!ds_ || fc < 0 || fc >= ds_->fieldCount())
+        return false;
+    const db::FieldType type = ds_->fieldDef(fc).type;
+    return type == db::FieldType::Int || type == db::FieldType::Float || type == db::FieldType::Money;
+}
+
+Qt::Alignment GridModel::footerAlignment(int column) const
+{
+    if (column < 0 || column >= int(columns_.size()))
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    const bool right = columns_[size_t(column)].footer == FooterKind::Sum || numberColumn(column);
+    return (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
 bool GridModel::hasGroupFooter() const
 {
     return std::any_of(columns_.begin(), columns_.end(),
@@ -401,7 +418,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
                 return sumText(column, &g.positions);
             return {};
         }
-        if (role == Qt::TextAlignmentRole && c.groupFooter == FooterKind::Sum)
+        if (role == Qt::TextAlignmentRole && (c.groupFooter == FooterKind::Sum || numberColumn(column)))
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     }

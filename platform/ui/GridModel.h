@@ -30,6 +30,7 @@ struct GridColumn {
     bool readOnly = false;
     bool visible = true;
     bool wrapText = false;     // cell text wraps inside the cell
+    QStringList fitTexts = {}; // texts shown whole: the column is at least as wide as the widest
     FooterKind footer = FooterKind::None;
     QString footerText = {};
     FooterKind groupFooter = FooterKind::None;
@@ -95,6 +96,9 @@ public:
     QString footerText(int column) const;              // the sum or the text
     void setFooterText(int column, const QString& text);
     bool hasFooter() const;
+    // Sums, and footer texts under a column of numbers (a sum written by code), stand right
+    // as the column's values do; other texts stand left.
+    Qt::Alignment footerAlignment(int column) const;
     bool hasGroupFooter() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -123,6 +127,7 @@ private:
     void buildGroups();
     QVariant sumOf(int column, const std::vector<int>* positions) const;
     QString sumText(int column, const std::vector<int>* positions) const;
+    bool numberColumn(int column) const;
 
     db::Dataset* ds_ = nullptr;
     std::unique_ptr<db::DatasetModel> src_;
