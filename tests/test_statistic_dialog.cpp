@@ -123,6 +123,50 @@ TEST_F(StatisticDialog, OpensOnTheStatusTabWithTheOwnEnterpriseAndTodaysPeriod)
     EXPECT_FALSE(remote.UpdateStatusBtn->isEnabled());
 }
 
+// Digits typed into a period picker edit its date, whether the picker got the focus by Tab
+// or by a click into its text: the part clicked on is replaced and the rest follows.
+TEST_F(StatisticDialog, DigitsTypedIntoAPeriodPickerEditItsDate)
+{
+    TfrmStatistic dlg(*DM, false, w);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    QDateEdit* picker = dlg.FirstPicker;
+    auto* text = picker->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    // x of a point inside the displayed text after its first `chars` characters.
+    const auto after = [&](int chars) {
+        return text->contentsRect().left() + text->textMargins().left() + 2
+               + text->fontMetrics().horizontalAdvance(text->text().left(chars)) - 1;
+    };
+    const struct {
+        const char* how;
+        int clickAfter;   // -1: Tab
+        const char* digits;
+        QDate expected;
+    } cases[] = {
+        {"Tab", -1, "05062023", QDate(2023, 6, 5)},
+        {"click into the day", 1, "05062023", QDate(2023, 6, 5)},
+        {"click into the month", 4, "06", QDate(2024, 6, 14)},
+        {"click into the year", 8, "2025", QDate(2025, 3, 14)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        dlg.SecondPicker->setFocus(Qt::OtherFocusReason);
+        picker->setDate(QDate(2024, 3, 14));
+        ASSERT_EQ(text->text(), "14.03.2024");
+        if (c.clickAfter < 0) {
+            picker->setFocus(Qt::TabFocusReason);
+        } else {
+            picker->setFocus(Qt::MouseFocusReason);
+            testing_support::clickAt(text, QPoint(after(c.clickAfter), text->height() / 2));
+        }
+        ASSERT_TRUE(picker->hasFocus());
+        for (const char* d = c.digits; *d; ++d)
+            testing_support::pressKey(picker, Qt::Key_0 + (*d - '0'), QString(QChar(*d)));
+        EXPECT_EQ(picker->date(), c.expected) << picker->text().toStdString();
+    }
+}
+
 TEST_F(StatisticDialog, CountsEachDirectionByStatusWithTheTotals)
 {
     // An incoming invoice of counterparty 101, "На согласовании"; one issued invoice moves to

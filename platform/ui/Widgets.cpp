@@ -1,15 +1,40 @@
 #include "Widgets.h"
 
 #include <QDateEdit>
+#include <QLineEdit>
+#include <QMouseEvent>
 
 #include <QLabel>
 #include <QTabBar>
 
 namespace ui {
 
+namespace {
+
+// A click into the text selects the part under the pointer (day, month or year), so that
+// digits typed next replace it and move on to the following part. Without it the click
+// leaves a bare cursor in a full part, where every digit is refused.
+class DatePicker final : public QDateEdit {
+public:
+    DatePicker(const QDate& date, QWidget* parent) : QDateEdit(date, parent) { lineEdit()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        // The press has placed the cursor; a drag that selected text keeps its selection.
+        if (watched == lineEdit() && e->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText()
+            && currentSection() != NoSection)
+            setSelectedSection(currentSection());
+        return QDateEdit::eventFilter(watched, e);
+    }
+};
+
+} // namespace
+
 QDateEdit* newDatePicker(QWidget* parent)
 {
-    auto* p = new QDateEdit(QDate::currentDate(), parent);
+    auto* p = new DatePicker(QDate::currentDate(), parent);
     p->setCalendarPopup(true);
     p->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     return p;
