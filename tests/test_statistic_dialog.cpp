@@ -16,6 +16,10 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -524,6 +528,61 @@ TEST_F(StatisticDialog, PreviewPrintsTheGroupsWithTheRecipientAsTitle)
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Kind::GroupHeader), 1);
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Kind::GroupFooter), 1);
     EXPECT_EQ(kinds.back(), Kind::Footer);
+}
+
+// The printed list shows every text whole: each column is at least as wide as its longest
+// cell (data in the print font, sums in its bold) and as each word of its title (bold; titles
+// wrap between words). Printed to a PDF file as the preview prints.
+TEST_F(StatisticDialog, PrintedColumnsFitTheirLongestTexts)
+{
+    setStatus(1, 7);   // "Выставлен.Аннулирован"
+    setStatus(2, 2);   // "В разработке.Ошибка"
+    TfrmStatistic dlg(*DM, false, w);
+    setNovember(dlg);
+    dlg.UpdatePrintButton->click();
+    dlg.InvDBGridEh->expandAllGroups();
+
+    QTemporaryDir out;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out.filePath("list.pdf"));
+    ui::GridPrinter& print = dlg.InvPrintDBGridEh;
+    print.print(&printer);
+    ASSERT_GT(QFileInfo(out.filePath("list.pdf")).size(), 0);
+
+    const QFont font = print.printFont();
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics plain(font), strong(bold);
+    const auto& columns = print.columns();
+    ASSERT_EQ(columns.size(), 8u);
+    using Kind = ui::GridPrinter::LineKind;
+    QSet<QString> seen;
+    for (const auto& page : print.pages())
+        for (const auto& line : page.lines) {
+            if (line.kind != Kind::Data && line.kind != Kind::GroupFooter && line.kind != Kind::Footer)
+                continue;
+            const QFontMetrics& fm = line.kind == Kind::Data ? plain : strong;
+            for (size_t i = 0; i < columns.size(); ++i) {
+                const QString cell = line.cells.value(int(i));
+                seen.insert(cell);
+                // Two pixels of margin on either side of the text.
+                EXPECT_LE(fm.horizontalAdvance(cell) + 4, columns[i].width)
+                    << columns[i].title.toStdString() << ": " << cell.toStdString();
+            }
+        }
+    for (const auto& c : columns)
+        for (const QString& word : c.title.split(u' ', Qt::SkipEmptyParts))
+            EXPECT_LE(strong.horizontalAdvance(word) + 4, c.width) << c.title.toStdString();
+    // The texts of the complaint are among those checked.
+    EXPECT_TRUE(seen.contains(QDate(2026, 11, 4).toString("dd.MM.yyyy")));
+    EXPECT_TRUE(seen.contains("Выставлен.Аннулирован"));
+    EXPECT_TRUE(seen.contains("В разработке.Ошибка"));
+    // Still fitted to the page width.
+    qreal total = 0;
+    for (const auto& c : columns)
+        total += c.width;
+    EXPECT_NEAR(total * print.scale(), printer.pageLayout().paintRectPixels(printer.resolution()).width(), 1.0);
 }
 
 TEST_F(StatisticDialog, TheSearchButtonChoosesTheRecipient)
