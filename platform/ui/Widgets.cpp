@@ -4,7 +4,11 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include <QFontDatabase>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
+#include <QStyle>
 #include <QTabBar>
 
 namespace ui {
@@ -38,6 +42,29 @@ QDateEdit* newDatePicker(QWidget* parent)
     p->setCalendarPopup(true);
     p->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     return p;
+}
+
+std::optional<QString> inputQuery(QWidget* owner, const QString& caption, const QString& prompt, const QString& text)
+{
+    QInputDialog box(owner);
+    box.setInputMode(QInputDialog::TextInput);
+    box.setWindowTitle(caption);
+    box.setLabelText(prompt);
+    box.setTextValue(text);
+    // The window manager draws the caption, in its (often bold) title font, between the
+    // window's icon and up to three buttons, each about a title bar high.
+    QFont title = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    title.setBold(true);
+    const int bar = qMax(24, box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box));
+    const int captionWidth = QFontMetrics(title).horizontalAdvance(caption) + 5 * bar;
+    // The box's layout fixes its minimum size: the width goes to the edit.
+    if (auto* edit = box.findChild<QLineEdit*>()) {
+        const QMargins frame = box.layout() ? box.layout()->contentsMargins() : QMargins();
+        edit->setMinimumWidth(captionWidth - frame.left() - frame.right());
+    }
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.textValue();
 }
 
 // ---- PanelStatusBar ----
