@@ -14,6 +14,7 @@
 #include "ui/RussianLocale.h"
 #include "ui/Widgets.h"
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
@@ -609,6 +610,16 @@ TEST(StatusFileDialogs, SpeakRussianWhateverTheEnvironment)
         const QStringList folder = row("архив");
         EXPECT_EQ(folder.value(1), "");
         EXPECT_EQ(folder.value(2), "Папка");
+        // The folders on the way, listed before the dialog reached its own.
+        auto* listing = dialog.findChild<QFileSystemModel*>();
+        ASSERT_NE(listing, nullptr);
+        const auto* proxy = qobject_cast<QAbstractProxyModel*>(shown);
+        for (QDir up(dir.path()); up.cdUp();) {
+            const QModelIndex type = listing->index(up.absolutePath()).siblingAtColumn(2);
+            if (up.isRoot())
+                break;
+            EXPECT_EQ((proxy ? proxy->mapFromSource(type) : type).data().toString(), "Папка") << up.absolutePath().toStdString();
+        }
         for (const auto& f : files) {
             SCOPED_TRACE(f.name);
             EXPECT_EQ(row(QString::fromUtf8(f.name)), (QStringList{QString::fromUtf8(f.name), QString::fromUtf8(f.size),

@@ -16,6 +16,18 @@ namespace ui {
 
 namespace {
 
+// A listed entry's type name, in Russian: by the name's extension only (MatchExtension
+// never reads the file).
+QString typeByName(const QFileInfo& info)
+{
+    if (info.isDir())
+        return QStringLiteral("Папка");
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    if (!mime.isDefault() && !mime.comment().isEmpty())
+        return mime.comment();
+    return QStringLiteral("Файл");
+}
+
 // Icons and types from the name and the directory entry alone: stat() never drops a lock,
 // opening and closing the file would.
 class NameOnlyIconProvider final : public QAbstractFileIconProvider {
@@ -41,26 +53,16 @@ public:
         return standard(info.isSymLink() ? QStyle::SP_FileLinkIcon : QStyle::SP_FileIcon);
     }
 
-    QString type(const QFileInfo& info) const override
-    {
-        if (info.isDir())
-            return QStringLiteral("Папка");
-        // By the name's extension only (MatchExtension never reads the file).
-        const QMimeType mime = mimes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
-        if (!mime.isDefault() && !mime.comment().isEmpty())
-            return mime.comment();
-        return QStringLiteral("Файл");
-    }
+    QString type(const QFileInfo& info) const override { return typeByName(info); }
 
 private:
     static QIcon standard(QStyle::StandardPixmap which) { return QApplication::style()->standardIcon(which); }
-
-    QMimeDatabase mimes_;
 };
 
-// Sizes and dates in Russian whatever the environment's locale: the file model formats them
-// with the system locale (C under LANG=C: "30 bytes", "14 Dec 2026"). Read from the
-// model's directory entries; nothing is opened.
+// Types, sizes and dates in Russian whatever the environment's locale: the file model
+// formats sizes and dates with the system locale (C under LANG=C: "30 bytes", "14 Dec
+// 2026"), and entries listed before the dialog had its provider carry the stock provider's
+// untranslated types ("Folder"). Read from the model's directory entries; nothing is opened.
 class RussianFileTexts final : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
@@ -76,6 +78,8 @@ public:
             if (!files->isDir(source))
                 return size(files->size(source));
             break;
+        case kTypeColumn:
+            return typeByName(files->fileInfo(source));
         case kDateColumn: {
             const QDateTime modified = files->lastModified(source);
             if (modified.isValid())
@@ -90,6 +94,7 @@ public:
 private:
     // The file model's columns: name, size, type, date modified.
     static constexpr int kSizeColumn = 1;
+    static constexpr int kTypeColumn = 2;
     static constexpr int kDateColumn = 3;
 
     static QString size(qint64 bytes)
