@@ -1,13 +1,12 @@
 #include "Widgets.h"
 
 #include <QDateEdit>
-#include <QLineEdit>
-#include <QMouseEvent>
-
 #include <QFontDatabase>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QTabBar>
 

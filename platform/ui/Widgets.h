@@ -1,7 +1,7 @@
 #pragma once
 // Small controls with the behaviour the forms rely on: the date picker, the text input box,
-// a status bar of fixed-width text panels, a progress bar with a marquee style, and a page control whose change events
-// fire for the user's changes only. GUI thread only.
+// a status bar of fixed-width text panels, a progress bar with a marquee style, and a page
+// control whose change events fire for the user's changes only. GUI thread only.
 
 #include <QList>
 #include <QProgressBar>
