@@ -18,10 +18,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -180,6 +182,39 @@ TEST_F(InvoiceDialogs, ExportDataSavesOneKindClearsTheOtherAndDeletes)
     EXPECT_EQ(row(invoices.arg("invoices")), none);
     EXPECT_EQ(row(invoices.arg("#invoicesout")), none);
     EXPECT_EQ(DM->InvoiceList().field("ForeingStatus").asString(), "Не заполнена");
+}
+
+// Whichever kind the dialog opens on and whichever the user switches to, every label is
+// shown whole inside the window.
+TEST_F(InvoiceDialogs, ExportDataShowsEveryLabelWholeInBothKinds)
+{
+    const QDateTime d(QDate(2026, 11, 3), QTime());
+    const struct {
+        const char* opensOn;
+        QString taxes, declaration;
+    } openings[] = {{"Россия", "РФ-1", ""}, {"ЕАС", "", "ДТ-7"}, {"empty", "", ""}};
+    for (const auto& o : openings) {
+        TfrmForeignInfo f(w, *DM, 1, 2026, kBase + 8, o.taxes, d, o.declaration, d, d);
+        f.show();
+        for (int kind : {TfrmForeignInfo::Eaeu, TfrmForeignInfo::Russia, TfrmForeignInfo::Eaeu}) {
+            SCOPED_TRACE(std::string(o.opensOn) + (kind == TfrmForeignInfo::Eaeu ? " -> ЕАС" : " -> Россия"));
+            f.setKind(kind);
+            QCoreApplication::sendPostedEvents();
+            f.layout()->activate();
+            const QList<QLabel*> labels = f.findChildren<QLabel*>();
+            ASSERT_FALSE(labels.isEmpty());
+            int shown = 0;
+            for (QLabel* l : labels) {
+                if (!l->isVisible())
+                    continue;
+                ++shown;
+                EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
+                const QRect inDialog(l->mapTo(&f, QPoint(0, 0)), l->size());
+                EXPECT_TRUE(f.rect().contains(inDialog)) << l->text().toStdString();
+            }
+            EXPECT_EQ(shown, kind == TfrmForeignInfo::Eaeu ? 3 : 2);
+        }
+    }
 }
 
 TEST_F(InvoiceDialogs, ExportDataFailureWritesNeitherTableAndStaysOpen)

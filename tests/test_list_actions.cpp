@@ -22,6 +22,10 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QInputDialog>
+#include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -53,6 +57,7 @@ protected:
         ws = testing_support::startWorkstationWithInvoices(*demo);
         w = ws->window.get();
         w->Today = [] { return QDate(2026, 12, 13); };
+        programInputQuery = w->InputQuery;
         w->InputQuery = [this](const QString& caption, const QString& prompt, const QString& text) {
             asked.push_back({caption, prompt, text});
             return reply;
@@ -119,6 +124,7 @@ protected:
     QMessageBox::StandardButton answer = QMessageBox::Ok;
     std::vector<Asked> asked;
     std::optional<QString> reply;
+    decltype(TfrmMain::InputQuery) programInputQuery;   // the program's own input box
 };
 
 TEST_F(ListActions, CopiesTheFullNumber)
@@ -221,6 +227,52 @@ TEST_F(ListActions, RenumberingIsOneTransactionAndOtherErrorsSpeakForThemselves)
     EXPECT_FALSE(boxes[0].second.contains("уже существует")) << boxes[0].second.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM history WHERE idSender = 1 AND number = 1000000004"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM history WHERE idSender = 1 AND number = 1000000777"), 0);
+}
+
+// The program's input box shows its caption whole in the title bar (bold title font, beside
+// an icon and three buttons of at least 24 pixels each) and its prompt whole inside the box.
+TEST_F(ListActions, InputBoxesAreWideEnoughForTheirCaptionAndPrompt)
+{
+    refresh();
+    ASSERT_TRUE(gotoInvoice(kBase + 4));   // status 8: open to renumbering
+    w->InputQuery = programInputQuery;
+    const struct {
+        QAction* command;
+        const char* caption;
+        const char* prompt;
+    } boxesShown[] = {
+        {w->AddDescriptionBtn, "Изменение дополнительных сведений", "Введите доп. сведения (П. 31): "},
+        {w->ChangeInvNumberBtn, "Изменение номера", "Введите новый номер. Последний свободный номер: "},
+    };
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    for (const auto& b : boxesShown) {
+        SCOPED_TRACE(b.caption);
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll.stop();
+            seen = true;
+            EXPECT_EQ(box->windowTitle(), QString::fromUtf8(b.caption));
+            EXPECT_GE(box->width(), QFontMetrics(titleFont).horizontalAdvance(box->windowTitle()) + 4 * 24);
+            QLabel* prompt = nullptr;
+            for (QLabel* l : box->findChildren<QLabel*>())
+                if (l->text() == QString::fromUtf8(b.prompt))
+                    prompt = l;
+            ASSERT_NE(prompt, nullptr);
+            EXPECT_GE(prompt->width(), prompt->fontMetrics().horizontalAdvance(prompt->text()));
+            EXPECT_TRUE(box->rect().contains(QRect(prompt->mapTo(box, QPoint(0, 0)), prompt->size())));
+            box->reject();
+        });
+        poll.start(20);
+        b.command->trigger();
+        EXPECT_TRUE(seen);
+    }
+    EXPECT_TRUE(boxes.empty()) << texts().join('\n').toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM history WHERE idSender = 1 AND number = 1000000004"), 1) << "cancelled";
 }
 
 TEST_F(ListActions, AdditionalInformationReachesBothTables)

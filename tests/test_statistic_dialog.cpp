@@ -16,6 +16,10 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -121,6 +125,50 @@ TEST_F(StatisticDialog, OpensOnTheStatusTabWithTheOwnEnterpriseAndTodaysPeriod)
 
     TfrmStatistic remote(*DM, true, w);
     EXPECT_FALSE(remote.UpdateStatusBtn->isEnabled());
+}
+
+// Digits typed into a period picker edit its date, whether the picker got the focus by Tab
+// or by a click into its text: the part clicked on is replaced and the rest follows.
+TEST_F(StatisticDialog, DigitsTypedIntoAPeriodPickerEditItsDate)
+{
+    TfrmStatistic dlg(*DM, false, w);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    QDateEdit* picker = dlg.FirstPicker;
+    auto* text = picker->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    // x of a point inside the displayed text after its first `chars` characters.
+    const auto after = [&](int chars) {
+        return text->contentsRect().left() + text->textMargins().left() + 2
+               + text->fontMetrics().horizontalAdvance(text->text().left(chars)) - 1;
+    };
+    const struct {
+        const char* how;
+        int clickAfter;   // -1: Tab
+        const char* digits;
+        QDate expected;
+    } cases[] = {
+        {"Tab", -1, "05062023", QDate(2023, 6, 5)},
+        {"click into the day", 1, "05062023", QDate(2023, 6, 5)},
+        {"click into the month", 4, "06", QDate(2024, 6, 14)},
+        {"click into the year", 8, "2025", QDate(2025, 3, 14)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        dlg.SecondPicker->setFocus(Qt::OtherFocusReason);
+        picker->setDate(QDate(2024, 3, 14));
+        ASSERT_EQ(text->text(), "14.03.2024");
+        if (c.clickAfter < 0) {
+            picker->setFocus(Qt::TabFocusReason);
+        } else {
+            picker->setFocus(Qt::MouseFocusReason);
+            testing_support::clickAt(text, QPoint(after(c.clickAfter), text->height() / 2));
+        }
+        ASSERT_TRUE(picker->hasFocus());
+        for (const char* d = c.digits; *d; ++d)
+            testing_support::pressKey(picker, Qt::Key_0 + (*d - '0'), QString(QChar(*d)));
+        EXPECT_EQ(picker->date(), c.expected) << picker->text().toStdString();
+    }
 }
 
 TEST_F(StatisticDialog, CountsEachDirectionByStatusWithTheTotals)
@@ -480,6 +528,61 @@ TEST_F(StatisticDialog, PreviewPrintsTheGroupsWithTheRecipientAsTitle)
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Kind::GroupHeader), 1);
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Kind::GroupFooter), 1);
     EXPECT_EQ(kinds.back(), Kind::Footer);
+}
+
+// The printed list shows every text whole: each column is at least as wide as its longest
+// cell (data in the print font, sums in its bold) and as each word of its title (bold; titles
+// wrap between words). Printed to a PDF file as the preview prints.
+TEST_F(StatisticDialog, PrintedColumnsFitTheirLongestTexts)
+{
+    setStatus(1, 7);   // "Выставлен.Аннулирован"
+    setStatus(2, 2);   // "В разработке.Ошибка"
+    TfrmStatistic dlg(*DM, false, w);
+    setNovember(dlg);
+    dlg.UpdatePrintButton->click();
+    dlg.InvDBGridEh->expandAllGroups();
+
+    QTemporaryDir out;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out.filePath("list.pdf"));
+    ui::GridPrinter& print = dlg.InvPrintDBGridEh;
+    print.print(&printer);
+    ASSERT_GT(QFileInfo(out.filePath("list.pdf")).size(), 0);
+
+    const QFont font = print.printFont();
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics plain(font), strong(bold);
+    const auto& columns = print.columns();
+    ASSERT_EQ(columns.size(), 8u);
+    using Kind = ui::GridPrinter::LineKind;
+    QSet<QString> seen;
+    for (const auto& page : print.pages())
+        for (const auto& line : page.lines) {
+            if (line.kind != Kind::Data && line.kind != Kind::GroupFooter && line.kind != Kind::Footer)
+                continue;
+            const QFontMetrics& fm = line.kind == Kind::Data ? plain : strong;
+            for (size_t i = 0; i < columns.size(); ++i) {
+                const QString cell = line.cells.value(int(i));
+                seen.insert(cell);
+                // Two pixels of margin on either side of the text.
+                EXPECT_LE(fm.horizontalAdvance(cell) + 4, columns[i].width)
+                    << columns[i].title.toStdString() << ": " << cell.toStdString();
+            }
+        }
+    for (const auto& c : columns)
+        for (const QString& word : c.title.split(u' ', Qt::SkipEmptyParts))
+            EXPECT_LE(strong.horizontalAdvance(word) + 4, c.width) << c.title.toStdString();
+    // The texts of the complaint are among those checked.
+    EXPECT_TRUE(seen.contains(QDate(2026, 11, 4).toString("dd.MM.yyyy")));
+    EXPECT_TRUE(seen.contains("Выставлен.Аннулирован"));
+    EXPECT_TRUE(seen.contains("В разработке.Ошибка"));
+    // Still fitted to the page width.
+    qreal total = 0;
+    for (const auto& c : columns)
+        total += c.width;
+    EXPECT_NEAR(total * print.scale(), printer.pageLayout().paintRectPixels(printer.resolution()).width(), 1.0);
 }
 
 TEST_F(StatisticDialog, TheSearchButtonChoosesTheRecipient)

@@ -9,9 +9,12 @@
 #include "uDM.h"
 #include "uMain.h"
 #include "uSettings.h"
+#include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
+#include "ui/RussianLocale.h"
 #include "ui/Widgets.h"
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
@@ -21,6 +24,9 @@
 #include <QFileSystemModel>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QTreeView>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -545,6 +551,87 @@ TEST_F(StatusFiles, ARequestFilledByHandComesBackAsTheListsStatuses)
     EXPECT_EQ(w->MainStatusBar->panelText(4), u8("Ошибка: 1"));
 }
 
+
+// The program's file dialogs speak Russian whatever the environment's locale (the tests run
+// under LANG=C or C.UTF-8): column titles, type names, sizes and dates of what they list.
+TEST(StatusFileDialogs, SpeakRussianWhateverTheEnvironment)
+{
+    QApplication* app = testing_support::ensureApplication();
+    // As the program sets itself up at start; undone at the end for the other tests.
+    const QLocale before;
+    const QList<QTranslator*> translatorsBefore = app->findChildren<QTranslator*>();
+    ui::setUpRussian(*app);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("архив"));
+    const QDateTime stamp(QDate(2026, 12, 14), QTime(9, 5));
+    const struct {
+        const char* name;
+        qint64 bytes;
+        const char* size;
+    } files[] = {{"ответ", 30, "30 байт"}, {"запрос", 3000, "2,93 КБ"}, {"выгрузка", 5 * 1024 * 1024 + 512 * 1024, "5,50 МБ"}};
+    for (const auto& f : files) {
+        QFile file(QDir(dir.path()).filePath(QString::fromUtf8(f.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(f.bytes, 'x'));
+        ASSERT_TRUE(file.flush());
+        ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+
+    {
+        ui::FileDialog dialog(nullptr, "Выбор", dir.path());
+        dialog.show();
+        auto* view = dialog.findChild<QTreeView*>();
+        ASSERT_NE(view, nullptr);
+        QAbstractItemModel* shown = view->model();
+        // The row of `name` in the listed folder once its details have arrived.
+        const auto row = [&](const QString& name) -> QStringList {
+            const QModelIndex root = view->rootIndex();
+            for (int r = 0; r < shown->rowCount(root); ++r) {
+                if (shown->index(r, 0, root).data().toString() != name)
+                    continue;
+                QStringList cells;
+                for (int c = 0; c < 4; ++c)
+                    cells << shown->index(r, c, root).data().toString();
+                return cells[3].isEmpty() ? QStringList() : cells;
+            }
+            return {};
+        };
+        ASSERT_TRUE(testing_support::waitFor([&] {
+            for (const auto& f : files)
+                if (row(QString::fromUtf8(f.name)).isEmpty())
+                    return false;
+            return !row("архив").isEmpty();
+        }));
+        QStringList titles;
+        for (int c = 0; c < 4; ++c)
+            titles << shown->headerData(c, Qt::Horizontal).toString();
+        EXPECT_EQ(titles, (QStringList{"Имя", "Размер", "Тип", "Дата изменения"}));
+        const QStringList folder = row("архив");
+        EXPECT_EQ(folder.value(1), "");
+        EXPECT_EQ(folder.value(2), "Папка");
+        // The folders on the way, listed before the dialog reached its own.
+        auto* listing = dialog.findChild<QFileSystemModel*>();
+        ASSERT_NE(listing, nullptr);
+        const auto* proxy = qobject_cast<QAbstractProxyModel*>(shown);
+        for (QDir up(dir.path()); up.cdUp();) {
+            const QModelIndex type = listing->index(up.absolutePath()).siblingAtColumn(2);
+            if (up.isRoot())
+                break;
+            EXPECT_EQ((proxy ? proxy->mapFromSource(type) : type).data().toString(), "Папка") << up.absolutePath().toStdString();
+        }
+        for (const auto& f : files) {
+            SCOPED_TRACE(f.name);
+            EXPECT_EQ(row(QString::fromUtf8(f.name)), (QStringList{QString::fromUtf8(f.name), QString::fromUtf8(f.size),
+                                                                   "Файл", "14.12.2026 09:05"}));
+        }
+    }
+
+    QLocale::setDefault(before);
+    for (QTranslator* t : app->findChildren<QTranslator*>())
+        if (!translatorsBefore.contains(t))
+            delete t;
+}
 
 // ---- the program's file dialogs and the database's locks --------------------------------
 

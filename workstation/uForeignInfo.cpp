@@ -50,7 +50,7 @@ TfrmForeignInfo::TfrmForeignInfo(QWidget* owner, TDM& dm, qint16 idSender, qint1
     FirstDateDTP = ui::newDatePicker(this);
     SecondDateLbl = new QLabel(QStringLiteral("Дата"), this);
     SecondDateDTP = ui::newDatePicker(this);
-    fields->addWidget(NumberLbl, 0, 0);
+    fields->addWidget(NumberLbl, 0, 0, 1, 2);
     fields->addWidget(NumberEdit, 1, 0, 1, 2);
     fields->addWidget(FirstDateLbl, 2, 0);
     fields->addWidget(FirstDateDTP, 3, 0);
@@ -89,8 +89,16 @@ TfrmForeignInfo::TfrmForeignInfo(QWidget* owner, TDM& dm, qint16 idSender, qint1
         setDate(SecondDateDTP, dateActualExport);
         setKind(Eaeu);
     }
-    adjustSize();
-    setFixedSize(sizeHint().expandedTo(QSize(360, 0)));
+    // Sized once for the wider of the two kinds: the labels of either show whole and a
+    // switch never resizes the window.
+    const int shown = kind();
+    QSize size(360, 0);
+    for (int k : {Eaeu, Russia}) {
+        setKind(k);
+        size = size.expandedTo(sizeHint());
+    }
+    setKind(shown);
+    setFixedSize(size);
 }
 
 int TfrmForeignInfo::kind() const

@@ -7,6 +7,7 @@
 #include "ui/DataGrid.h"
 #include "ui/Guard.h"
 #include "ui/MessageBoxes.h"
+#include "ui/Widgets.h"
 #include "uAddVendorInvoice.h"
 #include "uDM.h"
 #include "uForeignInfo.h"
@@ -16,7 +17,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -42,10 +42,8 @@ quint8 invoiceType(db::Dataset& row)
 
 void TfrmMain::ConnectListCommands()
 {
-    InputQuery = [this](const QString& caption, const QString& prompt, const QString& text) -> std::optional<QString> {
-        bool ok = false;
-        const QString entered = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, text, &ok);
-        return ok ? std::optional<QString>(entered) : std::nullopt;
+    InputQuery = [this](const QString& caption, const QString& prompt, const QString& text) {
+        return ui::inputQuery(this, caption, prompt, text);
     };
     ShowModal = [](QDialog& d) { return d.exec(); };
 

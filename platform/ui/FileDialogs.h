@@ -10,6 +10,10 @@
 // file name only and never open a listed file; they are always Qt's widgets, never the
 // desktop's dialog, whose process-wide helpers could do the same.
 //
+// They speak Russian whatever the environment's locale: type names come from the name-only
+// provider, sizes and dates are written in Russian, and the rest is Qt's own Russian
+// translation (loaded at start with the programs' locale).
+//
 // GUI thread only.
 
 #include <QFileDialog>

@@ -12,6 +12,7 @@ namespace ui {
 namespace {
 
 constexpr qreal kScreenDpi = 96;
+constexpr int kTextMargin = 2;   // between a cell's border and its text, each side
 
 } // namespace
 
@@ -72,15 +73,9 @@ void GridPrinter::snapshot()
         }
         body_.push_back(line);
     }
-    // Titles wrap inside their columns: as many lines as the longest needs (at most 3).
     QFont bold = printFont_;
     bold.setBold(true);
     const QFontMetrics fm(bold);
-    titleLines_ = 1;
-    for (const Column& c : columns_) {
-        const QRect need = fm.boundingRect(QRect(0, 0, qMax(1, c.width - 4), 1000), Qt::TextWordWrap, c.title);
-        titleLines_ = qBound(titleLines_, (need.height() + fm.height() - 1) / fm.height(), 3);
-    }
     if (m->hasFooter()) {
         Line footer{LineKind::Footer, 0, {}, {}};
         for (int c : visible) {
@@ -88,6 +83,41 @@ void GridPrinter::snapshot()
             footer.checks.push_back(-1);
         }
         body_.push_back(footer);
+    }
+    fitColumns(fm);
+    // Titles wrap inside their columns: as many lines as the longest needs (at most 3).
+    titleLines_ = 1;
+    for (const Column& c : columns_)
+        titleLines_ = qBound(titleLines_, titleLinesAt(fm, c.title, c.width), 3);
+}
+
+int GridPrinter::titleLinesAt(const QFontMetrics& bold, const QString& title, int width)
+{
+    const QRect need = bold.boundingRect(QRect(0, 0, qMax(1, width - 2 * kTextMargin), 100000), Qt::TextWordWrap, title);
+    return (need.height() + bold.height() - 1) / bold.height();
+}
+
+void GridPrinter::fitColumns(const QFontMetrics& bold)
+{
+    // A column keeps the grid's width unless a text needs more: every cell, sum and title
+    // word is printed whole, whatever the print font's widths (Arial may be substituted).
+    const QFontMetrics plain(printFont_);
+    const int slack = 2 * kTextMargin + 2;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        Column& c = columns_[i];
+        int need = 0;
+        for (const Line& line : body_) {
+            if (line.kind == LineKind::GroupHeader || (i < line.checks.size() && line.checks[i] >= 0))
+                continue;
+            const QFontMetrics& fm = line.kind == LineKind::Data ? plain : bold;
+            need = qMax(need, fm.horizontalAdvance(line.cells.value(int(i))));
+        }
+        for (const QString& word : c.title.split(u' ', Qt::SkipEmptyParts))
+            need = qMax(need, bold.horizontalAdvance(word));
+        c.width = qMax(c.width, need + slack);
+        // A title of many words is widened until it wraps into three lines at most.
+        while (titleLinesAt(bold, c.title, c.width) > 3)
+            c.width += bold.averageCharWidth();
     }
 }
 
@@ -215,13 +245,13 @@ void GridPrinter::paintPage(QPainter* painter, int index) const
                         const QRectF b = cellRect(last, y, lineHeight());
                         const QRectF upper(a.left(), y, b.right() - a.left(), lineHeight());
                         painter->drawRect(upper);
-                        painter->drawText(upper.adjusted(2, 0, -2, 0), Qt::AlignCenter, columns_[i].upper);
+                        painter->drawText(upper.adjusted(kTextMargin, 0, -kTextMargin, 0), Qt::AlignCenter, columns_[i].upper);
                     }
                     const qreal upperHeight = lineHeight();
                     r = QRectF(r.left(), y + upperHeight, r.width(), h - upperHeight);
                 }
                 painter->drawRect(r);
-                painter->drawText(r.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextWordWrap, columns_[i].title);
+                painter->drawText(r.adjusted(kTextMargin, 0, -kTextMargin, 0), Qt::AlignCenter | Qt::TextWordWrap, columns_[i].title);
             }
             painter->setFont(printFont_);
             break;
@@ -265,7 +295,7 @@ void GridPrinter::paintPage(QPainter* painter, int index) const
                                       : numeric ? Qt::AlignRight | Qt::AlignVCenter
                                                 : Qt::AlignLeft | Qt::AlignVCenter;
                 painter->setPen(Qt::black);
-                const QRectF inner = r.adjusted(2, 0, -2, 0);
+                const QRectF inner = r.adjusted(kTextMargin, 0, -kTextMargin, 0);
                 painter->drawText(inner, align,
                                   QFontMetrics(painter->font()).elidedText(line.cells.value(int(i)), Qt::ElideRight, int(inner.width())));
                 painter->setPen(grid);

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <vector>
 
+class QFontMetrics;
 class QPainter;
 class QPrinter;
 class QWidget;
@@ -61,6 +62,8 @@ public:
     const std::vector<Column>& columns() const { return columns_; }
     const std::vector<Page>& pages() const { return pages_; }
     qreal scale() const { return scale_; }
+    // The font the last layout was made and is painted with (pixel-sized, in grid pixels).
+    const QFont& printFont() const { return printFont_; }
 
     // Lays out for the printer's printable area and paints every page.
     void print(QPrinter* printer);
@@ -74,6 +77,8 @@ private:
     int lineHeight() const;
     int heightOf(const Line& line) const;
     void snapshot();
+    void fitColumns(const QFontMetrics& bold);
+    static int titleLinesAt(const QFontMetrics& bold, const QString& title, int width);
 
     DataGrid* grid_ = nullptr;
     Options options_;

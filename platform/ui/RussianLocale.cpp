@@ -7,9 +7,14 @@
 
 namespace ui {
 
+QLocale russianLocale()
+{
+    return QLocale(QLocale::Russian, QLocale::Belarus);
+}
+
 void setUpRussian(QCoreApplication& app)
 {
-    const QLocale russian(QLocale::Russian, QLocale::Belarus);
+    const QLocale russian = russianLocale();
     QLocale::setDefault(russian);
     // The translator lives as long as the application.
     auto* qtTranslator = new QTranslator(&app);

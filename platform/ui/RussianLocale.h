@@ -6,9 +6,14 @@
 // The Russian locale's decimal separator is ','. Amounts and dates never go through QLocale:
 // they are formatted by QString::number, Money and fixed date formats, so they keep '.'.
 
+#include <QLocale>
+
 class QCoreApplication;
 
 namespace ui {
+
+// The programs' locale: Russian (Belarus).
+QLocale russianLocale();
 
 void setUpRussian(QCoreApplication& app);
 

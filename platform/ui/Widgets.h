@@ -1,12 +1,14 @@
 #pragma once
-// Small controls with the behaviour the forms rely on: a status bar of fixed-width text
-// panels, a progress bar with a marquee style, and a page control whose change events
-// fire for the user's changes only. GUI thread only.
+// Small controls with the behaviour the forms rely on: the date picker, the text input box,
+// a status bar of fixed-width text panels, a progress bar with a marquee style, and a page
+// control whose change events fire for the user's changes only. GUI thread only.
 
 #include <QList>
 #include <QProgressBar>
+#include <QString>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <optional>
 
 class QLabel;
 
@@ -17,6 +19,11 @@ namespace ui {
 // A date picker as the forms use it: short date form dd.MM.yyyy, a calendar to drop down,
 // today's date.
 QDateEdit* newDatePicker(QWidget* parent);
+
+// The text input box: `caption` in the title bar, `prompt` above an edit filled with
+// `text`; the entered text, or nothing on Cancel. Wide enough for the whole caption beside
+// the frame's buttons and for the whole prompt.
+std::optional<QString> inputQuery(QWidget* owner, const QString& caption, const QString& prompt, const QString& text);
 
 // Status bar of text panels of fixed widths, addressed by index.
 class PanelStatusBar : public QStatusBar {
