@@ -19,6 +19,9 @@
 
 #include <QFile>
 #include <sqlite3.h>
+#include <chrono>
+#include <future>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -658,6 +661,80 @@ TEST_F(Preparation, TheZeroQuantityWarningWaitsWithNoTransactionOpen)
     for (bool free : writable)
         EXPECT_TRUE(free);
     EXPECT_EQ(count("SELECT count(*) FROM invoices WHERE completed = 1"), 1);
+}
+
+// A row the temporary table cannot hold ends the copy of the list: its box waits with the
+// copy's transaction over (another thread uses the connection meanwhile and sees the rows
+// before it kept), and no transaction stays open after the run.
+TEST_F(Preparation, ARowTheListCannotHoldIsShownWithTheCopyCommitted)
+{
+    // A payer without a country code: its documents have no ReCountryCode.
+    refreshTrade();
+    const db::Dataset& offered = DM->DocumentList(DocSide::Trade);
+    ASSERT_GT(offered.rowCount(), 4);
+    DM->MDBConnect.execute("test", "UPDATE tbPredpr SET idCountry = NULL WHERE idPredpr = :p",
+                           {{"p", offered.valueAt(offered.rowCount() - 1, offered.fieldIndex("idPlat"))}});
+    std::vector<std::future<qint64>> probes;
+    bool answeredWhileShown = false;
+    ui::setMessageHook([&](ui::BoxKind kind, const QString&, const QString& text) {
+        if (kind == ui::BoxKind::Error && text.startsWith(QStringLiteral("Тип ошибки: "))) {
+            // A thread that held the connection for its copy would keep this one waiting.
+            probes.push_back(std::async(std::launch::async, [] {
+                return DM->MDBConnect.execute("probe", "SELECT count(*) FROM #invoices", {}).rows.at(0).at(0).toLongLong();
+            }));
+            answeredWhileShown = probes.back().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        }
+        return QMessageBox::Ok;
+    });
+    w->RefreshTovBtn->click();
+    ASSERT_TRUE(waitFor([&] { return ui::WorkerThread::runningCount() == 0 && w->RefreshTovBtn->isEnabled(); }));
+    ASSERT_EQ(probes.size(), 1u);
+    const qint64 copied = probes[0].get();
+    EXPECT_TRUE(answeredWhileShown);
+    // The rows before the failed one stay, and the list shows them.
+    EXPECT_GT(copied, 0);
+    EXPECT_EQ(DM->DocumentList(DocSide::Trade).rowCount(), copied);
+    // Nothing of the copy is left open: a write of the store can begin its own transaction.
+    EXPECT_NO_THROW({
+        db::Connection::Transaction t(DM->MDBConnect);
+        t.commit();
+    });
+}
+
+// Preparation finds each document on its own row of the document query as last read, also
+// after the query was read again with other rows (a subdivision's list, then every one).
+TEST_F(Preparation, EachDocumentIsFoundOnItsRowOfTheListAsLastRead)
+{
+    TDM::DocumentFilter f;
+    f.first = QDate(demo::kDemoYear, demo::kDemoMonth, 1);
+    f.second = QDate(demo::kDemoYear, demo::kDemoMonth, demo::kDemoDays);
+    f.idPlat = demo::kOwnPayerId;
+    std::vector<std::set<int>> lists;
+    for (std::optional<qint32> subdivision : {std::optional<qint32>(12), std::optional<qint32>(), std::optional<qint32>(11)}) {
+        SCOPED_TRACE(subdivision.value_or(0));
+        f.subdivision = subdivision;
+        DM->SetDocumentFilter(DocSide::Trade, f);
+        db::Dataset& source = DM->OpenDocumentSource(DocSide::Trade);
+        // Where each document first stands, read row by row.
+        std::map<int, int> firstRow;
+        for (int p = source.rowCount() - 1; p >= 0; --p)
+            firstRow[int(source.valueAt(p, source.fieldIndex("IdDoc")).toLongLong())] = p;
+        std::set<int> ids;
+        for (int id = 1; id <= 30; ++id) {
+            const bool listed = firstRow.count(id) > 0;
+            EXPECT_EQ(DM->LocateSourceDocument(DocSide::Trade, id), listed) << id;
+            if (listed) {
+                ids.insert(id);
+                EXPECT_EQ(source.recNo(), firstRow[id]) << id;
+                EXPECT_EQ(source.field("IdDoc").asInt(), id);
+            }
+        }
+        lists.push_back(ids);
+    }
+    // The three lists differ, so the rows moved between the reads.
+    EXPECT_NE(lists[0], lists[1]);
+    EXPECT_NE(lists[2], lists[1]);
+    EXPECT_NE(lists[0], lists[2]);
 }
 
 // Enough generated documents that every picked one can fail.

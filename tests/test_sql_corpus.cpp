@@ -503,3 +503,142 @@ TEST_F(SqlCorpus, InvoiceLookupsOfDocumentsGoThroughTheNumberIndex)
     db::sqlite::finalizeStatements(h);
     sqlite3_close(h);
 }
+
+namespace {
+
+// The steps of the period lists and of the clean-up of unfinished invoices, as the corpus
+// runs them.
+std::vector<Step> periodSteps()
+{
+    const QStringList components{W("Data2Q"), W("ListQ"), W("statQ"), W("PrintSelect"), W("SelectInvoicesList"),
+                                 W("SelectSenderList"), W("invoicesDelQ")};
+    std::vector<Step> out;
+    for (const Step& s : corpus())
+        if (components.contains(s.component) || (s.component == W("SearchOriginal") && s.variant == "period"))
+            out.push_back(s);
+    return out;
+}
+
+} // namespace
+
+// However many invoices are stored, the period lists reach those of their period through an
+// index on its dates (or the unfinished ones through theirs): no step walks every stored
+// invoice, history row or document, nor every one of the own sender.
+TEST_F(SqlCorpus, PeriodListsReachOnlyThePeriodsInvoices)
+{
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(demo->mainFile.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    db::sqlite::registerTsqlExtensions(h);
+    // The names the texts give invoices, history and documents.
+    const QStringList shared{"invoices", "inv", "i", "history", "his", "h", "documents", "doc"};
+    const QStringList periodIndexes{"ixInvoicesPeriod", "ixInvoicesSenderPeriod", "ixDocumentsPeriod",
+                                    "ixDocumentsSenderPeriod", "ixInvoicesIncomplete"};
+    for (const Step& s : periodSteps()) {
+        SCOPED_TRACE((s.component + u' ' + s.variant).toStdString());
+        QStringList steps;
+        for (const tsql::Node& n : tsql::translateUncached(prepared(s).text()).nodes) {
+            if (n.kind != tsql::Node::Kind::Sql && n.kind != tsql::Node::Kind::SelectInto)
+                continue;
+            sqlite3_stmt* st = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + n.sql).toUtf8().constData(), -1, &st, nullptr),
+                      SQLITE_OK)
+                << sqlite3_errmsg(h);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+            sqlite3_finalize(st);
+        }
+        bool throughPeriod = false;
+        for (const QString& step : steps) {
+            const QStringList words = step.split(u' ');
+            if (words.size() < 2 || !shared.contains(words[1]))
+                continue;
+            EXPECT_FALSE(words[0] == QLatin1String("SCAN")) << step.toStdString();
+            EXPECT_FALSE(step.endsWith(QLatin1String("(idSender=?)"))) << step.toStdString();
+            for (const QString& index : periodIndexes)
+                throughPeriod = throughPeriod || step.contains(QLatin1String(" INDEX ") + index + u' ');
+        }
+        EXPECT_TRUE(throughPeriod) << steps.join(u'|').toStdString();
+    }
+    db::sqlite::finalizeStatements(h);
+    sqlite3_close(h);
+}
+
+// The invoice list's SQLite twin lists what its T-SQL text lists, with every filter: invoices
+// with a document in the period (once, however many), none whose only document there is an
+// act, is outside it, or belongs to another sender, and no annulled one.
+TEST_F(SqlCorpus, TheInvoiceListTwinGivesTheRowsOfItsText)
+{
+    struct Doc {
+        QDate date;
+        int vidDoc;
+        int kodSkl;
+    };
+    auto store = [&](int sender, qint64 number, QDate transaction, QVariant status, int recipient,
+                     const std::vector<Doc>& docs) {
+        const db::Params key{{"s", sender}, {"y", 2026}, {"n", number}};
+        auto with = [&](db::Params extra) {
+            extra.insert(extra.end(), key.begin(), key.end());
+            return extra;
+        };
+        conn->execute("test", QStringLiteral(
+            "INSERT INTO invoices(idSender, compilingYear, number, documentType, dateTransaction, idProvider, providerStatus,"
+            " specialDealGoods, idRecipient, recipientStatus, totalCostVat, totalExcise, totalVat, totalCost, completed)"
+            " VALUES (:s, :y, :n, 1, :d, :s, 1, 0, :r, 1, 12, 0, 2, 10, 1)"), with({{"d", transaction}, {"r", recipient}}));
+        conn->execute("test", QStringLiteral("UPDATE history SET invStatus = :st WHERE idSender = :s AND compilingYear = :y AND number = :n"),
+                      with({{"st", status}}));
+        int k = 0;
+        for (const Doc& d : docs)
+            conn->execute("test", QStringLiteral(
+                "INSERT INTO documents(idSender, compilingYear, number, code, docDate, docNumber, VidDoc, KodSkl, idPredpr, refund)"
+                " VALUES (:s, :y, :n, 602, :d, :doc, :vid, :skl, :r, 0)"),
+                with({{"d", d.date}, {"doc", QStringLiteral("%1").arg(number % 1000 * 10 + ++k, 7, 10, QChar(u'0'))},
+                      {"vid", d.vidDoc}, {"skl", d.kodSkl}, {"r", recipient}}));
+        conn->execute("test", QStringLiteral("INSERT INTO consignors VALUES (:s, :y, :n, :id)"),
+                      with({{"id", docs.empty() ? 11 : docs.front().kodSkl}}));
+    };
+    const int own = demo::kOwnPayerId;
+    const QDate in(2026, 11, 10), out(2026, 10, 31), last(2026, 11, 30), after(2026, 12, 1);
+    store(own, 700000001, in, QVariant(), 101, {{in, 1, 11}});                     // listed
+    store(own, 700000002, in, QVariant(), 102, {{out, 2, 12}});                    // its document outside
+    store(own, 700000003, in, QVariant(), 101, {{in, 7, 11}});                     // only an act inside
+    store(own + 1, 700000004, in, QVariant(), 101, {{in, 1, 11}});                 // another sender
+    store(own, 700000005, in, 6, 101, {{in, 1, 11}});                              // annulled
+    store(own, 700000006, out, 3, 103, {{in, 9, 13}, {last, 10, 13}});             // two documents inside
+    store(own, 700000007, in, 7, 101, {{after, 2, 11}, {in, 6, 11}, {in, 7, 12}}); // annulled, one inside
+    store(own, 700000008, in, 2, 102, {{after, 2, 12}, {in, 10, 12}, {out, 1, 12}}); // one inside of three
+    store(own, 700000009, out, QVariant(), 101, {});                               // no document
+
+    using Rows = std::vector<QStringList>;
+    auto listed = [&](Query& q) {
+        q.exec();
+        Rows rows;
+        for (const auto& r : conn->execute("test", "SELECT * FROM #invoicesout", {}).rows) {
+            QStringList cells;
+            for (const QVariant& v : r)
+                cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+            rows.push_back(cells);
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    int variants = 0;
+    for (const Step& s : periodSteps()) {
+        if (s.component != W("Data2Q"))
+            continue;
+        SCOPED_TRACE(s.variant.toStdString());
+        ++variants;
+        Query twin = prepared(s);
+        Query text = prepared(s);
+        text.sql() << QString(); // a text no longer the built-in one runs as it stands
+        const Rows fromTwin = listed(twin);
+        EXPECT_EQ(fromTwin, listed(text));
+        if (s.variant == "no filter") {
+            QSet<qint64> numbers;
+            for (const QStringList& r : fromTwin)
+                if (r.at(4).toLongLong() >= 700000000)
+                    numbers.insert(r.at(4).toLongLong());
+            EXPECT_EQ(numbers, (QSet<qint64>{700000001, 700000006, 700000008}));
+        }
+    }
+    EXPECT_EQ(variants, 5);
+}

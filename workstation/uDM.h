@@ -12,9 +12,11 @@
 #include "Query.h"
 
 #include <QDate>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -138,6 +140,12 @@ public:
     db::Dataset& OpenDocumentSource(DocSide side);
     db::Dataset& DocumentSource(DocSide side);
     void CopyDocumentRow(DocSide side, const db::Dataset& source);
+    // Copies the rows of the open document query, from its first, as CopyDocumentRow does, in
+    // one transaction of the temporary table alone (no lock on the shared tables; nothing
+    // waits for the operator while it is open). `stop` is asked before each row. A row the
+    // table cannot hold ends the copy: the rows before it stay and its error is returned, to
+    // be shown after the transaction. Any other failure rolls the copy back and passes on.
+    std::exception_ptr CopyDocumentSource(DocSide side, const std::function<bool()>& stop = {});
     // The offered list over the temporary table, with the operator's client-side edits
     // (pick, doppick, blankCode). Main thread.
     db::Dataset& OpenDocumentList(DocSide side);
@@ -525,6 +533,13 @@ private:
         std::vector<int> columns;
     };
     InsertPlan insertPlan_[2];
+    // Where each document stands in a side's document query, by IdDoc: its first row's id
+    // (bookmark), built once per load of the query rather than a scan per document.
+    struct SourceIndex {
+        quint64 loadId = 0;
+        QHash<qint64, db::Dataset::Bookmark> rowOf;
+    };
+    SourceIndex sourceIndex_[2];
     const db::Query& listOf(DocSide s) const { return s == DocSide::Buh ? SelectDocsBuh : SelectDocs; }
 };
 

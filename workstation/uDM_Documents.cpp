@@ -143,6 +143,33 @@ void TDM::CopyDocumentRow(DocSide s, const db::Dataset& rows)
     insert.exec();
 }
 
+std::exception_ptr TDM::CopyDocumentSource(DocSide s, const std::function<bool()>& stop)
+{
+    db::Dataset& rows = DocumentSource(s);
+    // Autocommitted, every row would be a transaction of its own with its journal.
+    db::Connection::Transaction copy(MDBConnect, db::Connection::Transaction::Scope::Local);
+    std::exception_ptr failed;
+    for (rows.first(); !rows.eof() && !(stop && stop()); rows.next()) {
+        try {
+            CopyDocumentRow(s, rows);
+        } catch (const std::exception&) {
+            failed = std::current_exception();
+            break;
+        }
+    }
+    if (!failed) {
+        copy.commit();
+        return {};
+    }
+    // Only the failed statement was undone; an engine that gave up the whole transaction
+    // has nothing left to keep, and the row's error is the one to show.
+    try {
+        copy.commit();
+    } catch (const std::exception&) {
+    }
+    return failed;
+}
+
 db::Dataset& TDM::OpenDocumentList(DocSide s)
 {
     db::Query& q = side(s).list;
@@ -191,7 +218,25 @@ void TDM::SetAllPicks(PickList list, bool pick)
 
 bool TDM::LocateSourceDocument(DocSide s, qint32 idDoc)
 {
-    return side(s).source.data().locate({QStringLiteral("IdDoc")}, {idDoc});
+    db::Dataset& rows = side(s).source.data();
+    SourceIndex& index = sourceIndex_[s == DocSide::Buh ? 1 : 0];
+    if (index.loadId != rows.loadId()) {
+        index.rowOf.clear();
+        const int column = rows.fieldIndex(QStringLiteral("IdDoc"));
+        if (column < 0)
+            throw db::DbError(QStringLiteral("Нет поля IdDoc"), rows.component());
+        index.rowOf.reserve(rows.totalRowCount());
+        // From the last row back, so that a document on several rows keeps its first.
+        for (int row = rows.totalRowCount() - 1; row >= 0; --row)
+            if (const QVariant v = rows.rowValue(row, column); !v.isNull())
+                index.rowOf.insert(v.toLongLong(), row);
+        index.loadId = rows.loadId();
+    }
+    const auto found = index.rowOf.constFind(idDoc);
+    if (found == index.rowOf.cend())
+        return false;
+    // A row the view leaves out (a filter of the list) is looked for as locate does.
+    return rows.gotoBookmark(found.value()) || rows.locate({QStringLiteral("IdDoc")}, {idDoc});
 }
 
 InvoiceKey TDM::TakeInvoiceNumber(DocSide s, qint16 idSender, qint32 idDoc, qint64 startNumber)

@@ -87,27 +87,80 @@ void TDM::SetupInvoiceList()
     rosterStrings.defineField(QStringLiteral("code"), FieldType::Text, 10, true);
 }
 
+namespace {
+
+// The columns the calculated fields read and write, resolved once per field list of the
+// list (not once per row). A missing one fails as a look-up by name does.
+struct ListColumns {
+    int fullNumber, fullvendor, invoicesType, status, foreingStatus;
+    int senderUNP, compilingYear, number, vendorNumber, vUNP, vendorYear, documentType, invStatus;
+    int pCountryCode, rCountryCode, pTaxesNumber, pDeclaration;
+
+    explicit ListColumns(db::Dataset& ds)
+    {
+        auto c = [&ds](const QString& name) {
+            const int column = ds.fieldIndex(name);
+            if (column < 0)
+                ds.field(name);   // throws, naming the field
+            return column;
+        };
+        fullNumber = c(QStringLiteral("fullNumber"));
+        fullvendor = c(QStringLiteral("fullvendor"));
+        invoicesType = c(QStringLiteral("invoicesType"));
+        status = c(QStringLiteral("status"));
+        foreingStatus = c(QStringLiteral("ForeingStatus"));
+        senderUNP = c(QStringLiteral("senderUNP"));
+        compilingYear = c(QStringLiteral("compilingYear"));
+        number = c(QStringLiteral("number"));
+        vendorNumber = c(QStringLiteral("vendorNumber"));
+        vUNP = c(QStringLiteral("vUNP"));
+        vendorYear = c(QStringLiteral("vendorYear"));
+        documentType = c(QStringLiteral("documentType"));
+        invStatus = c(QStringLiteral("invStatus"));
+        pCountryCode = c(QStringLiteral("pCountryCode"));
+        rCountryCode = c(QStringLiteral("rCountryCode"));
+        pTaxesNumber = c(QStringLiteral("pTaxesNumber"));
+        pDeclaration = c(QStringLiteral("pDeclaration"));
+    }
+};
+
+// Held per thread, with the list it was resolved for kept alive, so that a new list never
+// takes an old one's address.
+const ListColumns& listColumns(db::Dataset& ds)
+{
+    thread_local std::shared_ptr<const std::vector<db::FieldDef>> fields;
+    thread_local std::optional<ListColumns> columns;
+    if (!columns || fields != ds.fieldList()) {
+        columns.emplace(ds);
+        fields = ds.fieldList();
+    }
+    return *columns;
+}
+
+} // namespace
+
 void TDM::invoicesSelQCalcFields(db::Dataset& ds)
 {
-    auto f = [&ds](const char* name) { return ds.field(QLatin1String(name)); };
+    const ListColumns& c = listColumns(ds);
+    auto f = [&ds](int column) { return ds.field(column); };
 
-    f("fullNumber").setValue(FullInvoiceNumber(f("senderUNP").asString(), f("compilingYear").asInt(),
-                                               f("number").asInt()));
-    if (!f("vendorNumber").asString().isEmpty())
-        f("fullvendor").setValue(f("vUNP").asString() + u'-' + f("vendorYear").asString() + u'-'
-                                 + ZeroPad(10, f("vendorNumber").asInt()));
-    f("invoicesType").setValue(InvoiceTypeName(asCode(f("documentType"))));
-    f("status").setValue(InvoiceStatusName(asCode(f("invStatus"))));
+    f(c.fullNumber).setValue(FullInvoiceNumber(f(c.senderUNP).asString(), f(c.compilingYear).asInt(),
+                                               f(c.number).asInt()));
+    if (!f(c.vendorNumber).asString().isEmpty())
+        f(c.fullvendor).setValue(f(c.vUNP).asString() + u'-' + f(c.vendorYear).asString() + u'-'
+                                 + ZeroPad(10, f(c.vendorNumber).asInt()));
+    f(c.invoicesType).setValue(InvoiceTypeName(asCode(f(c.documentType))));
+    f(c.status).setValue(InvoiceStatusName(asCode(f(c.invStatus))));
 
     // Export data is needed only when the goods cross a border (exact comparison, NULL as "").
     QString foreign;
-    if (f("pCountryCode").asString() == f("rCountryCode").asString())
+    if (f(c.pCountryCode).asString() == f(c.rCountryCode).asString())
         foreign = QStringLiteral("Не требуется");
-    else if (!f("pTaxesNumber").asString().isEmpty() || !f("pDeclaration").asString().isEmpty())
+    else if (!f(c.pTaxesNumber).asString().isEmpty() || !f(c.pDeclaration).asString().isEmpty())
         foreign = QStringLiteral("Заполнена");
     else
         foreign = QStringLiteral("Не заполнена");
-    f("ForeingStatus").setValue(foreign);
+    f(c.foreingStatus).setValue(foreign);
 }
 
 namespace {

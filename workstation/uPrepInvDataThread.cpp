@@ -45,15 +45,15 @@ void TPrepInvDataThread::Execute()
     try {
         // The lock is never held while this thread waits for the main thread: each statement
         // holds it for itself, the documents with their totals for their read (one snapshot,
-        // which the price rules step aside from while their box waits).
+        // which the price rules step aside from while their box waits), the copy for its
+        // transaction, which is over before its error is shown.
         dm_.RecreateDocumentTable(side_);
-        db::Dataset& rows = dm_.OpenDocumentSource(side_);
-        for (rows.first(); !rows.eof() && !stopRequested(); rows.next()) {
+        dm_.OpenDocumentSource(side_);
+        if (const std::exception_ptr failed = dm_.CopyDocumentSource(side_, [this] { return stopRequested(); })) {
             try {
-                dm_.CopyDocumentRow(side_, rows);
+                std::rethrow_exception(failed);
             } catch (const std::exception& e) {
-                Fail(e);
-                break;   // the rows before it stay copied
+                Fail(e);   // the rows before it stay copied
             }
         }
         int count = 0;

@@ -30,6 +30,10 @@ public:
         return toResult(execute(component, tsql, params), extra);
     }
     virtual void beginTransaction() = 0;
+    // A transaction that writes only the connection's own temporary tables: it must take no
+    // lock on the shared tables (the embedded database's BEGIN IMMEDIATE would). Where the
+    // engine locks per object anyway, the ordinary one.
+    virtual void beginLocalTransaction() { beginTransaction(); }
     virtual void commit() = 0;
     virtual void rollback() = 0;
     // One read transaction over several statements (Connection::Snapshot). beginRead says

@@ -10,7 +10,10 @@
 
 namespace db {
 
-Connection::Connection() = default;
+Connection::Connection()
+{
+    settleLocalTimeZone();
+}
 Connection::~Connection() = default;
 
 void Connection::setBaseDir(const QString& dir)
@@ -120,11 +123,14 @@ Result Connection::run(const QString& component, const QString& tsql, const Para
     return backend_->run(component, tsql, params, cache, extra);
 }
 
-Connection::Transaction::Transaction(Connection& c) : c_(c), lock_(c)
+Connection::Transaction::Transaction(Connection& c, Scope scope) : c_(c), lock_(c)
 {
     if (!c_.backend_)
         c_.openOnDemand();
-    c_.backend_->beginTransaction();
+    if (scope == Scope::Local)
+        c_.backend_->beginLocalTransaction();
+    else
+        c_.backend_->beginTransaction();
 }
 
 Connection::Transaction::~Transaction()

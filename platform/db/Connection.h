@@ -64,9 +64,12 @@ public:
     };
 
     // A transaction that rolls back unless committed; holds the connection's lock for its life.
+    // Shared: it writes the shared tables and takes their write lock at once. Local: it writes
+    // only the connection's temporary tables and takes no lock on the shared ones.
     class Transaction {
     public:
-        explicit Transaction(Connection& c);
+        enum class Scope { Shared, Local };
+        explicit Transaction(Connection& c, Scope scope = Scope::Shared);
         ~Transaction();
         void commit();
     private:

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <time.h>
 
 namespace db {
 
@@ -178,6 +180,18 @@ FieldType fieldTypeFromDeclared(const QString& declaredType)
         if (word.compare(QLatin1String(d.name), Qt::CaseInsensitive) == 0)
             return d.type;
     return FieldType::Unknown;
+}
+
+void settleLocalTimeZone()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // ":/etc/localtime" is the file the C library reads for an unset TZ; a TZ that names
+        // it is compared by its text and not read again.
+        if (!qEnvironmentVariableIsSet("TZ"))
+            qputenv("TZ", QByteArrayLiteral(":/etc/localtime"));
+        tzset();
+    });
 }
 
 QVariant convertToFieldType(const QVariant& rawIn, FieldType type)

@@ -35,6 +35,12 @@ FieldType fieldTypeFromDeclared(const QString& declaredType);
 // is silently turned into 0. Unknown keeps the value (integers widened to qlonglong).
 QVariant convertToFieldType(const QVariant& raw, FieldType type);
 
+// Local date-times are made through the C library, which re-reads the time-zone file on
+// every conversion while TZ is unset (a system call per date value). Names the default zone
+// in TZ once, when TZ is unset, so that it is read once; the zone stays the same. Called by
+// the first connection (before any worker runs); later calls do nothing.
+void settleLocalTimeZone();
+
 // Named parameters; names are compared without regard to case.
 using Params = std::vector<std::pair<QString, QVariant>>;
 

@@ -50,6 +50,20 @@ CREATE TABLE dbo.invoices (
 )
 GO
 
+-- The period lists (the invoice list, statistics, status files, printing, the search of an
+-- original) reach the invoices of their period by its dates, however many are stored: by the
+-- sender and the date where the text names the sender, else by the date. The clean-up of
+-- unfinished invoices reaches those alone.
+IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_invoices_period' AND object_id = OBJECT_ID(N'dbo.invoices'))
+    CREATE INDEX IX_invoices_period ON dbo.invoices(dateTransaction)
+GO
+IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_invoices_sender_period' AND object_id = OBJECT_ID(N'dbo.invoices'))
+    CREATE INDEX IX_invoices_sender_period ON dbo.invoices(idSender, dateTransaction)
+GO
+IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_invoices_incomplete' AND object_id = OBJECT_ID(N'dbo.invoices'))
+    CREATE INDEX IX_invoices_incomplete ON dbo.invoices(completed) WHERE completed IS NULL
+GO
+
 IF OBJECT_ID(N'dbo.roster', N'U') IS NULL
 CREATE TABLE dbo.roster (
     idStr         int IDENTITY(1,1) NOT NULL CONSTRAINT PK_roster PRIMARY KEY,
@@ -151,6 +165,15 @@ IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_documents_number' AND
 GO
 IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_documents_number3' AND object_id = OBJECT_ID(N'dbo.documents'))
     CREATE INDEX IX_documents_number3 ON dbo.documents(docNumber3, VidDoc)
+GO
+-- The period lists reach a period's documents by their dates (see the invoices' indexes).
+IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_documents_period' AND object_id = OBJECT_ID(N'dbo.documents'))
+    CREATE INDEX IX_documents_period ON dbo.documents(docDate)
+        INCLUDE (idSender, compilingYear, number, VidDoc, docNumber)
+GO
+IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX_documents_sender_period' AND object_id = OBJECT_ID(N'dbo.documents'))
+    CREATE INDEX IX_documents_sender_period ON dbo.documents(idSender, docDate)
+        INCLUDE (compilingYear, number, VidDoc, docNumber)
 GO
 
 -- Exactly these five columns in this order: the renumbering fetches whole rows positionally.

@@ -111,6 +111,16 @@ CREATE INDEX ixDocumentsInvoice ON documents(idSender, compilingYear, number);
 -- this table; any tool can read it.
 CREATE INDEX ixDocumentsMatch ON documents(tsql_right('0000000000' || docNumber, 10), VidDoc, KodSkl, idPredpr);
 CREATE INDEX ixDocumentsMatch3 ON documents(tsql_right('000' || docNumber, 10), VidDoc);
+-- The period lists (the invoice list, statistics, status files, printing, the search of an
+-- original) reach the invoices of their period by its dates, however many are stored: by the
+-- sender and the date where the text names the sender (the planner prefers the sender's key
+-- to a date range alone), else by the date. The clean-up of unfinished invoices reaches
+-- those alone.
+CREATE INDEX ixDocumentsPeriod ON documents(docDate);
+CREATE INDEX ixDocumentsSenderPeriod ON documents(idSender, docDate);
+CREATE INDEX ixInvoicesPeriod ON invoices(dateTransaction);
+CREATE INDEX ixInvoicesSenderPeriod ON invoices(idSender, dateTransaction);
+CREATE INDEX ixInvoicesIncomplete ON invoices(completed) WHERE completed IS NULL;
 
 -- Exactly these five columns in this order: the renumbering fetches whole rows positionally.
 CREATE TABLE history (

@@ -271,6 +271,9 @@ void SqliteBackend::simple(const char* sql)
 }
 
 void SqliteBackend::beginTransaction() { simple("BEGIN IMMEDIATE"); }
+// Deferred: each database is locked by the first statement that touches it, so writes to the
+// temporary database alone leave the shared files free for other workstations.
+void SqliteBackend::beginLocalTransaction() { simple("BEGIN"); }
 void SqliteBackend::commit() { simple("COMMIT"); }
 void SqliteBackend::setBusyTimeout(int milliseconds)
 {

@@ -27,6 +27,7 @@ public:
     Result run(const QString& component, const QString& tsql, const Params& params,
                std::shared_ptr<BatchCache>& cache, int extra) override;
     void beginTransaction() override;
+    void beginLocalTransaction() override;
     void commit() override;
     void rollback() override;
     bool beginRead() override;

@@ -5,7 +5,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace tsql {
 
@@ -1121,12 +1123,23 @@ private:
 namespace {
 
 // The built-in texts that have a twin planned for SQLite ("<Component>.sqlite.sql" beside
-// "<Component>.sql"), by the whole text of the original as a query holds it: the twin runs
-// only while no line of the original was replaced.
-const QHash<QString, QString>& sqliteTwins()
+// "<Component>.sql"). A twin of another length stands for the whole text: it runs only while
+// no line of the original was replaced. A twin of the same length stands line for line: the
+// lines a caller writes (placeholders, parameters pasted into a batch) replace the same lines
+// of the twin, as long as the lines the twin changes are the original's.
+struct Twins {
+    QHash<QString, QString> whole;   // the original's text -> the twin's
+    struct Lines {
+        QStringList original, twin;
+        std::vector<qsizetype> changed;   // the lines where they differ
+    };
+    std::vector<Lines> lineForLine;
+};
+
+const Twins& sqliteTwins()
 {
-    static const QHash<QString, QString> twins = [] {
-        QHash<QString, QString> out;
+    static const Twins twins = [] {
+        Twins out;
         const auto read = [](const QString& path) {
             QFile f(path);
             QString text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -1141,20 +1154,50 @@ const QHash<QString, QString>& sqliteTwins()
             if (!path.endsWith(suffix))
                 continue;
             const QString original = read(path.left(path.size() - suffix.size()) + QStringLiteral(".sql"));
-            if (!original.isEmpty())
-                out.insert(original, read(path));
+            if (original.isEmpty())
+                continue;
+            const QString twin = read(path);
+            Twins::Lines l{original.split(u'\n'), twin.split(u'\n'), {}};
+            if (l.original.size() != l.twin.size()) {
+                out.whole.insert(original, twin);
+                continue;
+            }
+            for (qsizetype i = 0; i < l.original.size(); ++i)
+                if (l.original[i] != l.twin[i])
+                    l.changed.push_back(i);
+            out.lineForLine.push_back(std::move(l));
         }
         return out;
     }();
     return twins;
 }
 
+// The text SQLite runs for a batch: its twin's where one stands for it, else the batch.
+QString plannedForSqlite(const QString& batch)
+{
+    const Twins& twins = sqliteTwins();
+    if (const auto whole = twins.whole.constFind(batch); whole != twins.whole.cend())
+        return whole.value();
+    if (twins.lineForLine.empty())
+        return batch;
+    const QStringList lines = batch.split(u'\n');
+    for (const Twins::Lines& t : twins.lineForLine) {
+        if (t.original.size() != lines.size()
+            || !std::all_of(t.changed.begin(), t.changed.end(), [&](qsizetype i) { return lines[i] == t.original[i]; }))
+            continue;
+        QStringList out = lines;
+        for (qsizetype i : t.changed)
+            out[i] = t.twin[i];
+        return out.join(u'\n');
+    }
+    return batch;
+}
+
 } // namespace
 
 Program translateUncached(const QString& batch)
 {
-    const auto twin = sqliteTwins().constFind(batch);
-    Parser p(twin == sqliteTwins().cend() ? batch : twin.value());
+    Parser p(plannedForSqlite(batch));
     return Program{p.parseAll()};
 }
 

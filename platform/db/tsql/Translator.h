@@ -54,7 +54,8 @@ struct Program {
 };
 
 // Translates a batch; the result is cached per distinct text (thread-safe). A built-in text
-// with a twin planned for SQLite ("<Component>.sqlite.sql") translates as its twin.
+// with a twin planned for SQLite ("<Component>.sqlite.sql") translates as its twin (a twin
+// of the same length line for line, with the lines its caller wrote).
 // Throws tsql::Error.
 std::shared_ptr<const Program> translate(const QString& batch);
 Program translateUncached(const QString& batch);
