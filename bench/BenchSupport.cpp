@@ -79,9 +79,10 @@ std::unique_ptr<TDM> openDm(const Demo& d)
 int layerRefreshPath(TDM& dm, DocSide side)
 {
     dm.RecreateDocumentTable(side);
-    db::Dataset& rows = dm.OpenDocumentSource(side);
-    for (rows.first(); !rows.eof(); rows.next())
-        dm.CopyDocumentRow(side, rows);
+    dm.OpenDocumentSource(side);
+    // The worker's copy: one transaction of the temporary table.
+    if (const std::exception_ptr failed = dm.CopyDocumentSource(side))
+        std::rethrow_exception(failed);
     dm.CloseDocumentList(side);
     return dm.OpenDocumentList(side).rowCount();
 }

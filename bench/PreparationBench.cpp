@@ -53,14 +53,9 @@ void runPreparationBench(bool smoke)
     filter.idPlat = demo::kOwnPayerId;
     dm.SetDocumentFilter(DocSide::Trade, filter);
     dm.RecreateDocumentTable(DocSide::Trade);
-    db::Dataset& source = dm.OpenDocumentSource(DocSide::Trade);
-    for (source.first(); !source.eof(); source.next()) {
-        try {
-            dm.CopyDocumentRow(DocSide::Trade, source);
-        } catch (const std::exception&) {
-            // a row the list cannot hold is left out, as the refresh does
-        }
-    }
+    dm.OpenDocumentSource(DocSide::Trade);
+    if (const std::exception_ptr failed = dm.CopyDocumentSource(DocSide::Trade))
+        std::rethrow_exception(failed);
     const int picked = dm.OpenDocumentList(DocSide::Trade).rowCount();
 
     db::SqliteBackend::setProfiling(true);
