@@ -646,6 +646,19 @@ void SqliteBackend::runNode(const Node& n, Frame& f)
             fail(f, insertSql);
         }
         struct Fin { sqlite3_stmt* s; ~Fin() { sqlite3_finalize(s); } } fin{ins};
+        // One savepoint for all rows: each insert on its own would be a transaction of the
+        // temporary database with its journal, and the statement is all or nothing as in
+        // T-SQL. It touches only the temporary table, so no shared file is locked.
+        simple("SAVEPOINT select_into");
+        struct Undo {
+            SqliteBackend& b;
+            bool done = false;
+            ~Undo()
+            {
+                if (!done)
+                    sqlite3_exec(b.h_, "ROLLBACK TO select_into; RELEASE select_into", nullptr, nullptr, nullptr);
+            }
+        } undo{*this};
         for (size_t row = 0; row < r.rows.rowCount(); ++row) {
             const Cell* cells = r.rows.row(row);
             for (int c = 0; c < cols; ++c) {
@@ -665,6 +678,8 @@ void SqliteBackend::runNode(const Node& n, Frame& f)
                 fail(f, insertSql);
             sqlite3_reset(ins);
         }
+        simple("RELEASE select_into");
+        undo.done = true;
         f.result.rowsAffected = qint64(r.rows.rowCount());
         break;
     }
