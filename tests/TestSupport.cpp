@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QDateEdit>
+#include <QImage>
+#include <QWidget>
 #include "DemoInvoices.h"
 
 #include "DemoData.h"
@@ -168,6 +170,21 @@ SilentServer::~SilentServer()
 {
     if (socket_ >= 0)
         ::close(socket_);
+}
+
+std::pair<int, int> inkSpan(QWidget* widget, const QRect& r)
+{
+    const QImage image = widget->grab().toImage();
+    int left = -1, right = -1;
+    for (int x = r.left(); x <= r.right(); ++x)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            if (qGray(image.pixel(x, y)) < 100) {
+                if (left < 0)
+                    left = x;
+                right = x;
+                break;
+            }
+    return {left, right};
 }
 
 } // namespace testing_support

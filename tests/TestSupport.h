@@ -11,12 +11,14 @@
 
 class QApplication;
 class QPoint;
+class QRect;
 class QWidget;
 class TDM;
 class TfrmMain;
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace testing_support {
 
@@ -95,6 +97,10 @@ private:
     int socket_ = -1;
     int port_ = 0;
 };
+
+// Left and right end of the text (dark pixels) inside `r` of the widget's picture; -1 when
+// it holds none.
+std::pair<int, int> inkSpan(QWidget* widget, const QRect& r);
 
 } // namespace testing_support
 

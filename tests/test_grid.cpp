@@ -53,24 +53,9 @@ namespace {
 
 QApplication* app() { return testing_support::ensureApplication(); }
 using testing_support::clickAt;
+using testing_support::inkSpan;
 using testing_support::pressKey;
 using testing_support::waitFor;
-
-// Left and right end of the text (dark pixels) inside `r` of the widget's picture.
-std::pair<int, int> inkSpan(QWidget* widget, const QRect& r)
-{
-    const QImage image = widget->grab().toImage();
-    int left = -1, right = -1;
-    for (int x = r.left(); x <= r.right(); ++x)
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            if (qGray(image.pixel(x, y)) < 100) {
-                if (left < 0)
-                    left = x;
-                right = x;
-                break;
-            }
-    return {left, right};
-}
 
 QVariant money(const char* text) { return QVariant::fromValue(*Money::parse(QString::fromLatin1(text))); }
 

@@ -33,25 +33,10 @@
 
 namespace {
 
+using testing_support::inkSpan;
 using testing_support::writeFile;
 
 QRect globalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
-
-// Left and right end of the text (dark pixels) inside `r` of the widget's picture.
-std::pair<int, int> inkSpan(QWidget* widget, const QRect& r)
-{
-    const QImage image = widget->grab().toImage();
-    int left = -1, right = -1;
-    for (int x = r.left(); x <= r.right(); ++x)
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            if (qGray(image.pixel(x, y)) < 100) {
-                if (left < 0)
-                    left = x;
-                right = x;
-                break;
-            }
-    return {left, right};
-}
 
 // The demo invoices by number (1000000000 + n): status, and whether issued (3 or 5).
 constexpr qint64 kBase = 1000000000;

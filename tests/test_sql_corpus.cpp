@@ -458,6 +458,29 @@ TEST_F(SqlCorpus, StoreWritersKeepTheirContracts)
 
 } // namespace
 
+namespace {
+// The steps of SQLite's query plans for the statements of a translated batch (with or without
+// its SELECT ... INTO).
+QStringList planSteps(sqlite3* h, const QString& batch, bool withSelectInto)
+{
+    QStringList steps;
+    for (const tsql::Node& n : tsql::translateUncached(batch).nodes) {
+        if (n.kind != tsql::Node::Kind::Sql && !(withSelectInto && n.kind == tsql::Node::Kind::SelectInto))
+            continue;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + n.sql).toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sqlite3_errmsg(h);
+            sqlite3_finalize(st);
+            continue;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW)
+            steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+    }
+    return steps;
+}
+} // namespace
+
 // Every text that looks for a document's invoice reaches documents through the padded-number
 // index: neither a scan of every stored invoice nor a derived table materialised per call
 // (the numbering runs its SQLite twin), nor an automatic index built for each list.
@@ -474,18 +497,7 @@ TEST_F(SqlCorpus, InvoiceLookupsOfDocumentsGoThroughTheNumberIndex)
                                                          {"FreeInvNumberBuh", "esf"}};
     for (const auto& [component, alias] : texts) {
         SCOPED_TRACE(component);
-        QStringList steps;
-        for (const tsql::Node& n : tsql::translateUncached(db::SqlText::lines(W(component)).join(u'\n')).nodes) {
-            if (n.kind != tsql::Node::Kind::Sql)
-                continue;
-            sqlite3_stmt* st = nullptr;
-            ASSERT_EQ(sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + n.sql).toUtf8().constData(), -1, &st, nullptr),
-                      SQLITE_OK)
-                << sqlite3_errmsg(h);
-            while (sqlite3_step(st) == SQLITE_ROW)
-                steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
-            sqlite3_finalize(st);
-        }
+        const QStringList steps = planSteps(h, db::SqlText::lines(W(component)).join(u'\n'), false);
         const QString onDocuments = QStringLiteral(" %1 ").arg(QLatin1String(alias));
         int lookups = 0;
         for (const QString& step : steps) {
@@ -535,18 +547,7 @@ TEST_F(SqlCorpus, PeriodListsReachOnlyThePeriodsInvoices)
                                     "ixDocumentsSenderPeriod", "ixInvoicesIncomplete"};
     for (const Step& s : periodSteps()) {
         SCOPED_TRACE((s.component + u' ' + s.variant).toStdString());
-        QStringList steps;
-        for (const tsql::Node& n : tsql::translateUncached(prepared(s).text()).nodes) {
-            if (n.kind != tsql::Node::Kind::Sql && n.kind != tsql::Node::Kind::SelectInto)
-                continue;
-            sqlite3_stmt* st = nullptr;
-            ASSERT_EQ(sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + n.sql).toUtf8().constData(), -1, &st, nullptr),
-                      SQLITE_OK)
-                << sqlite3_errmsg(h);
-            while (sqlite3_step(st) == SQLITE_ROW)
-                steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
-            sqlite3_finalize(st);
-        }
+        const QStringList steps = planSteps(h, prepared(s).text(), true);
         bool throughPeriod = false;
         for (const QString& step : steps) {
             const QStringList words = step.split(u' ');
