@@ -261,6 +261,27 @@ protected:
         demo = testing_support::makeDemoDb(1); // the fixed documents only
         conn = testing_support::openDemo(*demo);
     }
+    void TearDown() override
+    {
+        if (plans) {
+            db::sqlite::finalizeStatements(plans);
+            sqlite3_close(plans);
+        }
+    }
+
+    // A read-only handle on the demo's files with the programs' functions and Buh attached,
+    // for reading query plans; closed with the test.
+    sqlite3* planHandle()
+    {
+        if (sqlite3_open_v2(demo->mainFile.toUtf8().constData(), &plans, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            ADD_FAILURE() << sqlite3_errmsg(plans);
+        db::sqlite::registerTsqlExtensions(plans);
+        const QByteArray attach = "ATTACH DATABASE '" + demo->buhFile.toUtf8() + "' AS Buh";
+        if (sqlite3_exec(plans, attach.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            ADD_FAILURE() << sqlite3_errmsg(plans);
+        return plans;
+    }
+    sqlite3* plans = nullptr;
 
     Query prepared(const Step& s)
     {
@@ -486,11 +507,7 @@ QStringList planSteps(sqlite3* h, const QString& batch, bool withSelectInto)
 // (the numbering runs its SQLite twin), nor an automatic index built for each list.
 TEST_F(SqlCorpus, InvoiceLookupsOfDocumentsGoThroughTheNumberIndex)
 {
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(demo->mainFile.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    db::sqlite::registerTsqlExtensions(h);
-    const QByteArray attach = "ATTACH DATABASE '" + demo->buhFile.toUtf8() + "' AS Buh";
-    ASSERT_EQ(sqlite3_exec(h, attach.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3* const h = planHandle();
     // The alias each text gives documents.
     const std::pair<const char*, const char*> texts[] = {{"DataQ", "documents"}, {"DataQBuh", "documents"},
                                                          {"CheckDocInvoicedQ", "d"}, {"FreeInvNumber", "esf"},
@@ -512,8 +529,6 @@ TEST_F(SqlCorpus, InvoiceLookupsOfDocumentsGoThroughTheNumberIndex)
         }
         EXPECT_GE(lookups, 1) << steps.join(u'|').toStdString();
     }
-    db::sqlite::finalizeStatements(h);
-    sqlite3_close(h);
 }
 
 namespace {
@@ -538,9 +553,7 @@ std::vector<Step> periodSteps()
 // invoice, history row or document, nor every one of the own sender.
 TEST_F(SqlCorpus, PeriodListsReachOnlyThePeriodsInvoices)
 {
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(demo->mainFile.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    db::sqlite::registerTsqlExtensions(h);
+    sqlite3* const h = planHandle();
     // The names the texts give invoices, history and documents.
     const QStringList shared{"invoices", "inv", "i", "history", "his", "h", "documents", "doc"};
     const QStringList periodIndexes{"ixInvoicesPeriod", "ixInvoicesSenderPeriod", "ixDocumentsPeriod",
@@ -560,8 +573,6 @@ TEST_F(SqlCorpus, PeriodListsReachOnlyThePeriodsInvoices)
         }
         EXPECT_TRUE(throughPeriod) << steps.join(u'|').toStdString();
     }
-    db::sqlite::finalizeStatements(h);
-    sqlite3_close(h);
 }
 
 // The invoice list's SQLite twin lists what its T-SQL text lists, with every filter: invoices
