@@ -6,7 +6,7 @@
 #include "db/tsql/Token.h"
 #include "uDM.h"
 #include "uDM_Internal.h"
-#include "uDocLists.h"
+#include "TempTableColumns.h"
 
 using namespace dm_detail;
 

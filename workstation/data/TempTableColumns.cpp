@@ -1,4 +1,4 @@
-#include "uDocLists.h"
+#include "TempTableColumns.h"
 
 #include "db/DbError.h"
 #include "uDM.h"
