@@ -337,6 +337,27 @@ public:
     db::Dataset& InvoiceList() { return invoicesSelQ.data(); }
     bool InvoiceListOpen() const { return invoicesSelQ.isActive(); }
     void CloseInvoiceList() { invoicesSelQ.close(); }
+    // One row of the invoice list as the tab's commands, the export and the dialogs read it.
+    struct InvoiceListRow {
+        InvoiceKey key;
+        bool pick = false;
+        QString fullNumber, fullvendor;        // calculated: the invoice's and the seller's
+        qint64 documentType = 0;               // null: 0
+        qint64 invStatus = 0;                  // null: 0
+        qint64 badR10Count = 0;
+        qint32 idRecipient = 0;
+        QString senderUNP;
+        QString description;
+        QString invoice;                       // the initial invoice's full number
+        QDateTime vendorDate;                  // null: invalid
+        ForeignInfo foreign;
+        QString pCountryCode, rCountryCode;
+    };
+    // A visible row of the list by its position; the cursor stays. Throws db::DbError when a
+    // key column is out of range.
+    InvoiceListRow InvoiceListRowAt(int position) const;
+    // The current row; none when the list is closed or empty.
+    std::optional<InvoiceListRow> CurrentInvoiceRow() const;
     // Reads the list again and goes back to the row that was current, found by the invoice's
     // key in the list's present order (the nearest row when it is gone; the start when the
     // list was empty).

@@ -44,6 +44,52 @@ InvoiceKey InvoiceListKey(const db::Dataset& list, int position)
                       list);
 }
 
+TDM::InvoiceListRow TDM::InvoiceListRowAt(int position) const
+{
+    const db::Dataset& list = invoicesSelQ.data();
+    // The list's fields are typed by SetupInvoiceList, so a cell holds its field's type.
+    const auto at = [&](const char* name) {
+        const int column = list.fieldIndex(QLatin1String(name));
+        if (column < 0)
+            throw db::DbError(QStringLiteral("Нет поля %1").arg(QLatin1String(name)), list.component());
+        return list.valueAt(position, column);
+    };
+    const auto text = [&](const char* name) -> std::optional<QString> {
+        const QVariant v = at(name);
+        return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
+    };
+    const auto date = [&](const char* name) -> std::optional<QDate> {
+        const QVariant v = at(name);
+        return v.isNull() ? std::nullopt : std::optional<QDate>(v.toDateTime().date());
+    };
+    InvoiceListRow row;
+    row.key = InvoiceListKey(list, position);
+    row.pick = at("pick").toBool();
+    row.fullNumber = at("fullNumber").toString();
+    row.fullvendor = at("fullvendor").toString();
+    row.documentType = at("documentType").toLongLong();
+    row.invStatus = at("invStatus").toLongLong();
+    row.badR10Count = at("BadR10Count").toLongLong();
+    row.idRecipient = qint32(at("idRecipient").toLongLong());
+    row.senderUNP = at("senderUNP").toString();
+    row.description = at("description").toString();
+    row.invoice = at("invoice").toString();
+    row.vendorDate = at("vendorDate").toDateTime();
+    row.foreign = {text("pTaxesNumber"), date("pTaxesDate"), text("pDeclaration"), date("dateRelease"),
+                   date("dateActualExport")};
+    row.pCountryCode = at("pCountryCode").toString();
+    row.rCountryCode = at("rCountryCode").toString();
+    return row;
+}
+
+std::optional<TDM::InvoiceListRow> TDM::CurrentInvoiceRow() const
+{
+    const db::Dataset& list = invoicesSelQ.data();
+    if (!invoicesSelQ.isActive() || list.isEmpty() || list.recNo() < 0)
+        return std::nullopt;
+    return InvoiceListRowAt(list.recNo());
+}
+
 QString TDM::FullInvoiceNumber(const QString& unp, qint64 year, qint64 number)
 {
     return unp + u'-' + QString::number(year) + u'-' + ZeroPad(10, number);
