@@ -139,7 +139,7 @@ int WriteDemoInvoices(TDM& dm, qint16 idPlat, const QDate& today)
         if (d.referencesInvoice > 0) {
             const InvoiceKey initial = written.at(size_t(d.referencesInvoice - 1));
             dm.UpdateInvoiceReference(InvTable::Permanent, key,
-                                      dm.OwnEnterprise().field(QStringLiteral("UNN")).asString() + u'-'
+                                      dm.OwnEnterpriseValues().unn + u'-'
                                           + QString::number(initial.compilingYear) + u'-' + ZeroPad(10, initial.number));
         }
         written.push_back(key);

@@ -151,6 +151,23 @@ void TDM::LoadOwnEnterprise()
     NastrPredprQ.open();
 }
 
+TDM::OwnEnterpriseInfo TDM::OwnEnterpriseValues() const
+{
+    OwnEnterpriseInfo own;
+    const db::Dataset& d = NastrPredprQ.data();
+    if (!NastrPredprQ.isActive() || d.isEmpty())
+        return own;
+    const auto at = [&d](const char* name) {
+        const int column = d.fieldIndex(QLatin1String(name));
+        return column < 0 ? QVariant() : d.valueAt(d.recNo(), column);
+    };
+    if (const QVariant id = at("idPlat"); !id.isNull())
+        own.idPlat = id.toLongLong();
+    own.unn = at("UNN").toString();
+    own.namePredpr = at("namePredpr").toString();
+    return own;
+}
+
 qint16 TDM::OwnPayerId()
 {
     if (!NastrPredprQ.isActive() || NastrPredprQ.data().isEmpty())

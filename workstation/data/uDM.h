@@ -63,6 +63,12 @@ public:
     // The own enterprise's row (idPlat, UNN, namePredpr, address, PrCountryCode), loaded by
     // the create handler.
     db::Dataset& OwnEnterprise() { return NastrPredprQ.data(); }
+    // The own enterprise's values; all empty when its row is not loaded.
+    struct OwnEnterpriseInfo {
+        std::optional<qint64> idPlat;
+        QString unn, namePredpr;
+    };
+    OwnEnterpriseInfo OwnEnterpriseValues() const;
     // (Re)reads the own enterprise's row; the create handler does it at start.
     void LoadOwnEnterprise();
     bool OwnEnterpriseLoaded() const { return NastrPredprQ.isActive(); }

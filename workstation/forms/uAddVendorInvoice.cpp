@@ -159,7 +159,7 @@ TfrmAddVendorInvoice::TfrmAddVendorInvoice(QWidget* owner, TDM& dm, qint16 idSen
         DateLbl->hide();
         DateTimePicker1->hide();
         TNNSearchGB->setEnabled(false);
-        UNP->setText(dm_.OwnEnterprise().field(QStringLiteral("UNN")).asString());
+        UNP->setText(dm_.OwnEnterpriseValues().unn);
         if (!invoice.isEmpty()) {
             YearCB->setEditText(invoice.mid(10, 4));
             NumberESCF->setText(invoice.mid(15, 10));

@@ -55,9 +55,10 @@ TfrmStatistic::TfrmStatistic(TDM& dm, bool Remote, QWidget* parent) : QDialog(pa
 {
     // Without the own enterprise every invoice would count as incoming: the dialog does not open.
     idPlat = dm_.OwnPayerId();
-    if (dm_.OwnEnterprise().field(QStringLiteral("idPlat")).isNull())
+    const TDM::OwnEnterpriseInfo own = dm_.OwnEnterpriseValues();
+    if (!own.idPlat)
         throw AppError(QStringLiteral("Не загружены данные своего предприятия"));
-    namePredpr = dm_.OwnEnterprise().field(QStringLiteral("namePredpr")).asString();
+    namePredpr = own.namePredpr;
 
     setWindowTitle(QStringLiteral("Статистика"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
