@@ -1,0 +1,220 @@
+// The SQLite backend's statements: preparing, binding, stepping, reading the columns and cells.
+#include "SqliteBackend.h"
+
+#include "SqliteBackendParts.h"
+
+#include "DbError.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace db {
+
+using namespace sqlite;
+using tsql::Node;
+
+namespace {
+
+void readCell(CellTable& t, Cell& c, sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        c.kind = Cell::Kind::Int;
+        c.i = sqlite3_column_int64(st, i);
+        return;
+    case SQLITE_FLOAT:
+        c.kind = Cell::Kind::Float;
+        c.d = sqlite3_column_double(st, i);
+        return;
+    case SQLITE_TEXT: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        t.setText(c, text, size_t(sqlite3_column_bytes(st, i)));
+        return;
+    }
+    case SQLITE_BLOB: {
+        const char* blob = static_cast<const char*>(sqlite3_column_blob(st, i));
+        t.set(c, QVariant(QByteArray(blob, sqlite3_column_bytes(st, i))));
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+int declaredWidth(const QString& decl)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*n?(?:var)?char\\s*\\(\\s*(\\d+)"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(decl);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+} // namespace
+
+void SqliteBackend::fail(Frame& f, const QString& sql)
+{
+    throw DbError(QString::fromUtf8(sqlite3_errmsg(h_)), f.component, sql, {sqlite3_extended_errcode(h_), {}});
+}
+
+SqliteBackend::Prepared& SqliteBackend::prepare(const QString& sql, Frame& f)
+{
+    if (Prepared* p = cache_.value(sql).get())
+        return *p;
+    std::shared_ptr<Prepared> p = compile(sql, f);
+    cache_.insert(sql, p);
+    return *p;
+}
+
+std::shared_ptr<SqliteBackend::Prepared> SqliteBackend::compile(const QString& sql, Frame& f)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray u = sql.toUtf8();
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v3(h_, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        fail(f, sql);
+    }
+    if (tail && *tail) {
+        const QString rest = QString::fromUtf8(tail).left(60);
+        sqlite3_finalize(st);
+        throw DbError(QStringLiteral("Лишний текст после оператора: %1").arg(rest), f.component, sql);
+    }
+    auto p = std::make_shared<Prepared>();
+    p->st = st;
+    p->sql = sql;
+    p->reprepares = -1; // columns read at the first run
+    const int n = sqlite3_bind_parameter_count(st);
+    for (int i = 1; i <= n; ++i) {
+        const char* rawName = sqlite3_bind_parameter_name(st, i);
+        if (!rawName) {
+            sqlite3_finalize(st);
+            throw DbError(QStringLiteral("Безымянный параметр в запросе"), f.component);
+        }
+        const QString name = QString::fromUtf8(rawName);
+        const bool variable = name.startsWith(u'@');
+        p->inputs.push_back(Prepared::Slot{variable, variable ? name : name.mid(1)});
+    }
+    return p;
+}
+
+SqliteBackend::Prepared& SqliteBackend::prepareNode(const Node& n, Frame& f)
+{
+    if (!f.batch)
+        return prepare(n.sql, f);
+    Prepared*& slot = f.batch->prepared[&n];
+    if (!slot)
+        slot = &prepare(n.sql, f);
+    return *slot;
+}
+
+void SqliteBackend::bind(const Prepared& p, Frame& f)
+{
+    sqlite3_stmt* st = p.st;
+    for (size_t k = 0; k < p.inputs.size(); ++k) {
+        const Prepared::Slot& slot = p.inputs[k];
+        const int i = int(k) + 1;
+        QVariant value;
+        if (slot.variable) {
+            const Var* it = f.vars.find(slot.name);
+            if (!it) {
+                if (slot.name == QLatin1String("@__fetch_status"))
+                    throw DbError(QStringLiteral("@@FETCH_STATUS до первого FETCH"), f.component);
+                throw DbError(QStringLiteral("Не объявлена переменная %1").arg(slot.name), f.component);
+            }
+            value = it->value;
+        } else {
+            // A query passes its parameters in the same order every run: where the name
+            // stood last time is looked at first, the list searched only when it moved.
+            const Params& params = *f.params;
+            const auto matches = [&](size_t at) {
+                return at < params.size() && params[at].first.compare(slot.name, Qt::CaseInsensitive) == 0;
+            };
+            if (!matches(slot.hint)) {
+                size_t at = 0;
+                while (at < params.size() && !matches(at))
+                    ++at;
+                if (at == params.size())
+                    throw DbError(QStringLiteral("Не задан параметр :%1").arg(slot.name), f.component);
+                slot.hint = at;
+            }
+            value = toSqliteValue(params[slot.hint].second);
+        }
+        int rc = SQLITE_OK;
+        if (value.isNull() || !value.isValid()) {
+            rc = sqlite3_bind_null(st, i);
+        } else if (value.typeId() == QMetaType::LongLong) {
+            rc = sqlite3_bind_int64(st, i, value.toLongLong());
+        } else if (value.typeId() == QMetaType::Double) {
+            rc = sqlite3_bind_double(st, i, value.toDouble());
+        } else if (value.typeId() == QMetaType::QByteArray) {
+            const QByteArray b = value.toByteArray();
+            rc = sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        } else {
+            const QByteArray u = value.toString().toUtf8();
+            rc = sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            fail(f, slot.name);
+    }
+}
+
+Result SqliteBackend::stepAll(Prepared& p, Frame& f, int extra)
+{
+    QElapsedTimer timer;
+    if (profiling)
+        timer.start();
+    sqlite3_stmt* const st = p.st;
+    struct Reset {
+        sqlite3_stmt* st;
+        ~Reset() { sqlite3_reset(st); } // every parameter is bound again by the next run
+    } reset{st};
+    // The first step comes before the columns are looked at: it prepares the statement
+    // anew when a table it reads was made again since, and the columns may differ then.
+    int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        fail(f, p.sql);
+    // The columns are read once per statement, again only when SQLite prepared it anew.
+    const int reprepares = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (!p.columns || p.reprepares != reprepares) {
+        const int cols = sqlite3_column_count(st);
+        auto fields = std::make_shared<std::vector<FieldDef>>();
+        fields->reserve(size_t(cols));
+        for (int c = 0; c < cols; ++c) {
+            FieldDef fd;
+            fd.name = QString::fromUtf8(sqlite3_column_name(st, c));
+            if (const char* decl = sqlite3_column_decltype(st, c)) {
+                const QString d = QString::fromUtf8(decl);
+                fd.type = fieldTypeFromDeclared(d);
+                fd.size = declaredWidth(d);
+            }
+            fields->push_back(std::move(fd));
+        }
+        p.columns = std::move(fields);
+        p.reprepares = reprepares;
+    }
+    const int cols = int(p.columns->size());
+    Result r;
+    if (cols > 0) {
+        r.hasResultSet = true;
+        r.fields = p.columns;
+        r.rows = CellTable(cols + extra);
+    }
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
+        if (cols == 0)
+            continue;
+        Cell* cells = r.rows.appendRow();
+        for (int c = 0; c < cols; ++c)
+            readCell(r.rows, cells[c], st, c);
+    }
+    if (rc != SQLITE_DONE)
+        fail(f, p.sql);
+    if (cols == 0)
+        r.rowsAffected = sqlite3_changes64(h_);
+    if (profiling) {
+        profStatements += 1;
+        profStepNs += timer.nsecsElapsed();
+    }
+    return r;
+}
+
+} // namespace db
