@@ -157,7 +157,7 @@ TEST_F(SearchDialog, ComboModeLeavesNoSelectionForAnEnterpriseTheComboDoesNotLis
 TEST_F(SearchDialog, LookupModeCoversTheRecipientsOfTheOwnInvoicesAndSetsTheKey)
 {
     LookupComboBox box;
-    box.fill(DM->OpenInvoiceRecipients());
+    box.fill(DM->InvoiceRecipientList());
     EXPECT_EQ(box.count(), 7);   // recipients 101, 102, 103, 105, 106, 108, 110
     TfrmSearch dlg(*DM, &box, w);
     EXPECT_EQ(dlg.FindType(), 1);

@@ -78,7 +78,7 @@ TEST_F(StartUp, LoadsTheOwnEnterpriseAndDropsUnfinishedInvoices)
     EXPECT_EQ(own.field("address").asString(), QString::fromUtf8(demo::kOwnAddress));
     EXPECT_EQ(own.field("PrCountryCode").asString(), QString::fromUtf8(demo::kOwnCountryCode));
     EXPECT_TRUE(s.dm.SubdivisionsLoaded(DocSide::Buh));
-    EXPECT_GT(s.dm.Subdivisions(DocSide::Buh).rowCount(), 0);
+    EXPECT_FALSE(s.dm.SubdivisionList(DocSide::Buh).empty());
     EXPECT_EQ(scalar(s.dm.MDBConnect, "SELECT count(*) FROM invoices WHERE completed IS NULL"), 0);
 }
 

@@ -179,12 +179,22 @@ qint16 TDM::OwnPayerId()
     return qint16(id);
 }
 
-db::Dataset& TDM::Subdivisions(DocSide s)
+std::vector<TDM::Enterprise> TDM::EnterpriseRows(db::Dataset& rows)
+{
+    std::vector<TDM::Enterprise> out;
+    out.reserve(size_t(rows.rowCount()));
+    for (rows.first(); !rows.eof(); rows.next())
+        out.push_back({qint32(rows.field(QStringLiteral("idPredpr")).asInt()),
+                       rows.field(QStringLiteral("namePredpr")).asString()});
+    return out;
+}
+
+std::vector<TDM::Enterprise> TDM::SubdivisionList(DocSide s)
 {
     db::Query& q = s == DocSide::Buh ? PredprQBuh : PredprQ;
     if (!q.isActive())
         q.open();
-    return q.data();
+    return EnterpriseRows(q.data());
 }
 
 bool TDM::SubdivisionsLoaded(DocSide s) const
@@ -192,11 +202,11 @@ bool TDM::SubdivisionsLoaded(DocSide s) const
     return (s == DocSide::Buh ? PredprQBuh : PredprQ).isActive();
 }
 
-db::Dataset& TDM::Counterparties()
+std::vector<TDM::Enterprise> TDM::CounterpartyList()
 {
     if (!RecipientQ.isActive())
         RecipientQ.open();
-    return RecipientQ.data();
+    return EnterpriseRows(RecipientQ.data());
 }
 
 void TDM::MarkInvoiceComplete(const InvoiceKey& key)

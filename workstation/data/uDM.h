@@ -19,6 +19,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <set>
 
 // The two sources of documents: the trade tables ("Товаровед") and the accounting
 // database ("Бухучёт").
@@ -75,11 +76,12 @@ public:
     // The own payer id; throws db::DbError when the own enterprise is not loaded or its id
     // does not fit the invoice key.
     qint16 OwnPayerId();
-    // The subdivisions of a side (idPredpr, NamePredpr) and the counterparties; opened on
-    // first use. The filter of the returned set is the caller's.
-    db::Dataset& Subdivisions(DocSide side);
+    // The subdivisions of a side and the counterparties, by name; each list is read once, on
+    // first use.
+    struct Enterprise;   // defined below, with FindEnterpriseByUnp
+    std::vector<Enterprise> SubdivisionList(DocSide side);
     bool SubdivisionsLoaded(DocSide side) const;
-    db::Dataset& Counterparties();
+    std::vector<Enterprise> CounterpartyList();
 
     // ---- settings, statistics and enterprise search dialogs (uDM_Dialogs.cpp, main thread) --
     // Which e-invoice flag of the operation groups the settings dialog edits: ESCFPriznak
@@ -87,13 +89,27 @@ public:
     enum class OperFlag { Trade, Buh };
     // The subdivisions whose blank can be chosen (idPredpr, NamePredpr), opened anew.
     db::Dataset& OpenBlankSubdivisions();
-    // The actions whose name begins with a digit (idnameDeist, nameDeist), opened anew.
-    db::Dataset& OpenActions();
+    // The subdivision on the current row of that list (a null id reads as 0); none when the
+    // list has no row.
+    std::optional<qint32> CurrentBlankSubdivision();
+    // The actions whose name begins with a digit, by name, read anew.
+    struct Action {
+        qint32 id = 0;    // null: 0
+        QString name;
+    };
+    std::vector<Action> ActionList();
     // The operation groups of the action's children whose name contains `childKind`
     // ("Приход" or "Расход"): idGrOper, NameGrOper and the chosen flag as ESCFPriznak (the
     // one editable field). No action: no rows.
     db::Dataset& OpenOperationGroups(OperFlag flag, const QString& childKind, std::optional<qint32> action);
     db::Dataset& OperationGroups();
+    // A visible row of the operation groups by its position, with its flag as the grid left
+    // it. Throws db::DbError when there is no such row.
+    struct OperationGroup {
+        qint32 idGrOper = 0;
+        bool flag = false;
+    };
+    OperationGroup OperationGroupAt(int position) const;
     // Writes the chosen flag of one operation group. Database errors pass on.
     void SetOperationGroupFlag(OperFlag flag, qint32 idGrOper, bool on);
     // Writes the chosen flag of every operation group that OpenOperationGroups lists for
@@ -111,23 +127,24 @@ public:
     // `notFinalOnly`, also 5.
     db::Dataset& OpenStatusRunList(const QDate& first, const QDate& second, bool notFinalOnly);
     db::Dataset& StatusRunList();
-    // The recipients of the own enterprise's invoices (idPredpr, namePredpr), opened anew.
-    db::Dataset& OpenInvoiceRecipients();
-    db::Dataset& InvoiceRecipients();
+    // The recipients of the own enterprise's invoices, by name, read anew.
+    std::vector<Enterprise> InvoiceRecipientList();
     // The own enterprise's invoices by source document dated in the period, one row per
     // document (compilingYear, number, docNumber, docDate, the four totals, invStatus, the
     // calculated Status and the recipient's text namePredpr); none: every recipient.
     db::Dataset& OpenPrintList(const QDate& first, const QDate& second, std::optional<qint32> recipient);
     db::Dataset& PrintList();
     void ClosePrintList();
+    // Shows only the print list's rows in one of these statuses (a null status counts as 0);
+    // none: every row. The cursor goes to the first row shown.
+    void FilterPrintList(const std::set<qint64>& statuses);
 
-    // Enterprises for the search dialog (idPredpr, namePredpr by name): the recipients of the
-    // own invoices or the counterparties of the main window's combo, whose name or УНП
-    // contains `text` (bound; %, _ and [ keep their LIKE meaning).
+    // Enterprises for the search dialog, by name: the recipients of the own invoices or the
+    // counterparties of the main window's combo, whose name or УНП contains `text` (bound;
+    // %, _ and [ keep their LIKE meaning).
     enum class SearchScope { InvoiceRecipients, Counterparties };
     enum class SearchBy { Name, Unn };
-    db::Dataset& SearchEnterprises(SearchScope scope, SearchBy by, const QString& text);
-    db::Dataset& EnterpriseSearch();
+    std::vector<Enterprise> SearchEnterprises(SearchScope scope, SearchBy by, const QString& text);
 
     // ---- document lists ------------------------------------------------------------------
     struct DocumentFilter {
@@ -158,6 +175,9 @@ public:
     void CloseDocumentList(DocSide side);
     db::Dataset& DocumentList(DocSide side);
     bool DocumentListOpen(DocSide side) const;
+    // The document kind (VidDoc) of a visible row of the list by its position; none when
+    // there is no such row or the kind is null. The cursor stays.
+    std::optional<int> DocumentKindAt(DocSide side, int position) const;
     // Sets `pick` of every row of the list's temporary table and reads the list again, as
     // one step on the connection. The cursor stays on its row, found by its identity in the
     // list's present order (the nearest row when it is gone). Main thread.
@@ -401,6 +421,24 @@ public:
         std::unique_ptr<db::Query> q_;
     };
     std::unique_ptr<StatusUpdateCommand> CreateStatusUpdateCommand();
+    // One invoice of a status run's list (the invoice list or StatusRunList): its status
+    // (null: 0), the sender's УНП and the key's parts as stored.
+    struct StatusRunItem {
+        qint64 invStatus = 0;
+        QString senderUNP;
+        qint64 idSender = 0, compilingYear = 0, number = 0;
+    };
+    // Reads the rows of such a list as values, each where the list's cursor stands; the
+    // columns are resolved once, when it is made (db::DbError names a missing one). Used by
+    // the thread that walks the list.
+    class StatusRunReader {
+    public:
+        explicit StatusRunReader(db::Dataset& list);
+        StatusRunItem Current() const;
+    private:
+        db::Dataset& list_;
+        int invStatus_, senderUNP_, compilingYear_, number_, idSender_;
+    };
     // Status request file (main thread): the senders with a УНП that have invoices dated in
     // the period (idPredpr, UNN, dopUNN; by UNN, then dopUNN), and the invoices of one of
     // them to ask for (compilingYear, number; by year, then number): those not in a final
@@ -443,6 +481,8 @@ private:
     // The fields that tell a row of a list from the others: an invoice's whole key, a
     // document's host id.
     static QStringList ListRowFields(PickList list);
+    // The rows of a list of enterprises (idPredpr, namePredpr), from its first, as values.
+    static std::vector<Enterprise> EnterpriseRows(db::Dataset& rows);
     void SetupLinePrices();
     void SetupDocumentLists();
     db::Dataset& OpenLines(DocSide side, qint32 idDoc, std::optional<bool> prSrCen, std::optional<bool> prONds,

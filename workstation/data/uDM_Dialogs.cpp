@@ -1,6 +1,7 @@
 // The operations of the settings, statistics and enterprise search dialogs: the blank
-// subdivisions, the operation-group flags, the status counts, the status-run list, the
-// print list of issued invoices and the enterprise search.
+// subdivisions, the actions and the operation-group flags, the status counts, the
+// status-run list, the recipients, the print list of issued invoices and the enterprise
+// search.
 
 #include "UtilUnit.h"
 #include "uDM.h"
@@ -75,10 +76,23 @@ db::Dataset& TDM::OpenBlankSubdivisions()
     return PredprsQ.open();
 }
 
-db::Dataset& TDM::OpenActions()
+std::optional<qint32> TDM::CurrentBlankSubdivision()
+{
+    db::Dataset& rows = PredprsQ.data();
+    if (rows.isEmpty())
+        return std::nullopt;
+    return qint32(rows.field(QStringLiteral("idPredpr")).asInt());
+}
+
+std::vector<TDM::Action> TDM::ActionList()
 {
     DeistSelQ.close();
-    return DeistSelQ.open();
+    db::Dataset& rows = DeistSelQ.open();
+    std::vector<Action> actions;
+    for (rows.first(); !rows.eof(); rows.next())
+        actions.push_back({qint32(rows.field(QStringLiteral("idnameDeist")).asInt()),
+                           rows.field(QStringLiteral("nameDeist")).asString()});
+    return actions;
 }
 
 db::Dataset& TDM::OpenOperationGroups(OperFlag flag, const QString& childKind, std::optional<qint32> action)
@@ -93,6 +107,13 @@ db::Dataset& TDM::OpenOperationGroups(OperFlag flag, const QString& childKind, s
 db::Dataset& TDM::OperationGroups()
 {
     return DeistChanger.data();
+}
+
+TDM::OperationGroup TDM::OperationGroupAt(int position) const
+{
+    const db::Dataset& rows = DeistChanger.data();
+    return {qint32(rows.valueAt(position, rows.fieldIndex(QStringLiteral("idGrOper"))).toLongLong()),
+            rows.valueAt(position, rows.fieldIndex(QStringLiteral("ESCFPriznak"))).toBool()};
 }
 
 void TDM::SetOperationGroupFlag(OperFlag flag, qint32 idGrOper, bool on)
@@ -144,15 +165,10 @@ db::Dataset& TDM::StatusRunList()
     return ListQ.data();
 }
 
-db::Dataset& TDM::OpenInvoiceRecipients()
+std::vector<TDM::Enterprise> TDM::InvoiceRecipientList()
 {
     SelectPredpr.close();
-    return SelectPredpr.open();
-}
-
-db::Dataset& TDM::InvoiceRecipients()
-{
-    return SelectPredpr.data();
+    return EnterpriseRows(SelectPredpr.open());
 }
 
 db::Dataset& TDM::OpenPrintList(const QDate& first, const QDate& second, std::optional<qint32> recipient)
@@ -179,9 +195,20 @@ void TDM::ClosePrintList()
     PrintSelect.close();
 }
 
+void TDM::FilterPrintList(const std::set<qint64>& statuses)
+{
+    db::Dataset& rows = PrintSelect.data();
+    rows.clearFilter();
+    if (!statuses.empty())
+        rows.setFilter([statuses](const db::Dataset& d, int rowId) {
+            const int column = d.fieldIndex(QStringLiteral("invStatus"));
+            return column >= 0 && statuses.count(d.rowValue(rowId, column).toLongLong()) > 0;
+        });
+}
+
 // ---- enterprise search ----------------------------------------------------------------
 
-db::Dataset& TDM::SearchEnterprises(SearchScope scope, SearchBy by, const QString& text)
+std::vector<TDM::Enterprise> TDM::SearchEnterprises(SearchScope scope, SearchBy by, const QString& text)
 {
     SearchQuery.close();
     SearchQuery.setLineFromEnd(kSearchWhereFromEnd,
@@ -190,10 +217,7 @@ db::Dataset& TDM::SearchEnterprises(SearchScope scope, SearchBy by, const QStrin
                                sqlLine(SearchQuery, by == SearchBy::Unn ? "searchUnnBound" : "searchNameBound"));
     // Not trimmed: the text is sought as typed.
     SearchQuery.setParam(QStringLiteral("Pattern"), u'%' + text + u'%');
-    return SearchQuery.open();
-}
-
-db::Dataset& TDM::EnterpriseSearch()
-{
-    return SearchQuery.data();
+    std::vector<Enterprise> hits = EnterpriseRows(SearchQuery.open());
+    SearchQuery.close();
+    return hits;
 }

@@ -192,6 +192,18 @@ bool TDM::DocumentListOpen(DocSide s) const
     return listOf(s).isActive();
 }
 
+std::optional<int> TDM::DocumentKindAt(DocSide s, int position) const
+{
+    const db::Dataset& rows = listOf(s).data();
+    const int column = rows.fieldIndex(QStringLiteral("VidDoc"));
+    if (position < 0 || position >= rows.rowCount() || column < 0)
+        return std::nullopt;
+    const QVariant kind = rows.valueAt(position, column);
+    if (kind.isNull())
+        return std::nullopt;
+    return kind.toInt();
+}
+
 QStringList TDM::ListRowFields(PickList list)
 {
     // A document stands on several equal rows when it has several unfinished invoices: the

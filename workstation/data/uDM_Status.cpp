@@ -1,6 +1,6 @@
 // The data module's operations of the portal status run and of the status files:
-// StatusUpdateQuery (one per run), SelectSenderList, SelectInvoicesList, SelectXMLSender
-// and UpdateInvoiceStatus.
+// StatusUpdateQuery (one per run), the reader of a run's list, SelectSenderList,
+// SelectInvoicesList, SelectXMLSender and UpdateInvoiceStatus.
 
 #include "uDM.h"
 #include "uDM_Internal.h"
@@ -43,6 +43,36 @@ bool TDM::StatusUpdateCommand::Write(const InvoiceKey& key, int status, const QD
 std::unique_ptr<TDM::StatusUpdateCommand> TDM::CreateStatusUpdateCommand()
 {
     return std::make_unique<StatusUpdateCommand>(MDBConnect);
+}
+
+namespace {
+
+int statusRunColumn(const db::Dataset& d, const char* name)
+{
+    const int c = d.fieldIndex(QLatin1String(name));
+    if (c < 0)
+        throw db::DbError(QStringLiteral("В списке ЭСЧФ нет поля %1").arg(QLatin1String(name)), d.component());
+    return c;
+}
+
+} // namespace
+
+TDM::StatusRunReader::StatusRunReader(db::Dataset& list)
+    : list_(list), invStatus_(statusRunColumn(list, "invStatus")), senderUNP_(statusRunColumn(list, "senderUNP")),
+      compilingYear_(statusRunColumn(list, "compilingYear")), number_(statusRunColumn(list, "number")),
+      idSender_(statusRunColumn(list, "idSender"))
+{
+}
+
+TDM::StatusRunItem TDM::StatusRunReader::Current() const
+{
+    StatusRunItem item;
+    item.invStatus = list_.field(invStatus_).asInt();
+    item.idSender = list_.field(idSender_).asInt();
+    item.compilingYear = list_.field(compilingYear_).asInt();
+    item.number = list_.field(number_).asInt();
+    item.senderUNP = list_.field(senderUNP_).asString();
+    return item;
 }
 
 db::Dataset& TDM::OpenStatusSenders(const QDate& first, const QDate& second)

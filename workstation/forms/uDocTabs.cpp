@@ -194,7 +194,7 @@ void TDocumentTab::CellClick(const ui::CellClick& Click)
     // By position, not field: after the columns were moved the rule follows the position.
     // Trade: "Доп." is editable except on outgoing documents (kind 2); accounting: only on
     // incoming ones (kind 9).
-    const int kind = Grid->value(Click.position, QStringLiteral("VidDoc")).toInt();
+    const std::optional<int> kind = dm_.DocumentKindAt(side, Click.position);
     const bool editable = side == DocSide::Buh ? Click.visualColumn == 1 && kind == 9
                                                : !(Click.visualColumn == 1 && kind == 2);
     Grid->setFieldReadOnly(QStringLiteral("doppick"), !editable);
@@ -203,7 +203,7 @@ void TDocumentTab::CellClick(const ui::CellClick& Click)
 void TDocumentTab::GetCellParams(const ui::CellInfo& Cell, ui::CellStyle& Style)
 {
     const int incoming = side == DocSide::Buh ? 9 : 1;
-    if (Cell.position >= 0 && Grid->value(Cell.position, QStringLiteral("VidDoc")).toInt() == incoming)
+    if (Cell.position >= 0 && dm_.DocumentKindAt(side, Cell.position) == incoming)
         Style.background = kIncomingKind;
 }
 

@@ -37,6 +37,16 @@ namespace {
 const QString kAllSubdivisions = QStringLiteral("<Все подразделения>");
 const QString kAllCounterparties = QStringLiteral("<Все контрагенты>");
 
+// The enterprises whose name holds the text as it stands, in any letter case; an empty text
+// keeps them all.
+std::vector<TDM::Enterprise> matching(std::vector<TDM::Enterprise> rows, const QString& text)
+{
+    if (!text.isEmpty())
+        std::erase_if(rows,
+                      [&text](const TDM::Enterprise& e) { return !e.namePredpr.contains(text, Qt::CaseInsensitive); });
+    return rows;
+}
+
 } // namespace
 
 QPushButton* ButtonWithBox(QWidget* parent, const QString& caption, int width, QCheckBox** box,
@@ -389,8 +399,8 @@ void TfrmMain::BuildMenus()
 
 void TfrmMain::FormCreate()
 {
-    FillCombo(dm_.Subdivisions(DocSide::Trade), QStringLiteral("NamePredpr"), kAllSubdivisions, PredprCB);
-    FillCombo(dm_.Counterparties(), QStringLiteral("NamePredpr"), kAllCounterparties, RecipientCB);
+    FillCombo(SubdivisionItems(DocSide::Trade), kAllSubdivisions, PredprCB);
+    FillCombo(dm_.CounterpartyList(), kAllCounterparties, RecipientCB);
     PredprListIsBuh = false;
     FirstPicker->setDate(QDate::currentDate());
     SecondPicker->setDate(FirstPicker->date());
@@ -404,34 +414,35 @@ void TfrmMain::FormCreate()
     dm_.MainFormHWND = this;
 }
 
-void TfrmMain::FillCombo(db::Dataset& rows, const QString& NameField, const QString& FirstItem, ui::ComboBox* Combo)
+std::vector<TDM::Enterprise> TfrmMain::SubdivisionItems(DocSide side)
 {
-    rows.first();
+    return matching(dm_.SubdivisionList(side), SubdivisionFilter[side == DocSide::Buh ? 1 : 0]);
+}
+
+void TfrmMain::FillCombo(const std::vector<TDM::Enterprise>& rows, const QString& FirstItem, ui::ComboBox* Combo)
+{
     Combo->clearItems();
     Combo->addItemWithObject(FirstItem);
-    for (; !rows.eof(); rows.next())
-        Combo->addItemWithObject(rows.field(NameField).asString(), rows.field(QStringLiteral("idPredpr")).asInt());
+    for (const TDM::Enterprise& e : rows)
+        Combo->addItemWithObject(e.namePredpr, qint64(e.idPredpr));
     Combo->setItemIndex(0);
 }
 
 void TfrmMain::PredprCBKeyUp(int, Qt::KeyboardModifiers)
 {
-    db::Dataset& rows = dm_.Subdivisions(PredprListIsBuh ? DocSide::Buh : DocSide::Trade);
+    const DocSide side = PredprListIsBuh ? DocSide::Buh : DocSide::Trade;
+    std::vector<TDM::Enterprise> rows = dm_.SubdivisionList(side);
     const QString text = PredprCB->text();
     if (text == LastPredprText || PredprCB->itemIndex() != LastPredprIndex)
         return;
     // The typed text is matched as it stands, case-insensitively, anywhere in the name:
-    // never made into a filter expression, so apostrophes and % are plain characters.
-    rows.clearFilter();
-    if (!text.isEmpty())
-        rows.setFilter([text](const db::Dataset& d, int rowId) {
-            const int column = d.fieldIndex(QStringLiteral("NamePredpr"));
-            return column >= 0 && d.rowValue(rowId, column).toString().contains(text, Qt::CaseInsensitive);
-        });
+    // never made into a filter expression, so apostrophes and % are plain characters. The
+    // side's list keeps it until the next key changes it.
+    SubdivisionFilter[side == DocSide::Buh ? 1 : 0] = text;
     LastPredprText = text;
     const int caret = PredprCB->caretPosition();
     LastPredprIndex = qint16(PredprCB->itemIndex());
-    FillCombo(rows, QStringLiteral("namePredpr"), kAllSubdivisions, PredprCB);
+    FillCombo(matching(std::move(rows), text), kAllSubdivisions, PredprCB);
     PredprCB->dropDown();
     PredprCB->setText(LastPredprText);
     PredprCB->setCaretPosition(caret);
@@ -448,13 +459,13 @@ void TfrmMain::MainPageControlChange()
         switch (MainPageControl->currentIndex()) {
         case 0:
             if (!(PrevPageIndex == 2 && !PredprListIsBuh)) {
-                FillCombo(dm_.Subdivisions(DocSide::Trade), QStringLiteral("NamePredpr"), kAllSubdivisions, PredprCB);
+                FillCombo(SubdivisionItems(DocSide::Trade), kAllSubdivisions, PredprCB);
                 PredprListIsBuh = false;
             }
             break;
         case 1:
             if (!(PrevPageIndex == 2 && PredprListIsBuh)) {
-                FillCombo(dm_.Subdivisions(DocSide::Buh), QStringLiteral("NamePredpr"), kAllSubdivisions, PredprCB);
+                FillCombo(SubdivisionItems(DocSide::Buh), kAllSubdivisions, PredprCB);
                 PredprListIsBuh = true;
             }
             break;

@@ -206,6 +206,8 @@ public:
     bool PredprListIsBuh = false;
     QString LastPredprText;
     qint16 LastPredprIndex = -1;
+    // The type-ahead's text of each side's list (trade, accounting); empty: the whole list.
+    QString SubdivisionFilter[2];
     quint8 PrevPageIndex = 0;
 
 protected:
@@ -213,7 +215,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void FillCombo(db::Dataset& Rows, const QString& NameField, const QString& FirstItem, ui::ComboBox* Combo);
+    void FillCombo(const std::vector<TDM::Enterprise>& Rows, const QString& FirstItem, ui::ComboBox* Combo);
+    // The subdivisions of a side that the type-ahead's last text for that side lets through.
+    std::vector<TDM::Enterprise> SubdivisionItems(DocSide side);
     void BuildFilterBar(QWidget* bar);
     void BindDocumentTab(TDocumentTab* tab);
     void BuildInvoicesTab();

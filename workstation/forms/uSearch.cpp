@@ -1,6 +1,5 @@
 #include "uSearch.h"
 
-#include "Dataset.h"
 #include "ui/Guard.h"
 #include "ui/Widgets.h"
 #include "uDM.h"
@@ -21,12 +20,11 @@ LookupComboBox::LookupComboBox(QWidget* parent) : ui::ComboBox(parent)
     setAutoComplete(true);
 }
 
-void LookupComboBox::fill(db::Dataset& rows)
+void LookupComboBox::fill(const std::vector<TDM::Enterprise>& rows)
 {
     clearItems();
-    for (rows.first(); !rows.eof(); rows.next())
-        addItemWithObject(rows.field(QStringLiteral("namePredpr")).asString(),
-                          rows.field(QStringLiteral("idPredpr")).asInt());
+    for (const TDM::Enterprise& e : rows)
+        addItemWithObject(e.namePredpr, qint64(e.idPredpr));
     setKeyValue({});
 }
 
@@ -120,9 +118,11 @@ void TfrmSearch::SearchBtnClick()
     UpdateNavigator();
     const auto by = SearchRG->checkedId() == 1 ? TDM::SearchBy::Unn : TDM::SearchBy::Name;
     const auto scope = findType_ == 1 ? TDM::SearchScope::InvoiceRecipients : TDM::SearchScope::Counterparties;
-    db::Dataset& hits = dm_.SearchEnterprises(scope, by, SearchEdit->text());
+    hits_ = dm_.SearchEnterprises(scope, by, SearchEdit->text());
     searched_ = true;
-    hits.first();
+    hit_ = hits_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = hits_.empty();
     ShowHit();
 }
 
@@ -135,19 +135,22 @@ void TfrmSearch::DBNavigator1Click(NavigateBtn Button)
 {
     if (!searched_)
         return;
-    db::Dataset& hits = dm_.EnterpriseSearch();
-    if (Button == NavigateBtn::Prior)
-        hits.prior();
-    else
-        hits.next();
+    if (!hits_.empty()) {
+        const int to = Button == NavigateBtn::Prior ? hit_ - 1 : hit_ + 1;
+        if (to >= 0 && to < int(hits_.size())) {
+            hit_ = to;
+            bof_ = eof_ = false;
+        } else {
+            (Button == NavigateBtn::Prior ? bof_ : eof_) = true;
+        }
+    }
     ShowHit();
 }
 
 void TfrmSearch::ShowHit()
 {
-    db::Dataset& hits = dm_.EnterpriseSearch();
-    const bool any = searched_ && !hits.isEmpty();
-    const QString name = any ? hits.field(QStringLiteral("namePredpr")).asString() : QString();
+    const bool any = searched_ && !hits_.empty();
+    const QString name = any ? hits_[size_t(hit_)].namePredpr : QString();
     SearchStatusBar->setPanelText(0, name);
     if (findType_ == 0 && CB) {
         int index = -1;
@@ -159,14 +162,14 @@ void TfrmSearch::ShowHit()
                 }
         CB->setItemIndex(index);
     } else if (LookupCB) {
-        LookupCB->setKeyValue(any ? QVariant(hits.field(QStringLiteral("idPredpr")).asInt()) : QVariant());
+        LookupCB->setKeyValue(any ? QVariant(qint64(hits_[size_t(hit_)].idPredpr)) : QVariant());
     }
     UpdateNavigator();
 }
 
 void TfrmSearch::UpdateNavigator()
 {
-    const bool any = searched_ && !dm_.EnterpriseSearch().isEmpty();
-    DBNavigatorPrior->setEnabled(any && !dm_.EnterpriseSearch().bof());
-    DBNavigatorNext->setEnabled(any && !dm_.EnterpriseSearch().eof());
+    const bool any = searched_ && !hits_.empty();
+    DBNavigatorPrior->setEnabled(any && !bof_);
+    DBNavigatorNext->setEnabled(any && !eof_);
 }

@@ -4,17 +4,17 @@
 // counterparty combo, or the statistics dialog's recipient lookup box. It has no OK button:
 // what is selected in the control when it closes stays selected. GUI thread only.
 
+#include "uDM.h"
 #include "ui/ComboBox.h"
 
 #include <QDialog>
 #include <QVariant>
+#include <vector>
 
 class QButtonGroup;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-class TDM;
-namespace db { class Dataset; }
 namespace ui { class PanelStatusBar; }
 
 // A combo box over a list of enterprises whose items carry their idPredpr: the key value is
@@ -24,8 +24,8 @@ class LookupComboBox : public ui::ComboBox {
     Q_OBJECT
 public:
     explicit LookupComboBox(QWidget* parent = nullptr);
-    // Lists the rows of `rows` (fields idPredpr and namePredpr); nothing is chosen.
-    void fill(db::Dataset& rows);
+    // Lists the enterprises in their order; nothing is chosen.
+    void fill(const std::vector<TDM::Enterprise>& rows);
     QVariant keyValue() const;
     // Chooses the item of that id; a null or unknown id chooses nothing and empties the text.
     void setKeyValue(const QVariant& id);
@@ -65,4 +65,10 @@ private:
     ui::ComboBox* CB = nullptr;
     LookupComboBox* LookupCB = nullptr;
     bool searched_ = false;
+    // The hits of the last search and the navigator's place among them. The ends are marked
+    // as a data set's cursor marks them: the first hit of a search marks the start, stepping
+    // past either end marks that end and stays on the hit, any other step clears both.
+    std::vector<TDM::Enterprise> hits_;
+    int hit_ = -1;
+    bool bof_ = true, eof_ = true;
 };

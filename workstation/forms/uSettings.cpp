@@ -1,6 +1,5 @@
 #include "uSettings.h"
 
-#include "Dataset.h"
 #include "ui/ComboBox.h"
 #include "ui/DataGrid.h"
 #include "ui/FileDialogs.h"
@@ -249,12 +248,12 @@ void TfrmSettings::FormCreate()
     blankCodeXMLDoc.load();
     blankCodesLoaded_ = true;
 
-    db::Dataset& actions = dm_.OpenActions();
+    const std::vector<TDM::Action> actions = dm_.ActionList();
     OperDBLookupLB->blockSignals(true);
     OperDBLookupLB->clear();
-    for (actions.first(); !actions.eof(); actions.next()) {
-        auto* item = new QListWidgetItem(actions.field(QStringLiteral("nameDeist")).asString(), OperDBLookupLB);
-        item->setData(Qt::UserRole, actions.field(QStringLiteral("idnameDeist")).asInt());
+    for (const TDM::Action& action : actions) {
+        auto* item = new QListWidgetItem(action.name, OperDBLookupLB);
+        item->setData(Qt::UserRole, qint64(action.id));
     }
     OperDBLookupLB->setCurrentRow(-1);
     OperDBLookupLB->blockSignals(false);
@@ -267,14 +266,22 @@ void TfrmSettings::FormCreate()
 
 // ---- blank codes ----
 
+std::optional<qint32> TfrmSettings::CurrentSubdivision()
+{
+    // Nothing until the blank codes are loaded and the grid shows the list.
+    if (!blankCodesLoaded_ || !PredprsDBGridEh->dataset())
+        return std::nullopt;
+    return dm_.CurrentBlankSubdivision();
+}
+
 void TfrmSettings::PredprsQAfterScroll()
 {
-    db::Dataset* rows = PredprsDBGridEh->dataset();
-    if (!blankCodesLoaded_ || !rows || rows->isEmpty())
+    const std::optional<qint32> subdivision = CurrentSubdivision();
+    if (!subdivision)
         return;
     // A stored item outside the nine codes shows the default blank, which is what the
     // invoices get for it.
-    blankCodeCB->setItemIndex(blankCodeXMLDoc.itemFor(rows->field(QStringLiteral("idPredpr")).asInt()));
+    blankCodeCB->setItemIndex(blankCodeXMLDoc.itemFor(*subdivision));
 }
 
 void TfrmSettings::blankCodeCBChange()
@@ -289,10 +296,8 @@ void TfrmSettings::blankCodeCBChange()
 
 void TfrmSettings::blankCodeCBExit()
 {
-    db::Dataset* rows = PredprsDBGridEh->dataset();
-    if (!blankCodesLoaded_ || !rows || rows->isEmpty())
-        return;
-    blankCodeXMLDoc.setItem(rows->field(QStringLiteral("idPredpr")).asInt(), blankCodeCB->itemIndex());
+    if (const std::optional<qint32> subdivision = CurrentSubdivision())
+        blankCodeXMLDoc.setItem(*subdivision, blankCodeCB->itemIndex());
 }
 
 // ---- general tab ----
@@ -371,11 +376,9 @@ void TfrmSettings::RefreshOperGroups()
 
 void TfrmSettings::PostOperationFlag(int position, const QVariant&)
 {
-    db::Dataset& rows = dm_.OperationGroups();
-    const qint32 id = qint32(rows.valueAt(position, rows.fieldIndex(QStringLiteral("idGrOper"))).toLongLong());
-    const bool on = rows.valueAt(position, rows.fieldIndex(QStringLiteral("ESCFPriznak"))).toBool();
+    const TDM::OperationGroup group = dm_.OperationGroupAt(position);
     // A refusal passes on: the grid puts the stored value back and shows the message.
-    dm_.SetOperationGroupFlag(Flag(), id, on);
+    dm_.SetOperationGroupFlag(Flag(), group.idGrOper, group.flag);
 }
 
 void TfrmSettings::SelAllOperCBClick()

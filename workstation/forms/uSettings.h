@@ -84,6 +84,9 @@ private:
     void BuildOperSheet();
     // The operation-group grid posts an edited flag at once.
     void PostOperationFlag(int position, const QVariant& oldValue);
+    // The subdivision of the blank grid's current row; none before the grid shows the list
+    // or when it has no row.
+    std::optional<qint32> CurrentSubdivision();
     TDM::OperFlag Flag() const;
     QString TypeCaption() const;
     std::optional<qint32> ChosenAction() const;

@@ -97,7 +97,7 @@ TfrmStatistic::TfrmStatistic(TDM& dm, bool Remote, QWidget* parent) : QDialog(pa
         const QDate today = QDate::currentDate();
         FirstPicker->setDate(today);
         SecondPicker->setDate(today);
-        PrintComboBox->fill(dm_.OpenInvoiceRecipients());
+        PrintComboBox->fill(dm_.InvoiceRecipientList());
     });
 }
 
@@ -369,17 +369,11 @@ void TfrmStatistic::UpdatePrintButtonClick()
 
 void TfrmStatistic::FilterButtonClick()
 {
-    db::Dataset& rows = dm_.PrintList();
     std::set<qint64> statuses;
     for (int i = 0; i < StatusCheckLB->count(); ++i)
         if (StatusCheckLB->item(i)->checkState() == Qt::Checked)
             statuses.insert(i);
-    rows.clearFilter();
-    if (!statuses.empty())
-        rows.setFilter([statuses](const db::Dataset& d, int rowId) {
-            const int column = d.fieldIndex(QStringLiteral("invStatus"));
-            return column >= 0 && statuses.count(d.rowValue(rowId, column).toLongLong()) > 0;
-        });
+    dm_.FilterPrintList(statuses);
     InvDBGridEh->reload();
 }
 

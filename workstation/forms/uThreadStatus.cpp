@@ -22,25 +22,6 @@ constexpr std::array<QStringView, 9> kPortalWords = {
 
 const QString kInfoCaption = QStringLiteral("Информация");
 
-// Columns of the walked list, resolved once per run.
-struct Columns {
-    int invStatus, senderUNP, compilingYear, number, idSender;
-
-    explicit Columns(const db::Dataset& d)
-        : invStatus(need(d, "invStatus")), senderUNP(need(d, "senderUNP")), compilingYear(need(d, "compilingYear")),
-          number(need(d, "number")), idSender(need(d, "idSender"))
-    {
-    }
-
-    static int need(const db::Dataset& d, const char* name)
-    {
-        const int c = d.fieldIndex(QLatin1String(name));
-        if (c < 0)
-            throw db::DbError(QStringLiteral("В списке ЭСЧФ нет поля %1").arg(QLatin1String(name)), d.component());
-        return c;
-    }
-};
-
 qint16 smallKey(qint64 v, const db::Dataset& d)
 {
     if (v < -32768 || v > 32767)
@@ -169,7 +150,8 @@ void TThreadStatus::Execute()
 
 void TThreadStatus::Walk()
 {
-    const Columns c(Data);
+    // The columns are resolved once per run.
+    const TDM::StatusRunReader reader(Data);
     const int rows = Data.rowCount();
     int errors = 0;
     int position = 0;
@@ -181,13 +163,10 @@ void TThreadStatus::Walk()
         Progress = int(qint64(position) * 100 / rows);
         sync([this] { ShowProgress(); });
 
-        const qint64 status = Data.field(c.invStatus).asInt();
-        if (status == 6 || status == 7)
+        const TDM::StatusRunItem invoice = reader.Current();
+        if (invoice.invStatus == 6 || invoice.invStatus == 7)
             continue;   // final statuses are not asked again
-        const qint64 idSender = Data.field(c.idSender).asInt();
-        const qint64 year = Data.field(c.compilingYear).asInt();
-        const qint64 number = Data.field(c.number).asInt();
-        InvName = TDM::FullInvoiceNumber(Data.field(c.senderUNP).asString(), year, number);
+        InvName = TDM::FullInvoiceNumber(invoice.senderUNP, invoice.compilingYear, invoice.number);
         InvVatStatus = EVatService->GetStatus(InvName);
         try {
             if (!InvVatStatus)
@@ -201,12 +180,13 @@ void TThreadStatus::Walk()
             const QString message = InvVatStatus->Message();
             Report(InvName, word, message);
             const int code = PortalStatusCode(InvVatStatus->status());
-            const InvoiceKey key{smallKey(idSender, Data), smallKey(year, Data), number};
+            const InvoiceKey key{smallKey(invoice.idSender, Data), smallKey(invoice.compilingYear, Data),
+                                 invoice.number};
             if (StatusUpdateQuery->Write(key, code, QDateTime::currentDateTime()))
                 ++Received;
         } catch (const EStatusReadFault&) {
             ++errors;
-            Report(InvName, QString::number(idSender), unreadable);
+            Report(InvName, QString::number(invoice.idSender), unreadable);
         }
     }
     Error = errors;

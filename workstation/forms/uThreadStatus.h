@@ -52,11 +52,11 @@ int PortalStatusCode(const QString& word);
 class TThreadStatus : public ui::WorkerThread {
     Q_OBJECT
 public:
-    // Main thread. `Data`: an open data set with invStatus, senderUNP, compilingYear, number
-    // and idSender, walked row by row (its cursor moves); nobody else may move, close or
-    // reopen it until the run ends. `Display`: the grid that shows `Data`, frozen for the
-    // walk (may be null). `Progress` (0 to 100) and `Tab` may be null; `Memo` null: no
-    // memo lines. Creates the run's history command. Starts at once unless CreateSuspended.
+    // Main thread. `Data`: an open status-run list (the invoice list or StatusRunList, read
+    // through TDM::StatusRunReader), walked row by row (its cursor moves); nobody else may
+    // move, close or reopen it until the run ends. `Display`: the grid that shows `Data`,
+    // frozen for the walk (may be null). `Progress` (0 to 100) and `Tab` may be null; `Memo`
+    // null: no memo lines. Creates the run's history command. Starts at once unless CreateSuspended.
     TThreadStatus(bool CreateSuspended, TDM& dm, db::Dataset& Data, ui::DataGrid* Display, QProgressBar* Progress,
                   QWidget* Tab, QPlainTextEdit* Memo, const TConfig& Config);
     ~TThreadStatus() override;
