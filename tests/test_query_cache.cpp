@@ -2,7 +2,8 @@
 // the merged field list) against the real embedded database: a changed text, a table made
 // again with other columns and a reopened connection are run afresh. And the cells that
 // results are held in: every value reads back as it was stored, and the conversion of a
-// cell to a field type agrees with convertToFieldType.
+// cell to a field type agrees with convertToFieldType. And a text's slots: written by name
+// only, and checked against their declaration when the text is loaded.
 
 #include "Connection.h"
 #include "DbError.h"
@@ -16,6 +17,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -84,6 +86,98 @@ TEST_F(QueryCache, EveryWayOfChangingTheTextRunsTheNewText)
     // A line set back to what it was: the same text as before.
     q.setLine(0, QStringLiteral("SELECT 5 AS e"));
     EXPECT_EQ(q.open().field(QStringLiteral("e")).asInt(), 5);
+}
+
+// A slot is written by its name and its variant's name; what no declaration names is refused
+// and leaves the text as it was.
+TEST_F(QueryCache, SlotsAreWrittenByNameOnly)
+{
+    const QStringList text{QStringLiteral("SELECT 1 AS a"), QStringLiteral("-- filter"), QStringLiteral("-- end")};
+    const QString declaration = QStringLiteral("# the row filter\n[filter]\nfromEnd=2\nplaceholder=-- filter\n"
+                                               "none=WHERE 1 < 0\nall=WHERE 1 > 0\nequal=WHERE 1 = {}\n");
+    db::Query q(*conn, QStringLiteral("probe"), text, db::SqlText::parseSlots(QStringLiteral("probe"), declaration, text));
+    EXPECT_EQ(q.open().rowCount(), 1);
+    q.setSlot(QStringLiteral("filter"), QStringLiteral("none"));
+    EXPECT_EQ(q.text(), QStringLiteral("SELECT 1 AS a\nWHERE 1 < 0\n-- end"));
+    EXPECT_EQ(q.open().rowCount(), 0);
+    q.setSlot(QStringLiteral("filter"), QStringLiteral("all"));
+    EXPECT_EQ(q.open().rowCount(), 1);
+    q.pasteSlot(QStringLiteral("filter"), QStringLiteral("equal"), QStringLiteral("2"));
+    EXPECT_EQ(q.text(), QStringLiteral("SELECT 1 AS a\nWHERE 1 = 2\n-- end"));
+    EXPECT_EQ(q.open().rowCount(), 0);
+    q.resetSlot(QStringLiteral("filter"));
+    EXPECT_EQ(q.text(), text.join(u'\n'));
+    EXPECT_EQ(q.open().rowCount(), 1);
+
+    struct Misuse {
+        const char* what;
+        std::function<void()> call;
+    };
+    const Misuse misuses[] = {
+        {"an unknown slot", [&] { q.setSlot(QStringLiteral("order"), QStringLiteral("none")); }},
+        {"an unknown slot put back", [&] { q.resetSlot(QStringLiteral("order")); }},
+        {"an unknown slot pasted", [&] { q.pasteSlot(QStringLiteral("order"), QStringLiteral("equal"), QStringLiteral("1")); }},
+        {"a slot named in another case", [&] { q.setSlot(QStringLiteral("Filter"), QStringLiteral("none")); }},
+        {"an unknown variant", [&] { q.setSlot(QStringLiteral("filter"), QStringLiteral("some")); }},
+        {"the placeholder as a variant", [&] { q.setSlot(QStringLiteral("filter"), QStringLiteral("placeholder")); }},
+        {"a variant that waits for a value", [&] { q.setSlot(QStringLiteral("filter"), QStringLiteral("equal")); }},
+        {"a value for a variant without a mark", [&] { q.pasteSlot(QStringLiteral("filter"), QStringLiteral("none"), QStringLiteral("1")); }},
+    };
+    for (const Misuse& m : misuses) {
+        EXPECT_THROW(m.call(), db::DbError) << m.what;
+        EXPECT_EQ(q.text(), text.join(u'\n')) << m.what;
+    }
+    // A query made without a declaration has no slot.
+    db::Query bare(*conn, QStringLiteral("bare"), text);
+    EXPECT_TRUE(bare.declaredSlots().empty());
+    EXPECT_THROW(bare.resetSlot(QStringLiteral("filter")), db::DbError);
+}
+
+// A declaration is checked against its text when the text is loaded: a slot whose line is
+// not in the text, or does not hold the declared placeholder exactly, fails the loading with
+// the component and the slot named; so does a slot declared without its line or placeholder.
+TEST(SlotDeclarations, AMisfitFailsTheLoadingNamingComponentAndSlot)
+{
+    const QStringList text{QStringLiteral("SELECT 1 AS a"), QStringLiteral("-- filter "), QStringLiteral("-- end")};
+    struct Case {
+        const char* what;
+        const char* declaration;
+        const char* slot;
+    };
+    const Case cases[] = {
+        {"another text on the line", "[filter]\nline=2\nplaceholder=-- other\n", "filter"},
+        {"the placeholder without the line's trailing blank", "[filter]\nline=2\nplaceholder=-- filter\n", "filter"},
+        {"the placeholder on the line before", "[filter]\nline=1\nplaceholder=-- filter \n", "filter"},
+        {"counted from the end, the placeholder on another line", "[filter]\nfromEnd=1\nplaceholder=-- filter \n", "filter"},
+        {"a line past the end", "[tail]\nline=4\nplaceholder=\n", "tail"},
+        {"a line before the start", "[head]\nfromEnd=4\nplaceholder=SELECT 1 AS a\n", "head"},
+        {"line 0", "[head]\nline=0\nplaceholder=SELECT 1 AS a\n", "head"},
+        {"fromEnd 0", "[head]\nfromEnd=0\nplaceholder=-- end\n", "head"},
+        {"a line that is no number", "[head]\nline=one\nplaceholder=SELECT 1 AS a\n", "head"},
+        {"no line", "[head]\nplaceholder=SELECT 1 AS a\nb=SELECT 2 AS b\n", "head"},
+        {"two lines", "[head]\nline=1\nfromEnd=3\nplaceholder=SELECT 1 AS a\n", "head"},
+        {"no placeholder", "[head]\nline=1\nb=SELECT 2 AS b\n", "head"},
+        {"the second of two slots", "[filter]\nline=2\nplaceholder=-- filter \n[end]\nfromEnd=1\nplaceholder=--end\n", "end"},
+        {"a slot declared twice", "[end]\nfromEnd=1\nplaceholder=-- end\n[end]\nline=3\nplaceholder=-- end\n", "end"},
+        {"a variant declared twice", "[end]\nfromEnd=1\nplaceholder=-- end\nb=WHERE 1 = 1\nb=WHERE 1 = 0\n", "end"},
+    };
+    for (const Case& c : cases) {
+        try {
+            db::SqlText::parseSlots(QStringLiteral("probe"), QString::fromUtf8(c.declaration), text);
+            ADD_FAILURE() << c.what << ": loaded";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.component(), QStringLiteral("probe")) << c.what;
+            EXPECT_TRUE(e.message().contains(QStringLiteral("probe"))) << c.what << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.slot))) << c.what << ": " << e.message().toStdString();
+        }
+    }
+    // The same text with a fitting declaration loads; a line's text is matched exactly.
+    const db::QuerySlots fit = db::SqlText::parseSlots(
+        QStringLiteral("probe"), QStringLiteral("[filter]\nline=2\nplaceholder=-- filter \n[end]\nfromEnd=1\nplaceholder=-- end\n"),
+        text);
+    ASSERT_EQ(fit.size(), 2u);
+    EXPECT_EQ(fit[0].index, 1);
+    EXPECT_EQ(fit[1].index, 2);
 }
 
 TEST_F(QueryCache, ParametersAreBoundAnewOnEveryRun)

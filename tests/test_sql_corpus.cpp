@@ -1,5 +1,6 @@
-// Every query text of both programs, with each of its line variants, runs on the embedded
-// demo database; the key texts return what was worked out by hand from the demo data.
+// Every query text of both programs, with each variant of each of its declared slots, runs
+// on the embedded demo database; the key texts return what was worked out by hand from the
+// demo data.
 
 #include "DbError.h"
 #include "DemoFacts.h"
@@ -12,31 +13,34 @@
 #include <QSet>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
 
 using db::Query;
-using db::SqlText::line;
 
 const QDate kFirst(2026, 11, 1);
 const QDate kSecond(2026, 11, 30);
 
-struct Line {
-    int at;       // 0-based index; negative: from the end (-1 is the last line)
-    QString text;
+// A variant written into a declared slot of the text.
+struct Written {
+    Written(const char* slot, QString variant, QString pasted = {})
+        : slot(QString::fromUtf8(slot)), variant(std::move(variant)), pasted(std::move(pasted)) {}
+    QString slot;
+    QString variant;   // null: the slot's placeholder put back
+    QString pasted;    // not null: pasted at the variant's mark
 };
 
 struct Step {
     QString component;  // "workstation/DataQ"
     QString variant;
-    std::vector<Line> lines;
+    std::vector<Written> written;
     db::Params params;
     bool open = false;
 };
 
 QString W(const char* name) { return QStringLiteral("workstation/") + QLatin1String(name); }
-QString L(const char* component, const char* key) { return line(W(component), QLatin1String(key)); }
 
 int currentYear() { return QDate::currentDate().year(); }
 
@@ -88,15 +92,15 @@ std::vector<Step> corpus()
         if (p.first != "refund")
             documentUpdate.push_back(p);
 
-    const QString set6 = L("Data2Q", "setIdPlat") + QString::number(demo::kOwnPayerId);
-    const QString set7 = L("Data2Q", "setFirst") + kFirst.toString("dd.MM.yyyy") + L("Data2Q", "setDateSuffix");
-    const QString set8 = L("Data2Q", "setSecond") + kSecond.toString("dd.MM.yyyy") + L("Data2Q", "setDateSuffix");
-    auto data2 = [&](const char* variant, Line filter) {
-        std::vector<Line> lines{{6, set6}, {7, set7}, {8, set8}, {-3, L("Data2Q", "placeholder1")},
-                                {-2, L("Data2Q", "placeholder2")}, {-1, L("Data2Q", "placeholder3")}};
-        if (!filter.text.isEmpty())
-            lines.push_back(filter);
-        return Step{W("Data2Q"), variant, lines, {}, false};
+    // The invoice list's batch takes its values pasted.
+    auto data2 = [&](const char* variant, std::optional<Written> filter) {
+        std::vector<Written> written{{"idPlat", "setIdPlat", QString::number(demo::kOwnPayerId)},
+                                     {"first", "setFirst", kFirst.toString("dd.MM.yyyy")},
+                                     {"second", "setSecond", kSecond.toString("dd.MM.yyyy")},
+                                     {"subdivision", {}, {}}, {"counterparty", {}, {}}, {"mode", {}, {}}};
+        if (filter)
+            written.push_back(*filter);
+        return Step{W("Data2Q"), variant, written, {}, false};
     };
 
     return {
@@ -109,15 +113,17 @@ std::vector<Step> corpus()
         {W("RecipientQ"), "", {}, {}, true},
         // document lists
         {W("DataQ"), "no filter", {}, docQuery, true},
-        {W("DataQ"), "all filters", {{-3, L("DataQ", "filterKodSkl") + "11"}, {-2, L("DataQ", "filterRecipient") + "101"},
-                                      {-1, L("DataQ", "filterOnlyReport")}}, docQuery, true},
-        {W("DataQ"), "placeholders written back", {{-3, L("DataQ", "placeholder1")}, {-2, L("DataQ", "placeholder2")},
-                                                   {-1, L("DataQ", "placeholder3")}}, docQuery, true},
+        {W("DataQ"), "all filters", {{"subdivision", "filterKodSkl"}, {"counterparty", "filterRecipient"},
+                                      {"onlyReport", "filterOnlyReport"}},
+         with(docQuery, {{"Subdivision", 11}, {"Counterparty", 101}}), true},
+        // The filters' ids stay bound while their lines are off: a parameter the text lacks is left unused.
+        {W("DataQ"), "placeholders written back", {{"subdivision", {}}, {"counterparty", {}}, {"onlyReport", {}}},
+         with(docQuery, {{"Subdivision", QVariant()}, {"Counterparty", QVariant()}}), true},
         {W("DataQBuh"), "no filter", {}, docQuery, true},
-        {W("DataQBuh"), "both filters", {{-2, L("DataQBuh", "filterKodSkl") + "13"}, {-1, L("DataQBuh", "filterRecipient") + "103"}},
-         docQuery, true},
-        {W("DataQBuh"), "placeholders written back", {{-2, L("DataQBuh", "placeholder1")}, {-1, L("DataQBuh", "placeholder2")}},
-         docQuery, true},
+        {W("DataQBuh"), "both filters", {{"subdivision", "filterKodSkl"}, {"counterparty", "filterRecipient"}},
+         with(docQuery, {{"Subdivision", 13}, {"Counterparty", 103}}), true},
+        {W("DataQBuh"), "placeholders written back", {{"subdivision", {}}, {"counterparty", {}}},
+         with(docQuery, {{"Subdivision", 13}, {"Counterparty", 103}}), true},
         {W("CreateQ"), "", {}, {}, false},
         {W("CreateQ"), "again, dropping the table", {}, {}, false},
         {W("CreateQBuh"), "", {}, {}, false},
@@ -125,14 +131,14 @@ std::vector<Step> corpus()
         {W("InsertQBuh"), "", {}, rowBuh, false},
         {W("SelectDocs"), "", {}, {}, true},
         {W("SelectDocsBuh"), "", {}, {}, true},
-        {W("PickChange"), "trade", {{1, L("PickChange", "tableTrade")}}, {{"pick", false}}, false},
-        {W("PickChange"), "accounting", {{1, L("PickChange", "tableBuh")}}, {{"pick", true}}, false},
+        {W("PickChange"), "trade", {{"table", "tableTrade"}}, {{"pick", false}}, false},
+        {W("PickChange"), "accounting", {{"table", "tableBuh"}}, {{"pick", true}}, false},
         {W("SpecQ"), "list", {}, {{"Pr_SrCen", true}, {"IdDoc", 1}}, true},
-        {W("SpecQ"), "preparation", {{-1, L("SpecQ", "filterPrepare")}}, {{"Pr_SrCen", QVariant()}, {"IdDoc", 11}}, true},
-        {W("SpecQ"), "placeholder", {{-1, L("SpecQ", "placeholder")}}, {{"Pr_SrCen", false}, {"IdDoc", 11}}, true},
+        {W("SpecQ"), "preparation", {{"preparation", "filterPrepare"}}, {{"Pr_SrCen", QVariant()}, {"IdDoc", 11}}, true},
+        {W("SpecQ"), "placeholder", {{"preparation", {}}}, {{"Pr_SrCen", false}, {"IdDoc", 11}}, true},
         {W("SpecQBuh"), "list", {}, {{"IdDoc", 1}, {"Pr_SrCen", true}, {"Pr_ONds", false}}, true},
-        {W("SpecQBuh"), "preparation", {{-1, L("SpecQBuh", "filterPrepare")}}, {{"idDoc", 5}, {"Pr_SrCen", false}, {"Pr_ONDS", true}}, true},
-        {W("SpecQBuh"), "placeholder", {{-1, L("SpecQBuh", "placeholder")}}, {{"idDoc", 5}, {"Pr_SrCen", false}, {"Pr_ONDS", true}}, true},
+        {W("SpecQBuh"), "preparation", {{"preparation", "filterPrepare"}}, {{"idDoc", 5}, {"Pr_SrCen", false}, {"Pr_ONDS", true}}, true},
+        {W("SpecQBuh"), "placeholder", {{"preparation", {}}}, {{"idDoc", 5}, {"Pr_SrCen", false}, {"Pr_ONDS", true}}, true},
         {W("FreeInvNumber"), "", {}, {{"startNum", kNumber}, {"idPlat", demo::kOwnPayerId}, {"idDoc", 1}}, true},
         {W("FreeInvNumberBuh"), "", {}, {{"startNum", kNumber}, {"idPlat", demo::kOwnPayerId}, {"idDoc", 1}}, true},
         // invoice store
@@ -147,34 +153,34 @@ std::vector<Step> corpus()
         {W("CheckDocInvoicedQ"), "", {}, {{"VidDoc", 9}, {"TwinVidDoc", 1}, {"docNumber", "501"}, {"KodSkl", 11}, {"idPredpr", 101}}, true},
         {W("CheckRefundQ"), "", {}, key, true},
         {W("completedUpdQ"), "", {}, key, false},
-        {W("UpdateInvDescQ"), "invoices", {{1, L("UpdateInvDescQ", "tableInvoices")}}, with(keyShort, {{"description", "Доп. сведения"}}), false},
-        {W("UpdateInvForeignInfoQ"), "invoices", {{1, L("UpdateInvForeignInfoQ", "tableInvoices")}},
+        {W("UpdateInvDescQ"), "invoices", {{"table", "tableInvoices"}}, with(keyShort, {{"description", "Доп. сведения"}}), false},
+        {W("UpdateInvForeignInfoQ"), "invoices", {{"table", "tableInvoices"}},
          with(keyShort, {{"pTaxesNumber", "N-1"}, {"pTaxesDate", QDate(2026, 11, 6)}, {"pDeclaration", QVariant()},
                          {"dateRelease", QVariant()}, {"dateActualExport", QVariant()}}), false},
-        {W("UpdateVendor"), "invoices", {{1, L("UpdateVendor", "tableInvoices")}, {2, L("UpdateVendor", "setInvoices")}},
+        {W("UpdateVendor"), "invoices", {{"table", "tableInvoices"}, {"set", "setInvoices"}},
          {{"id", 101}, {"vYear", "2026"}, {"vnumber", "1000000077"}, {"Date", QDate(2026, 11, 3)}, {"Sender", demo::kOwnPayerId},
           {"Year", year}, {"number", kNumber}}, false},
-        {W("UpdateInvoice"), "invoices", {{1, L("UpdateInvoice", "tableInvoices")}},
+        {W("UpdateInvoice"), "invoices", {{"table", "tableInvoices"}},
          {{"invoice", "190542189-2026-1000000000"}, {"Sender", demo::kOwnPayerId}, {"Year", year}, {"number", kNumber}}, false},
         // invoice list
-        data2("no filter", {}),
-        data2("subdivision", {-3, L("Data2Q", "filterSubdivisionPrefix") + "11" + L("Data2Q", "filterSubdivisionSuffix")}),
-        data2("recipient", {-2, L("Data2Q", "filterRecipient") + "101"}),
-        data2("accounting documents", {-1, L("Data2Q", "filterModeBuh")}),
-        data2("trade documents", {-1, L("Data2Q", "filterModeTrade")}),
+        data2("no filter", std::nullopt),
+        data2("subdivision", Written{"subdivision", "filterSubdivision", "11"}),
+        data2("recipient", Written{"counterparty", "filterRecipient", "101"}),
+        data2("accounting documents", Written{"mode", "filterModeBuh", {}}),
+        data2("trade documents", Written{"mode", "filterModeTrade", {}}),
         {W("invoicesSelQ"), "", {}, {}, true},
         {W("rosterStrings"), "", {}, keyShort, true},
-        {W("PickChange"), "invoice list", {{1, L("PickChange", "tableOut")}}, {{"pick", true}}, false},
-        {W("UpdateInvDescQ"), "list", {{1, L("UpdateInvDescQ", "tableOut")}}, with(keyShort, {{"description", ""}}), false},
-        {W("UpdateInvForeignInfoQ"), "list", {{1, L("UpdateInvForeignInfoQ", "tableOut")}},
+        {W("PickChange"), "invoice list", {{"table", "tableOut"}}, {{"pick", true}}, false},
+        {W("UpdateInvDescQ"), "list", {{"table", "tableOut"}}, with(keyShort, {{"description", ""}}), false},
+        {W("UpdateInvForeignInfoQ"), "list", {{"table", "tableOut"}},
          with(keyShort, {{"pTaxesNumber", QVariant()}, {"pTaxesDate", QVariant()}, {"pDeclaration", "D-1"},
                          {"dateRelease", QDate(2026, 11, 7)}, {"dateActualExport", QDate(2026, 11, 8)}}), false},
-        {W("UpdateVendor"), "list", {{1, L("UpdateVendor", "tableOut")}, {2, L("UpdateVendor", "setOther")}},
+        {W("UpdateVendor"), "list", {{"table", "tableOut"}, {"set", "setOther"}},
          {{"id", QVariant()}, {"vYear", QVariant()}, {"vnumber", QVariant()}, {"Date", QVariant()}, {"UNP", QVariant()},
           {"Sender", demo::kOwnPayerId}, {"Year", year}, {"number", kNumber}}, false},
-        {W("UpdateInvoice"), "list", {{1, L("UpdateInvoice", "tableOut")}},
+        {W("UpdateInvoice"), "list", {{"table", "tableOut"}},
          {{"invoice", "190542189-2026-1000000000"}, {"Sender", demo::kOwnPayerId}, {"Year", year}, {"number", kNumber}}, false},
-        {W("UpdateHistoryNumberQ"), "list", {{1, L("UpdateHistoryNumberQ", "tableOut")}},
+        {W("UpdateHistoryNumberQ"), "list", {{"table", "tableOut"}},
          with(keyShort, {{"newNumber", kNumber}}), false},
         // XML detail queries
         {W("consignorsSelQ"), "", {}, key, true},
@@ -186,65 +192,57 @@ std::vector<Step> corpus()
         {W("StatusUpdateQuery"), "", {}, {{"invsend", demo::kOwnPayerId}, {"invyear", year}, {"invnumb", kNumber},
                                           {"invstat", 3}, {"invstatdate", QDateTime::currentDateTime()}}, false},
         {W("SelectSenderList"), "", {}, period, true},
-        {W("SelectInvoicesList"), "all", {{-2, L("SelectInvoicesList", "statusAll")}}, with(period, {{"idSender", demo::kOwnPayerId}}), true},
-        {W("SelectInvoicesList"), "not signed", {{-2, L("SelectInvoicesList", "statusNotSigned")}},
+        {W("SelectInvoicesList"), "all", {{"status", "statusAll"}}, with(period, {{"idSender", demo::kOwnPayerId}}), true},
+        {W("SelectInvoicesList"), "not signed", {{"status", "statusNotSigned"}},
          with(period, {{"idSender", demo::kOwnPayerId}}), true},
         {W("SelectXMLSender"), "", {}, {{"UNN", demo::kOwnUnn}, {"dopUNN", 1}}, true},
         {W("UpdateInvoiceStatus"), "", {}, {{"invstat", "5"}, {"invstatdate", "14.11.2026 10:15:00"}, {"invsend", demo::kOwnPayerId},
                                             {"invyear", QString::number(year)}, {"invnumb", kNumber}}, false},
         // list actions
         {W("FreeInvNumberLight"), "", {}, {{"idPlat", demo::kOwnPayerId}, {"Year", QString::number(year)}}, true},
+        {W("FreeInvNumberLight"), "own enterprise, server's year",
+         {{"declare", "declareYear"}, {"set", "setServerYear"}, {"select", "selectOwnServerYear"}}, {}, true},
         {W("PickQuery"), "", {}, {{"Stat", 9}}, false},
         {W("PickUslugi"), "", {}, {}, false},
         {W("SearchByDocNumber"), "", {}, {{"DNumber", "%501%"}, {"idPlat", demo::kOwnPayerId}}, true},
-        {W("NewYearUpdate"), "", {}, {}, false},
-        {W("NewYearUpdate"), "from the start number", {{23, L("NewYearUpdate", "updateFromStart")}}, {{"StartNumber", kNumber}}, false},
-        {W("UpdateHistoryNumberQ"), "history", {{1, L("UpdateHistoryNumberQ", "tableHistory")}},
+        {W("NewYearUpdate"), "", {}, {{"StartNumber", kNumber}}, false},
+        {W("UpdateHistoryNumberQ"), "history", {{"table", "tableHistory"}},
          with(keyShort, {{"newNumber", kNumber}}), false},
         // settings dialog
         {W("PredprsQ"), "", {}, {}, true},
         {W("DeistSelQ"), "", {}, {}, true},
-        {W("DeistChanger"), "trade", {{1, L("DeistChanger", "flagTrade")}}, {{"Type", "%Приход%"}, {"Deist", 1}}, true},
-        {W("DeistChanger"), "accounting", {{1, L("DeistChanger", "flagBuh")}}, {{"Type", "%Расход%"}, {"Deist", 2}}, true},
-        {W("ChangePicker"), "trade", {{1, L("ChangePicker", "setTrade")}}, {{"Prizn", true}, {"Type", "%Приход%"}, {"Deist", 1}}, false},
-        {W("ChangePicker"), "accounting", {{1, L("ChangePicker", "setBuh")}}, {{"Prizn", true}, {"Type", "%Расход%"}, {"Deist", 2}}, false},
-        {W("DeistChangerPost"), "trade", {{1, L("DeistChangerPost", "setTrade")}}, {{"Prizn", false}, {"idGrOper", 11}}, false},
-        {W("DeistChangerPost"), "accounting", {{1, L("DeistChangerPost", "setBuh")}}, {{"Prizn", true}, {"idGrOper", 11}}, false},
+        {W("DeistChanger"), "trade", {{"flag", "flagTrade"}}, {{"Type", "%Приход%"}, {"Deist", 1}}, true},
+        {W("DeistChanger"), "accounting", {{"flag", "flagBuh"}}, {{"Type", "%Расход%"}, {"Deist", 2}}, true},
+        {W("ChangePicker"), "trade", {{"flag", "setTrade"}}, {{"Prizn", true}, {"Type", "%Приход%"}, {"Deist", 1}}, false},
+        {W("ChangePicker"), "accounting", {{"flag", "setBuh"}}, {{"Prizn", true}, {"Type", "%Расход%"}, {"Deist", 2}}, false},
+        {W("DeistChangerPost"), "trade", {{"flag", "setTrade"}}, {{"Prizn", false}, {"idGrOper", 11}}, false},
+        {W("DeistChangerPost"), "accounting", {{"flag", "setBuh"}}, {{"Prizn", true}, {"idGrOper", 11}}, false},
         // statistics
-        {W("statQ"), "incoming", {{6, L("statQ", "directionIncoming")}}, with(period, {{"InvStatus", 0}, {"idPlat", demo::kOwnPayerId}}), true},
-        {W("statQ"), "issued", {{6, L("statQ", "directionIssued")}}, with(period, {{"InvStatus", 3}, {"idPlat", demo::kOwnPayerId}}), true},
-        {W("ListQ"), "all", {{6, L("ListQ", "statusAll")}}, period, true},
-        {W("ListQ"), "not final", {{6, L("ListQ", "statusNotFinal")}}, period, true},
-        {W("PrintSelect"), "one recipient", {{9, L("PrintSelect", "filterRecipient") + "101"}}, period, true},
-        {W("PrintSelect"), "all recipients", {{9, L("PrintSelect", "allRecipients")}}, period, true},
-        {W("PrintSelect"), "with the year, one recipient bound", {{2, L("PrintSelect", "selectWithYear")}, {9, L("PrintSelect", "filterRecipientBound")}},
-         with(period, {{"idRecipient", 101}}), true},
+        {W("statQ"), "incoming", {{"direction", "directionIncoming"}}, with(period, {{"InvStatus", 0}, {"idPlat", demo::kOwnPayerId}}), true},
+        {W("statQ"), "issued", {{"direction", "directionIssued"}}, with(period, {{"InvStatus", 3}, {"idPlat", demo::kOwnPayerId}}), true},
+        {W("ListQ"), "all", {{"status", "statusAll"}}, period, true},
+        {W("ListQ"), "not final", {{"status", "statusNotFinal"}}, period, true},
+        {W("PrintSelect"), "all recipients", {{"recipient", "allRecipients"}}, period, true},
+        {W("PrintSelect"), "one recipient", {{"recipient", "filterRecipientBound"}}, with(period, {{"idRecipient", 101}}), true},
         {W("SelectPredpr"), "", {}, {}, true},
         // search and reference dialogs
-        {W("SearchQuery"), "lookup by name", {{-3, L("SearchQuery", "whereLookup")}, {-2, L("SearchQuery", "searchName") + "'%мол%'"}}, {}, true},
-        {W("SearchQuery"), "combo by UNN", {{-3, L("SearchQuery", "whereCombo")}, {-2, L("SearchQuery", "searchUnn") + "'%1%'"}}, {}, true},
-        {W("SearchQuery"), "lookup by name bound", {{-3, L("SearchQuery", "whereLookup")}, {-2, L("SearchQuery", "searchNameBound")}},
+        {W("SearchQuery"), "lookup by name", {{"scope", "whereLookup"}, {"search", "searchNameBound"}},
          {{"Pattern", "%д'а%"}}, true},
-        {W("SearchQuery"), "combo by UNN bound", {{-3, L("SearchQuery", "whereCombo")}, {-2, L("SearchQuery", "searchUnnBound")}},
+        {W("SearchQuery"), "combo by UNN", {{"scope", "whereCombo"}, {"search", "searchUnnBound"}},
          {{"Pattern", "%1%"}}, true},
         {W("PredprSelQ"), "", {}, {{"UNP", "590011223"}}, true},
-        {W("SearchOriginal"), "waybill", {{6, L("SearchOriginal", "whereWaybill")}},
+        {W("SearchOriginal"), "waybill", {{"where", "whereWaybill"}},
          {{"Date", QDate(2026, 11, 5)}, {"docNumb", "0000501"}, {"idRec", 101}}, true},
-        {W("SearchOriginal"), "period", {{6, L("SearchOriginal", "wherePeriod")}}, with(period, {{"idRec", 101}}), true},
+        {W("SearchOriginal"), "period", {{"where", "wherePeriod"}}, with(period, {{"idRec", 101}}), true},
         // documents and acts of an invoice
         {W("SelectInvDocuments"), "", {}, keyShort, true},
-        {W("SelectInvDocuments"), "with the row identity", {{0, L("SelectInvDocuments", "selectWithRow")}}, keyShort, true},
         {W("UpdateInvDocument"), "", {}, with(key, {{"idDocument", 1}, {"blankCode", "402861"}, {"seria", "АА"}, {"refund", true},
                                                     {"additionalValue", QVariant()}}), false},
         {W("documentsInsQ"), "act", {}, with(key, {{"code", 606}, {"docDate", QDate(2026, 11, 10)}, {"blankCode", QVariant()},
                                                    {"seria", QVariant()}, {"docNumber", "0000012"}, {"VidDoc", 7},
                                                    {"KodSkl", QVariant()}, {"idPredpr", QVariant()}, {"refund", false}}), false},
-        {W("UpdateAkt"), "", {}, with(key, {{"newDocDate", QDate(2026, 11, 11)}, {"NewDocNumber", "0000013"}, {"docNumber", "0000012"},
-                                            {"docDate", QDateTime(QDate(2026, 11, 10), QTime(0, 0))}}), false},
-        {W("UpdateAkt"), "by the row identity", {{2, L("UpdateAkt", "whereRow")}},
-         with(key, {{"newDocDate", QDate(2026, 11, 12)}, {"NewDocNumber", "0000014"}, {"idDocument", 1}}), false},
-        {W("DeleteAkt"), "", {}, with(key, {{"docNumber", "0000013"}, {"docDate", QDateTime(QDate(2026, 11, 11), QTime(0, 0))}}), false},
-        {W("DeleteAkt"), "by the row identity", {{1, L("DeleteAkt", "whereRow")}}, with(key, {{"idDocument", 1}}), false},
+        {W("UpdateAkt"), "", {}, with(key, {{"newDocDate", QDate(2026, 11, 12)}, {"NewDocNumber", "0000014"}, {"idDocument", 1}}), false},
+        {W("DeleteAkt"), "", {}, with(key, {{"idDocument", 1}}), false},
         {W("InvDeleteQ"), "", {}, key, false},
         // classifier
         {QStringLiteral("classifier/SelGroup"), "", {}, {}, true},
@@ -286,11 +284,13 @@ protected:
     Query prepared(const Step& s)
     {
         Query q = Query::fromSql(*conn, s.component);
-        for (const Line& l : s.lines) {
-            if (l.at >= 0)
-                q.setLine(l.at, l.text);
+        for (const Written& w : s.written) {
+            if (w.variant.isNull())
+                q.resetSlot(w.slot);
+            else if (w.pasted.isNull())
+                q.setSlot(w.slot, w.variant);
             else
-                q.setLineFromEnd(-l.at, l.text);
+                q.pasteSlot(w.slot, w.variant, w.pasted);
         }
         for (const auto& [k, v] : s.params)
             q.setParam(k, v);
@@ -315,6 +315,9 @@ protected:
 TEST_F(SqlCorpus, EveryTextAndVariantRuns)
 {
     QSet<QString> covered;
+    const auto slotVariant = [](const QString& component, const QString& slot, const QString& variant) {
+        return component + u' ' + slot + u'=' + variant;
+    };
     for (const Step& s : corpus()) {
         SCOPED_TRACE((s.component + u' ' + s.variant).toStdString());
         try {
@@ -324,12 +327,25 @@ TEST_F(SqlCorpus, EveryTextAndVariantRuns)
             else
                 q.exec();
             covered.insert(s.component);
+            for (const Written& w : s.written)
+                covered.insert(slotVariant(s.component, w.slot, w.variant));
         } catch (const db::DbError& e) {
             ADD_FAILURE() << s.component.toStdString() << " [" << s.variant.toStdString() << "]: " << e.message().toStdString();
         }
     }
-    for (const QString& c : db::SqlText::allComponents())
+    // Every text loads with its declared slots, and every variant of every slot has run.
+    for (const QString& c : db::SqlText::allComponents()) {
         EXPECT_TRUE(covered.contains(c)) << "not run: " << c.toStdString();
+        try {
+            const Query q = Query::fromSql(*conn, c);
+            for (const db::QuerySlot& slot : q.declaredSlots())
+                for (const auto& [variant, text] : slot.variants)
+                    EXPECT_TRUE(covered.contains(slotVariant(c, slot.name, variant)))
+                        << "not run: " << slotVariant(c, slot.name, variant).toStdString();
+        } catch (const db::DbError& e) {
+            ADD_FAILURE() << c.toStdString() << ": " << e.message().toStdString();
+        }
+    }
 }
 
 TEST_F(SqlCorpus, DocumentQueriesListTheOfferedDocumentsOfTheDayFirstPeriod)
@@ -338,22 +354,26 @@ TEST_F(SqlCorpus, DocumentQueriesListTheOfferedDocumentsOfTheDayFirstPeriod)
     // report number, operation-group flags and lines.
     struct Case {
         const char* component;
-        std::vector<Line> lines;
+        std::vector<Written> filters;
+        db::Params ids;
         QSet<int> expected;
     };
     const Case cases[] = {
-        {"DataQ", {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 18, 19, 20, 21}},
-        {"DataQ", {{-3, L("DataQ", "filterKodSkl") + "11"}}, {1, 7, 14, 15}},
-        {"DataQ", {{-2, L("DataQ", "filterRecipient") + "101"}}, {1, 4, 11}},
-        {"DataQ", {{-1, L("DataQ", "filterOnlyReport")}}, {1, 4, 7, 18}},
-        {"DataQBuh", {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 18, 19}},
-        {"DataQBuh", {{-2, L("DataQBuh", "filterKodSkl") + "13"}}, {5, 6, 15}},
-        {"DataQBuh", {{-2, L("DataQBuh", "filterKodSkl") + "13"}, {-1, L("DataQBuh", "filterRecipient") + "103"}}, {15}},
+        {"DataQ", {}, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 18, 19, 20, 21}},
+        {"DataQ", {{"subdivision", "filterKodSkl"}}, {{"Subdivision", 11}}, {1, 7, 14, 15}},
+        {"DataQ", {{"counterparty", "filterRecipient"}}, {{"Counterparty", 101}}, {1, 4, 11}},
+        {"DataQ", {{"onlyReport", "filterOnlyReport"}}, {}, {1, 4, 7, 18}},
+        {"DataQBuh", {}, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 18, 19}},
+        {"DataQBuh", {{"subdivision", "filterKodSkl"}}, {{"Subdivision", 13}}, {5, 6, 15}},
+        {"DataQBuh", {{"subdivision", "filterKodSkl"}, {"counterparty", "filterRecipient"}},
+         {{"Subdivision", 13}, {"Counterparty", 103}}, {15}},
     };
     for (const Case& c : cases) {
-        Step s{W(c.component), "", c.lines, {{"First", kFirst}, {"Second", kSecond}, {"idPlat", demo::kOwnPayerId}}, true};
+        db::Params params{{"First", kFirst}, {"Second", kSecond}, {"idPlat", demo::kOwnPayerId}};
+        params.insert(params.end(), c.ids.begin(), c.ids.end());
+        Step s{W(c.component), "", c.filters, params, true};
         Query q = prepared(s);
-        EXPECT_EQ(ids(q), c.expected) << c.component << " with " << c.lines.size() << " filter lines";
+        EXPECT_EQ(ids(q), c.expected) << c.component << " with " << c.filters.size() << " filters";
     }
     // The first and the last day of the period are inside it; a period of one day lists its documents.
     Query oneDay = prepared({W("DataQ"), "", {}, {{"First", QDate(2026, 11, 30)}, {"Second", QDate(2026, 11, 30)}}, true});

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
+#include <algorithm>
 #include <mutex>
 
 namespace db {
@@ -22,15 +23,18 @@ QString normaliseParamName(QString name)
 
 } // namespace
 
-Query::Query(Connection& connection, const QString& component, const QStringList& lines)
-    : conn_(connection), component_(component), lines_(lines)
+Query::Query(Connection& connection, const QString& component, const QStringList& lines, QuerySlots declared)
+    : conn_(connection), component_(component), lines_(lines),
+      slots_(std::make_shared<const QuerySlots>(std::move(declared)))
 {
     data_.setComponent(component);
 }
 
 Query Query::fromSql(Connection& connection, const QString& path)
 {
-    return Query(connection, path.section(u'/', -1), SqlText::lines(path));
+    Query q(connection, path.section(u'/', -1), SqlText::lines(path));
+    q.slots_ = SqlText::slotsOf(path);
+    return q;
 }
 
 void Query::setLine(int index, const QString& text)
@@ -46,6 +50,51 @@ void Query::setLine(int index, const QString& text)
 void Query::setLineFromEnd(int fromEnd, const QString& text)
 {
     setLine(int(lines_.size()) - fromEnd, text);
+}
+
+const QuerySlot& Query::slot(const QString& name) const
+{
+    for (const QuerySlot& s : *slots_)
+        if (s.name == name)
+            return s;
+    throw DbError(QStringLiteral("Нет сменной строки %1 в тексте запроса").arg(name), component_);
+}
+
+const QString& Query::variantText(const QuerySlot& slot, const QString& variant) const
+{
+    for (const auto& [name, text] : slot.variants)
+        if (name == variant)
+            return text;
+    throw DbError(QStringLiteral("Нет варианта %1 сменной строки %2").arg(variant, slot.name), component_);
+}
+
+namespace {
+const QLatin1String kPasteMark("{}");
+}
+
+void Query::setSlot(const QString& slotName, const QString& variant)
+{
+    const QuerySlot& s = slot(slotName);
+    const QString& text = variantText(s, variant);
+    if (text.contains(kPasteMark))
+        throw DbError(QStringLiteral("Вариант %1 сменной строки %2 ждёт значения").arg(variant, s.name), component_);
+    setLine(s.index, text);
+}
+
+void Query::pasteSlot(const QString& slotName, const QString& variant, const QString& value)
+{
+    const QuerySlot& s = slot(slotName);
+    const QString& text = variantText(s, variant);
+    if (!text.contains(kPasteMark))
+        throw DbError(QStringLiteral("Вариант %1 сменной строки %2 не принимает значения").arg(variant, s.name),
+                      component_);
+    setLine(s.index, QString(text).replace(kPasteMark, value));
+}
+
+void Query::resetSlot(const QString& slotName)
+{
+    const QuerySlot& s = slot(slotName);
+    setLine(s.index, s.placeholder);
 }
 
 void Query::textChanged()
@@ -194,28 +243,103 @@ QStringList lines(const QString& path)
     return l;
 }
 
-QString line(const QString& path, const QString& key)
+// The replaceable lines of a text are declared in "<Component>.lines" beside its
+// "<Component>.sql", one section per slot:
+//
+//     [subdivision]                 the slot's name, as the code uses it
+//     fromEnd=3                     its line: fromEnd=1 is the last line of the text;
+//                                   or line=N, line N of the .sql file (from 1)
+//     placeholder=--НЕ СТИРАТЬ1     what the .sql holds on that line, exactly
+//     filterKodSkl=AND DC.KodSkl = :Subdivision
+//                                   one "name=text" per variant
+//
+// A value is taken verbatim from after the first "=" to the end of the line, trailing
+// blanks included; "line", "fromEnd" and "placeholder" are no variant names. Lines that
+// start with "#" and empty lines are skipped. "{}" in a variant marks where pasteSlot puts
+// a value. A declaration that does not fit the text (no such line, another text on it)
+// fails the loading, naming the component and the slot.
+QuerySlots parseSlots(const QString& component, const QString& declaration, const QStringList& lines)
+{
+    QuerySlots out;
+    struct Where {
+        int line = 0, fromEnd = 0;
+        bool placeholder = false;
+    };
+    std::vector<Where> where;
+    const QStringList rows = declaration.split(u'\n');
+    const auto fail = [&](qsizetype row, const QString& what) {
+        throw DbError(QStringLiteral("Описание сменных строк запроса %1, строка %2: %3").arg(component).arg(row + 1).arg(what),
+                      component);
+    };
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QString& row = rows[r];
+        if (row.isEmpty() || row.startsWith(u'#'))
+            continue;
+        if (row.startsWith(u'[') && row.endsWith(u']')) {
+            const QString name = row.mid(1, row.size() - 2);
+            if (name.isEmpty() || std::any_of(out.begin(), out.end(), [&](const QuerySlot& s) { return s.name == name; }))
+                fail(r, QStringLiteral("пустое или повторное имя сменной строки %1").arg(name));
+            out.push_back(QuerySlot{name, 0, QString(), {}});
+            where.emplace_back();
+            continue;
+        }
+        const qsizetype eq = row.indexOf(u'=');
+        if (eq <= 0 || out.empty())
+            fail(r, QStringLiteral("ожидались [имя] или имя=текст"));
+        QuerySlot& s = out.back();
+        Where& w = where.back();
+        const QString key = row.left(eq);
+        const QString value = row.mid(eq + 1);
+        if (key == QLatin1String("line") || key == QLatin1String("fromEnd")) {
+            bool ok = false;
+            const int n = value.toInt(&ok);
+            if (!ok || n < 1 || w.line || w.fromEnd)
+                fail(r, QStringLiteral("место сменной строки %1 задано неверно или дважды").arg(s.name));
+            (key == QLatin1String("line") ? w.line : w.fromEnd) = n;
+        } else if (key == QLatin1String("placeholder")) {
+            if (w.placeholder)
+                fail(r, QStringLiteral("заглушка сменной строки %1 задана дважды").arg(s.name));
+            s.placeholder = value;
+            w.placeholder = true;
+        } else {
+            if (std::any_of(s.variants.begin(), s.variants.end(), [&](const auto& v) { return v.first == key; }))
+                fail(r, QStringLiteral("повторный вариант %1 сменной строки %2").arg(key, s.name));
+            s.variants.emplace_back(key, value);
+        }
+    }
+    for (size_t i = 0; i < out.size(); ++i) {
+        QuerySlot& s = out[i];
+        const Where& w = where[i];
+        const QString slotError = QStringLiteral("Сменная строка %1 запроса %2: %3").arg(s.name, component);
+        if (!w.line && !w.fromEnd)
+            throw DbError(slotError.arg(QStringLiteral("не задано её место (line= или fromEnd=)")), component);
+        if (!w.placeholder)
+            throw DbError(slotError.arg(QStringLiteral("не задана заглушка (placeholder=)")), component);
+        s.index = w.line ? w.line - 1 : int(lines.size()) - w.fromEnd;
+        const QString place = w.line ? QString::number(w.line) : QStringLiteral("%1 от конца").arg(w.fromEnd);
+        if (s.index < 0 || s.index >= lines.size())
+            throw DbError(slotError.arg(QStringLiteral("строки %1 нет в тексте из %2 строк").arg(place).arg(lines.size())),
+                          component);
+        if (lines[s.index] != s.placeholder)
+            throw DbError(slotError.arg(QStringLiteral("в строке %1 стоит «%2», а не заглушка «%3»")
+                                            .arg(place, lines[s.index], s.placeholder)),
+                          component);
+    }
+    return out;
+}
+
+std::shared_ptr<const QuerySlots> slotsOf(const QString& path)
 {
     static std::mutex m;
-    static QHash<QString, QHash<QString, QString>> cache;
+    static QHash<QString, std::shared_ptr<const QuerySlots>> cache;
     std::lock_guard lock(m);
-    auto it = cache.find(path);
-    if (it == cache.end()) {
-        const QString text = readResource(path + QStringLiteral(".lines"));
-        if (text.isNull())
-            throw DbError(QStringLiteral("Нет строк-вариантов запроса %1").arg(path));
-        QHash<QString, QString> entries;
-        for (const QString& l : text.split(u'\n')) {
-            const qsizetype eq = l.indexOf(u'=');
-            if (eq > 0)
-                entries.insert(l.left(eq), l.mid(eq + 1));
-        }
-        it = cache.insert(path, entries);
-    }
-    const auto e = it->constFind(key);
-    if (e == it->cend())
-        throw DbError(QStringLiteral("Нет строки-варианта %1 запроса %2").arg(key, path));
-    return e.value();
+    if (auto it = cache.constFind(path); it != cache.cend())
+        return it.value();
+    const QString declaration = readResource(path + QStringLiteral(".lines"));
+    auto declared = std::make_shared<const QuerySlots>(
+        declaration.isNull() ? QuerySlots() : parseSlots(path.section(u'/', -1), declaration, lines(path)));
+    cache.insert(path, declared);
+    return declared;
 }
 
 QStringList allComponents()

@@ -7,13 +7,28 @@
 #include "Dataset.h"
 
 #include <QStringList>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace db {
 
+// A replaceable line of a built-in text (a slot), declared beside the text in
+// sql/<path>.lines and checked against it when the text is loaded (SqlText::parseSlots).
+struct QuerySlot {
+    QString name;
+    int index = 0;             // 0-based line of the text
+    QString placeholder;       // what the line holds while no variant stands there
+    std::vector<std::pair<QString, QString>> variants;   // name, text
+};
+using QuerySlots = std::vector<QuerySlot>;
+
 class Query {
 public:
-    Query(Connection& connection, const QString& component, const QStringList& lines = {});
-    // Loads sql/<path>.sql from the resources, e.g. "workstation/DataQ".
+    Query(Connection& connection, const QString& component, const QStringList& lines = {},
+          QuerySlots declared = {});
+    // Loads sql/<path>.sql from the resources, e.g. "workstation/DataQ", with the slots that
+    // sql/<path>.lines declares; throws DbError when a declaration does not fit the text.
     static Query fromSql(Connection& connection, const QString& path);
 
     const QString& component() const { return component_; }
@@ -27,6 +42,17 @@ public:
     void setLineFromEnd(int fromEnd, const QString& text);
     QString lineFromEnd(int fromEnd) const;
     QString text() const;
+
+    // The declared slots, by their exact names; a slot's line is the one it was checked
+    // on when the text was loaded. setSlot writes a variant into its line, resetSlot the
+    // placeholder back. A variant that holds the mark "{}" is written only by pasteSlot,
+    // with the value text in place of the mark: for a batch that cannot take parameters,
+    // the value rendered by the caller from a typed one. Throws DbError for a slot or
+    // variant not declared, or a variant written by the wrong one of the two.
+    void setSlot(const QString& slot, const QString& variant);
+    void pasteSlot(const QString& slot, const QString& variant, const QString& value);
+    void resetSlot(const QString& slot);
+    const QuerySlots& declaredSlots() const { return *slots_; }
 
     // Parameters by name, without regard to case; ":[name]" and ":name" are one parameter.
     void setParam(const QString& name, const QVariant& value);
@@ -53,10 +79,13 @@ public:
 
 private:
     void textChanged();
+    const QuerySlot& slot(const QString& name) const;
+    const QString& variantText(const QuerySlot& slot, const QString& variant) const;
 
     Connection& conn_;
     QString component_;
     QStringList lines_;
+    std::shared_ptr<const QuerySlots> slots_;
     mutable QString text_;           // lines_ joined; null until asked after a change
     std::shared_ptr<BatchCache> batch_;
     // The dataset's fields: the backend's merged with the defined and calculated ones, kept
@@ -74,8 +103,12 @@ private:
 // The texts of sql/ as built into the program.
 namespace SqlText {
 QStringList lines(const QString& path);  // "workstation/DataQ"; throws DbError when missing
-// A named line of "<path>.lines" ("key=text", text verbatim to the end of the line).
-QString line(const QString& path, const QString& key);
+// The slots that "<path>.lines" declares for the text of "<path>.sql" (none when there is
+// no such file), parsed and checked once; throws DbError as parseSlots does.
+std::shared_ptr<const QuerySlots> slotsOf(const QString& path);
+// A declaration (the text of a .lines file) parsed and checked against the lines of the
+// component's text; throws DbError naming the component, and the slot where one is at fault.
+QuerySlots parseSlots(const QString& component, const QString& declaration, const QStringList& lines);
 QStringList allComponents();             // every "<program>/<Component>" in the resources
 }
 

@@ -1,2 +1,2 @@
 DELETE FROM documents
-WHERE  idSender = :idSender AND compilingYear = :compilingYear AND number = :number AND vidDoc=7 and docNumber=:docNumber and docDate=:docDate
+WHERE  idSender = :idSender AND compilingYear = :compilingYear AND number = :number AND vidDoc=7 and code=606 and idDocument=:idDocument

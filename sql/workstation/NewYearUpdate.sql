@@ -21,7 +21,7 @@ FETCH FIRST FROM @CURSOR INTO @idSender, @compilingYear, @number, @invStatus, @S
 
 WHILE @@FETCH_STATUS = 0
 BEGIN    
-   UPDATE history SET compilingYear=@YEAR, number=(SELECT MAX(number)+1 as Number FROM history WHERE (idSender = (SELECT idPredpr FROM tbNastrPredpr)) AND (compilingYear = @YEAR)) WHERE idSender=@idSender and compilingYear=@compilingYear and number=@number
+   UPDATE history SET compilingYear=@YEAR, number=ISNULL((SELECT MAX(number)+1 as Number FROM history WHERE (idSender = (SELECT idPredpr FROM tbNastrPredpr)) AND (compilingYear = @YEAR)), :StartNumber) WHERE idSender=@idSender and compilingYear=@compilingYear and number=@number
    FETCH NEXT FROM @CURSOR INTO @idSender, @compilingYear, @number, @invStatus, @StatusDate
 END
   

@@ -1,6 +1,6 @@
 SET DATEFORMAT DMY
 
-SELECT inv.number,doc.docNumber,doc.docDate,inv.totalCost,inv.totalExcise,inv.totalVat,inv.totalCostVat,ISNULL(his.invStatus,0) as invStatus, 
+SELECT inv.compilingYear,inv.number,doc.docNumber,doc.docDate,inv.totalCost,inv.totalExcise,inv.totalVat,inv.totalCostVat,ISNULL(his.invStatus,0) as invStatus, 
 pr.UNN+CASE WHEN (pr.dopUNN IS NOT NULL) AND (pr.dopUNN>1) THEN ' '+CAST(pr.dopUNN AS VARCHAR) ELSE ''  END+' - '+pr.namePredpr as namePredpr
 FROM invoices inv 
 LEFT JOIN history his ON inv.idSender = his.idSender AND inv.compilingYear = his.compilingYear AND inv.number = his.number

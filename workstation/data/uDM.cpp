@@ -17,21 +17,16 @@ db::Query sqlQuery(db::Connection& c, const char* name)
 
 namespace dm_detail {
 
-QString sqlLine(const db::Query& q, const char* key)
+void pasteSlot(db::Query& q, const char* slot, const char* variant, qint64 value)
 {
-    return db::SqlText::line(QStringLiteral("workstation/") + q.component(), QLatin1String(key));
+    q.pasteSlot(QLatin1String(slot), QLatin1String(variant), QString::number(value));
 }
 
-QString pastedInteger(qint64 value)
-{
-    return QString::number(value);
-}
-
-QString pastedDate(const QDate& date)
+void pasteSlot(db::Query& q, const char* slot, const char* variant, const QDate& date)
 {
     if (!date.isValid())
         throw db::DbError(QStringLiteral("Не задана дата периода"));
-    return date.toString(QStringLiteral("dd.MM.yyyy"));
+    q.pasteSlot(QLatin1String(slot), QLatin1String(variant), date.toString(QStringLiteral("dd.MM.yyyy")));
 }
 
 void bindKey(db::Query& q, const InvoiceKey& key, KeyNames names)

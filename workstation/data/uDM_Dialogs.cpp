@@ -11,15 +11,6 @@ using namespace dm_detail;
 
 namespace {
 
-// Line numbers of the texts, counted from 0 as in sql/workstation.
-constexpr int kFlagLine = 1;             // DeistChanger, DeistChangerPost, ChangePicker
-constexpr int kDirectionLine = 6;        // statQ
-constexpr int kStatusScopeLine = 6;      // ListQ
-constexpr int kPrintSelectLine = 2;      // PrintSelect: the select list
-constexpr int kPrintRecipientLine = 9;   // PrintSelect
-constexpr int kSearchWhereFromEnd = 3;   // SearchQuery: the scope
-constexpr int kSearchFilterFromEnd = 2;  // SearchQuery: the search condition
-
 // The child actions whose name contains the kind, as the LIKE pattern of :Type.
 QString childKindPattern(const QString& childKind)
 {
@@ -46,7 +37,6 @@ db::Query dialogQuery(db::Connection& connection, const char* component)
         q.defineField(QStringLiteral("ESCFPriznak"), FieldType::Bool);
     } else if (name == QLatin1String("PrintSelect")) {
         // Read with the invoice's year, so that the sums can count each invoice once.
-        q.setLine(kPrintSelectLine, sqlLine(q, "selectWithYear"));
         q.defineField(QStringLiteral("compilingYear"), FieldType::Int, 0, true);
         q.defineField(QStringLiteral("number"), FieldType::Int, 0, true);
         q.defineField(QStringLiteral("docNumber"), FieldType::Text, 50, true);
@@ -98,7 +88,7 @@ std::vector<TDM::Action> TDM::ActionList()
 db::Dataset& TDM::OpenOperationGroups(OperFlag flag, const QString& childKind, std::optional<qint32> action)
 {
     DeistChanger.close();
-    DeistChanger.setLine(kFlagLine, sqlLine(DeistChanger, flag == OperFlag::Buh ? "flagBuh" : "flagTrade"));
+    DeistChanger.setSlot("flag", flag == OperFlag::Buh ? "flagBuh" : "flagTrade");
     DeistChanger.setParam(QStringLiteral("Type"), childKindPattern(childKind));
     DeistChanger.setParam(QStringLiteral("Deist"), nullableId(action));
     return DeistChanger.open();
@@ -118,7 +108,7 @@ TDM::OperationGroup TDM::OperationGroupAt(int position) const
 
 void TDM::SetOperationGroupFlag(OperFlag flag, qint32 idGrOper, bool on)
 {
-    DeistChangerPost.setLine(kFlagLine, sqlLine(DeistChangerPost, flag == OperFlag::Buh ? "setBuh" : "setTrade"));
+    DeistChangerPost.setSlot("flag", flag == OperFlag::Buh ? "setBuh" : "setTrade");
     DeistChangerPost.setParam(QStringLiteral("Prizn"), on);
     DeistChangerPost.setParam(QStringLiteral("idGrOper"), idGrOper);
     DeistChangerPost.exec();
@@ -126,7 +116,7 @@ void TDM::SetOperationGroupFlag(OperFlag flag, qint32 idGrOper, bool on)
 
 void TDM::SetOperationGroupFlags(OperFlag flag, const QString& childKind, std::optional<qint32> action, bool on)
 {
-    ChangePicker.setLine(kFlagLine, sqlLine(ChangePicker, flag == OperFlag::Buh ? "setBuh" : "setTrade"));
+    ChangePicker.setSlot("flag", flag == OperFlag::Buh ? "setBuh" : "setTrade");
     ChangePicker.setParam(QStringLiteral("Prizn"), on);
     ChangePicker.setParam(QStringLiteral("Type"), childKindPattern(childKind));
     ChangePicker.setParam(QStringLiteral("Deist"), nullableId(action));
@@ -139,8 +129,7 @@ std::optional<qint64> TDM::CountInvoicesByStatus(InvoiceDirection direction, qin
                                                  const QDate& first, const QDate& second)
 {
     statQ.close();
-    statQ.setLine(kDirectionLine,
-                  sqlLine(statQ, direction == InvoiceDirection::Issued ? "directionIssued" : "directionIncoming"));
+    statQ.setSlot("direction", direction == InvoiceDirection::Issued ? "directionIssued" : "directionIncoming");
     statQ.setParam(QStringLiteral("idPlat"), idPlat);
     statQ.setParam(QStringLiteral("InvStatus"), status);
     statQ.setParam(QStringLiteral("First"), first);
@@ -156,7 +145,7 @@ db::Dataset& TDM::OpenStatusRunList(const QDate& first, const QDate& second, boo
     ListQ.close();
     ListQ.setParam(QStringLiteral("First"), first);
     ListQ.setParam(QStringLiteral("Second"), second);
-    ListQ.setLine(kStatusScopeLine, sqlLine(ListQ, notFinalOnly ? "statusNotFinal" : "statusAll"));
+    ListQ.setSlot("status", notFinalOnly ? "statusNotFinal" : "statusAll");
     return ListQ.open();
 }
 
@@ -177,10 +166,10 @@ db::Dataset& TDM::OpenPrintList(const QDate& first, const QDate& second, std::op
     PrintSelect.setParam(QStringLiteral("First"), first);
     PrintSelect.setParam(QStringLiteral("Second"), second);
     if (recipient) {
-        PrintSelect.setLine(kPrintRecipientLine, sqlLine(PrintSelect, "filterRecipientBound"));
+        PrintSelect.setSlot("recipient", "filterRecipientBound");
         PrintSelect.setParam(QStringLiteral("idRecipient"), *recipient);
     } else {
-        PrintSelect.setLine(kPrintRecipientLine, sqlLine(PrintSelect, "allRecipients"));
+        PrintSelect.setSlot("recipient", "allRecipients");
     }
     return PrintSelect.open();
 }
@@ -211,10 +200,8 @@ void TDM::FilterPrintList(const std::set<qint64>& statuses)
 std::vector<TDM::Enterprise> TDM::SearchEnterprises(SearchScope scope, SearchBy by, const QString& text)
 {
     SearchQuery.close();
-    SearchQuery.setLineFromEnd(kSearchWhereFromEnd,
-                               sqlLine(SearchQuery, scope == SearchScope::InvoiceRecipients ? "whereLookup" : "whereCombo"));
-    SearchQuery.setLineFromEnd(kSearchFilterFromEnd,
-                               sqlLine(SearchQuery, by == SearchBy::Unn ? "searchUnnBound" : "searchNameBound"));
+    SearchQuery.setSlot("scope", scope == SearchScope::InvoiceRecipients ? "whereLookup" : "whereCombo");
+    SearchQuery.setSlot("search", by == SearchBy::Unn ? "searchUnnBound" : "searchNameBound");
     // Not trimmed: the text is sought as typed.
     SearchQuery.setParam(QStringLiteral("Pattern"), u'%' + text + u'%');
     std::vector<Enterprise> hits = EnterpriseRows(SearchQuery.open());

@@ -12,22 +12,14 @@ using namespace dm_detail;
 
 namespace {
 
-// The filter lines of the document queries, by distance from the end of the text.
-// DataQ: 3 subdivision, 2 counterparty, 1 "only in a report"; DataQBuh: 2 subdivision,
-// 1 counterparty. Each is its placeholder comment while its filter is off.
-struct FilterLines {
-    int subdivision, counterparty, onlyReport;   // 0: the query has no such line
-};
-FilterLines filterLinesOf(DocSide s)
+// A filter's variant in its slot while the filter is on, else the slot's placeholder.
+void setFilterSlot(db::Query& q, const char* slot, const char* variant, bool on)
 {
-    return s == DocSide::Buh ? FilterLines{2, 1, 0} : FilterLines{3, 2, 1};
+    if (on)
+        q.setSlot(QLatin1String(slot), QLatin1String(variant));
+    else
+        q.resetSlot(QLatin1String(slot));
 }
-
-// The line of SpecQ / SpecQBuh that preparation replaces (the last one).
-constexpr int kPrepareLineFromEnd = 1;
-
-// The table line (line 2) of PickChange.
-constexpr int kPickTableLine = 1;
 
 // Names of the statement's parameters in the order they stand, each once.
 QStringList parameterNames(const QString& text)
@@ -83,15 +75,14 @@ void TDM::SetDocumentFilter(DocSide s, const DocumentFilter& f)
     q.setParam(QStringLiteral("First"), f.first);
     q.setParam(QStringLiteral("Second"), f.second);
     q.setParam(QStringLiteral("idPlat"), f.idPlat);
-    const FilterLines lines = filterLinesOf(s);
-    // Only an integer id ever reaches the text.
-    q.setLineFromEnd(lines.subdivision, f.subdivision ? sqlLine(q, "filterKodSkl") + pastedInteger(*f.subdivision)
-                                                      : sqlLine(q, "placeholder1"));
-    q.setLineFromEnd(lines.counterparty, f.counterparty
-                                             ? sqlLine(q, "filterRecipient") + pastedInteger(*f.counterparty)
-                                             : sqlLine(q, "placeholder2"));
-    if (lines.onlyReport)
-        q.setLineFromEnd(lines.onlyReport, sqlLine(q, f.onlyReport ? "filterOnlyReport" : "placeholder3"));
+    // The ids are bound also while their filter is off: a text without the parameter
+    // leaves it unused.
+    q.setParam(QStringLiteral("Subdivision"), nullable(f.subdivision));
+    q.setParam(QStringLiteral("Counterparty"), nullable(f.counterparty));
+    setFilterSlot(q, "subdivision", "filterKodSkl", f.subdivision.has_value());
+    setFilterSlot(q, "counterparty", "filterRecipient", f.counterparty.has_value());
+    if (s == DocSide::Trade)   // the accounting query has no such filter
+        setFilterSlot(q, "onlyReport", "filterOnlyReport", f.onlyReport);
 }
 
 void TDM::RecreateDocumentTable(DocSide s)
@@ -220,7 +211,7 @@ void TDM::SetAllPicks(PickList list, bool pick)
     const db::RowIdentity current = rows.isActive() ? rows.data().identity(ListRowFields(list)) : db::RowIdentity{};
     // The update and the re-read see the same table.
     db::Connection::Lock lock(MDBConnect);
-    PickChange.setLine(kPickTableLine, sqlLine(PickChange, table));
+    PickChange.setSlot("table", table);
     PickChange.setParam(QStringLiteral("pick"), pick);
     PickChange.exec();
     rows.close();
@@ -292,7 +283,7 @@ db::Dataset& TDM::OpenLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen
 {
     db::Query& q = side(s).lines;
     q.close();
-    q.setLineFromEnd(kPrepareLineFromEnd, sqlLine(q, forPreparation ? "filterPrepare" : "placeholder"));
+    setFilterSlot(q, "preparation", "filterPrepare", forPreparation);
     q.setParam(QStringLiteral("Pr_SrCen"), nullable(prSrCen));
     q.setParam(QStringLiteral("IdDoc"), idDoc);
     if (s == DocSide::Buh)
@@ -320,5 +311,5 @@ void TDM::CloseDocumentLines(DocSide s)
 {
     db::Query& q = side(s).lines;
     q.close();
-    q.setLineFromEnd(kPrepareLineFromEnd, sqlLine(q, "placeholder"));
+    q.resetSlot("preparation");
 }

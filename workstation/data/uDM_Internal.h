@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the data module's operations (uDM*.cpp only): the named lines of the query
-// texts, values pasted into a line where binding is impossible, and typed binding.
+// Helpers of the data module's operations (uDM*.cpp only): values pasted into a slot of a
+// query text where binding is impossible, and typed binding.
 
 #include "InvoiceKey.h"
 #include "Money.h"
@@ -16,15 +16,14 @@ namespace dm_detail {
 // definitions (uDM_Dialogs.cpp).
 db::Query dialogQuery(db::Connection& connection, const char* component);
 
-// A named line of sql/workstation/<component>.lines.
-QString sqlLine(const db::Query& q, const char* key);
-
-// A value pasted into a line of a batch. Only here: the invoice list's batch creates a
-// temporary table and must run as it stands on SQL Server, where a parameterised call
-// runs inside sp_executesql and the table would die with the call. Only typed integers
-// and dates are rendered, so no outside text reaches the SQL.
-QString pastedInteger(qint64 value);
-QString pastedDate(const QDate& date);   // dd.MM.yyyy, read under the batch's DATEFORMAT DMY
+// A variant of a slot written with a value pasted at its mark (Query::pasteSlot). Only
+// here: the invoice list's batch (Data2Q) creates a temporary table and must run as it
+// stands on SQL Server, where a parameterised call runs inside sp_executesql and the table
+// would die with the call; every other text binds its values. Only typed integers and
+// dates are rendered, so no outside text reaches the SQL. A date is written dd.MM.yyyy,
+// read under the batch's DATEFORMAT DMY; an invalid one throws DbError.
+void pasteSlot(db::Query& q, const char* slot, const char* variant, qint64 value);
+void pasteSlot(db::Query& q, const char* slot, const char* variant, const QDate& date);
 
 // The invoice key's parameters, the one binder: "idSender", "compilingYear", "number" in
 // the writers' texts, "sender", "year", "number" in the texts that name a table.

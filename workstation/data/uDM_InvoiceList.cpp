@@ -209,31 +209,26 @@ void TDM::invoicesSelQCalcFields(db::Dataset& ds)
     f(c.foreingStatus).setValue(foreign);
 }
 
-namespace {
-// The header lines of Data2Q (0-based) that every build writes, and its filter lines by
-// distance from the end: 3 subdivision, 2 counterparty, 1 display mode.
-constexpr int kIdPlatLine = 6, kFirstLine = 7, kSecondLine = 8;
-constexpr int kSubdivisionFromEnd = 3, kCounterpartyFromEnd = 2, kModeFromEnd = 1;
-} // namespace
-
 db::Dataset& TDM::BuildInvoiceList(qint16 idPlat, const QDate& first, const QDate& second,
                                    const InvoiceListFilter& filter)
 {
     using namespace dm_detail;
     db::Query& q = Data2Q;
-    q.setLine(kIdPlatLine, sqlLine(q, "setIdPlat") + pastedInteger(idPlat));
-    q.setLine(kFirstLine, sqlLine(q, "setFirst") + pastedDate(first) + sqlLine(q, "setDateSuffix"));
-    q.setLine(kSecondLine, sqlLine(q, "setSecond") + pastedDate(second) + sqlLine(q, "setDateSuffix"));
-    q.setLineFromEnd(kSubdivisionFromEnd,
-                     filter.subdivision ? sqlLine(q, "filterSubdivisionPrefix") + pastedInteger(*filter.subdivision)
-                                              + sqlLine(q, "filterSubdivisionSuffix")
-                                        : sqlLine(q, "placeholder1"));
-    q.setLineFromEnd(kCounterpartyFromEnd, filter.counterparty
-                                               ? sqlLine(q, "filterRecipient") + pastedInteger(*filter.counterparty)
-                                               : sqlLine(q, "placeholder2"));
-    q.setLineFromEnd(kModeFromEnd, sqlLine(q, filter.mode == 1   ? "filterModeTrade"
-                                              : filter.mode == 2 ? "filterModeBuh"
-                                                                 : "placeholder3"));
+    pasteSlot(q, "idPlat", "setIdPlat", idPlat);
+    pasteSlot(q, "first", "setFirst", first);
+    pasteSlot(q, "second", "setSecond", second);
+    if (filter.subdivision)
+        pasteSlot(q, "subdivision", "filterSubdivision", *filter.subdivision);
+    else
+        q.resetSlot("subdivision");
+    if (filter.counterparty)
+        pasteSlot(q, "counterparty", "filterRecipient", *filter.counterparty);
+    else
+        q.resetSlot("counterparty");
+    if (filter.mode == 1 || filter.mode == 2)
+        q.setSlot("mode", filter.mode == 1 ? "filterModeTrade" : "filterModeBuh");
+    else
+        q.resetSlot("mode");
     invoicesSelQ.close();
     q.exec();
     return invoicesSelQ.open();

@@ -9,17 +9,6 @@
 using namespace dm_detail;
 
 namespace {
-// Lines (0-based) that the ruled variants replace.
-constexpr int kNewYearUpdateLine = 23;     // NewYearUpdate: the UPDATE inside the cursor loop
-constexpr int kFreeNumberDeclareLine = 0;  // FreeInvNumberLight: "--DECLARE @YEAR smallint"
-constexpr int kFreeNumberSetLine = 1;      // FreeInvNumberLight: "--SET @YEAR = YEAR(GETDATE())"
-constexpr int kFreeNumberSelectLine = 3;   // FreeInvNumberLight: the SELECT
-constexpr int kPickTableLine = 1;          // PickChange: the table
-constexpr int kSearchOriginalWhere = 6;    // SearchOriginal: "--CHANGED WHERE"
-constexpr int kInvDocumentsSelect = 0;     // SelectInvDocuments: the select list
-constexpr int kDeleteAktWhere = 1;         // DeleteAkt: the WHERE line
-constexpr int kUpdateAktWhere = 2;         // UpdateAkt: the WHERE line
-
 QVariant text(const std::optional<QString>& v)
 {
     return v ? QVariant(*v) : QVariant();
@@ -81,15 +70,14 @@ void TDM::MoveLastYearInvoices(const std::function<qint64()>& startNumber)
     // then is the start number needed, and only then asked for. Decided under the
     // transaction's write lock, so no other workstation numbers the year in between.
     db::Query check = db::Query::fromSql(MDBConnect, QStringLiteral("workstation/") + FreeInvNumberLight.component());
-    check.setLine(kFreeNumberDeclareLine, sqlLine(check, "declareYear"));
-    check.setLine(kFreeNumberSetLine, sqlLine(check, "setServerYear"));
-    check.setLine(kFreeNumberSelectLine, sqlLine(check, "selectOwnServerYear"));
+    check.setSlot("declare", "declareYear");
+    check.setSlot("set", "setServerYear");
+    check.setSlot("select", "selectOwnServerYear");
     db::Dataset& free = check.open();
     const bool yearHasNumbers = !free.isEmpty() && !free.field(QStringLiteral("Number")).isNull();
     check.close();
 
     db::Query& q = NewYearUpdate;
-    q.setLine(kNewYearUpdateLine, sqlLine(q, "updateFromStart"));
     q.setParam(QStringLiteral("StartNumber"), yearHasNumbers ? QVariant() : QVariant(startNumber()));
     q.exec();
     tx.commit();
@@ -99,7 +87,7 @@ void TDM::PickInvoices(InvoicePick pick)
 {
     {
         db::Connection::Transaction tx(MDBConnect);
-        PickChange.setLine(kPickTableLine, sqlLine(PickChange, "tableOut"));
+        PickChange.setSlot("table", "tableOut");
         PickChange.setParam(QStringLiteral("pick"), false);
         PickChange.exec();
         if (pick == InvoicePick::Services) {
@@ -180,7 +168,7 @@ db::Query& prepareOriginalSearch(db::Query& q, const char* whereKey)
     q.close();
     defineOriginalFields(q);
     q.clearParams();
-    q.setLine(kSearchOriginalWhere, sqlLine(q, whereKey));
+    q.setSlot("where", whereKey);
     return q;
 }
 } // namespace
@@ -208,8 +196,7 @@ db::Dataset& TDM::OpenInvoiceDocuments(const InvoiceKey& key)
     using db::FieldType;
     db::Query& q = SelectInvDocuments;
     q.close();
-    // The stored select list lacks the row's identity, without which an edit cannot address the row it shows.
-    q.setLine(kInvDocumentsSelect, sqlLine(q, "selectWithRow"));
+    // The select list holds the row's identity, without which an edit cannot address the row it shows.
     q.defineField(QStringLiteral("code"), FieldType::Int, 0, true);
     q.defineField(QStringLiteral("value"), FieldType::Text, 50, true);
     q.defineField(QStringLiteral("docNumber"), FieldType::Text, 50, true);
@@ -240,7 +227,6 @@ void TDM::UpdateInvoiceDocument(const InvoiceKey& key, qint64 idDocument, const 
 void TDM::DeleteAct(const InvoiceKey& key, qint64 idDocument)
 {
     db::Query& q = DeleteAkt;
-    q.setLine(kDeleteAktWhere, sqlLine(q, "whereRow"));
     bindKey(q, key);
     q.setParam(QStringLiteral("idDocument"), idDocument);
     q.exec();
@@ -249,7 +235,6 @@ void TDM::DeleteAct(const InvoiceKey& key, qint64 idDocument)
 void TDM::UpdateAct(const InvoiceKey& key, qint64 idDocument, const QString& newNumber, const QDate& newDate)
 {
     db::Query& q = UpdateAkt;
-    q.setLine(kUpdateAktWhere, sqlLine(q, "whereRow"));
     bindKey(q, key);
     q.setParam(QStringLiteral("idDocument"), idDocument);
     q.setParam(QStringLiteral("NewDocNumber"), newNumber);

@@ -89,8 +89,7 @@ db::Dataset& TDM::OpenStatusRequestInvoices(qint32 idSender, const QDate& first,
     q.close();
     bindPeriod(q, first, second);
     q.setParam(QStringLiteral("idSender"), idSender);
-    // The second-last line is the status filter.
-    q.setLineFromEnd(2, dm_detail::sqlLine(q, withSigned ? "statusAll" : "statusNotSigned"));
+    q.setSlot("status", withSigned ? "statusAll" : "statusNotSigned");
     return q.open();
 }
 

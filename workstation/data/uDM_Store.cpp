@@ -9,11 +9,11 @@ using namespace dm_detail;
 
 namespace {
 
-// The table line (line 2) of the update texts that name a table: the permanent table or
-// the connection's invoice list, by the keys of the component's .lines file.
-void setTableLine(db::Query& q, InvTable table, const char* permanentKey)
+// The table slot of the update texts that name a table: the permanent table (the
+// component's variant permanentKey) or the connection's invoice list.
+void setTableSlot(db::Query& q, InvTable table, const char* permanentKey)
 {
-    q.setLine(1, sqlLine(q, table == InvTable::List ? "tableOut" : permanentKey));
+    q.setSlot("table", table == InvTable::List ? "tableOut" : permanentKey);
 }
 
 template <class E, class F>
@@ -40,7 +40,7 @@ int TDM::DeleteInvoice(const InvoiceKey& key)
 
 void TDM::UpdateHistoryNumber(InvTable table, const InvoiceKey& key, qint64 newNumber)
 {
-    setTableLine(UpdateHistoryNumberQ, table, "tableHistory");
+    setTableSlot(UpdateHistoryNumberQ, table, "tableHistory");
     UpdateHistoryNumberQ.setParam(QStringLiteral("newNumber"), newNumber);
     bindKey(UpdateHistoryNumberQ, key, KeyNames::Short);
     UpdateHistoryNumberQ.exec();
@@ -170,7 +170,7 @@ bool TDM::CheckDocumentExist(const InvoiceKey& key, const QString& docNumber, qu
 
 void TDM::UpdateIvoiceDescription(InvTable table, const InvoiceKey& key, const QString& desc)
 {
-    setTableLine(UpdateInvDescQ, table, "tableInvoices");
+    setTableSlot(UpdateInvDescQ, table, "tableInvoices");
     UpdateInvDescQ.setParam(QStringLiteral("description"), desc.isNull() ? QStringLiteral("") : desc);
     bindKey(UpdateInvDescQ, key, KeyNames::Short);
     UpdateInvDescQ.exec();
@@ -187,7 +187,7 @@ bool TDM::CheckRefund(const InvoiceKey& key)
 void TDM::UpdateInvForeignInfo(InvTable table, const InvoiceKey& key, const ForeignInfo& info)
 {
     db::Query& q = UpdateInvForeignInfoQ;
-    setTableLine(q, table, "tableInvoices");
+    setTableSlot(q, table, "tableInvoices");
     q.setParam(QStringLiteral("pTaxesNumber"), nullable(info.pTaxesNumber));
     q.setParam(QStringLiteral("pTaxesDate"), nullable(info.pTaxesDate));
     q.setParam(QStringLiteral("pDeclaration"), nullable(info.pDeclaration));
@@ -209,10 +209,10 @@ void bindUpdateKey(db::Query& q, const InvoiceKey& key)
 
 void TDM::UpdateVendor(InvTable table, const InvoiceKey& key, const std::optional<VendorReference>& vendor)
 {
-    // Line 2 names the table, line 3 the columns set: the list also keeps the seller's УНП.
+    // The table, and the columns set: the list also keeps the seller's УНП.
     db::Query& q = UpdateVendorQ;
-    setTableLine(q, table, "tableInvoices");
-    q.setLine(2, sqlLine(q, table == InvTable::List ? "setOther" : "setInvoices"));
+    setTableSlot(q, table, "tableInvoices");
+    q.setSlot("set", table == InvTable::List ? "setOther" : "setInvoices");
     q.setParam(QStringLiteral("id"), vendor ? QVariant(int(vendor->key.idSender)) : QVariant());
     q.setParam(QStringLiteral("vYear"), vendor ? QVariant(int(vendor->key.compilingYear)) : QVariant());
     q.setParam(QStringLiteral("vnumber"), vendor ? QVariant(vendor->key.number) : QVariant());
@@ -226,7 +226,7 @@ void TDM::UpdateVendor(InvTable table, const InvoiceKey& key, const std::optiona
 void TDM::UpdateInvoiceReference(InvTable table, const InvoiceKey& key, const QString& initialFullNumber)
 {
     db::Query& q = UpdateInvoiceQ;
-    setTableLine(q, table, "tableInvoices");
+    setTableSlot(q, table, "tableInvoices");
     q.setParam(QStringLiteral("invoice"), initialFullNumber);
     bindUpdateKey(q, key);
     q.exec();
