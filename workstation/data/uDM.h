@@ -7,6 +7,7 @@
 // components of one list (a document side, the invoice list) belong to one thread at a time.
 
 #include "Connection.h"
+#include "InvoiceForXml.h"
 #include "InvoiceKey.h"
 #include "Money.h"
 #include "Query.h"
@@ -30,9 +31,6 @@ enum class PickList { Trade, Buh, Invoices };
 // Where an attribute change of an invoice is written: the permanent table, then the
 // connection's invoice list, so that the list shows it without being rebuilt.
 enum class InvTable { Permanent, List };
-
-// The rows of one invoice that the XML document reads.
-enum class InvoiceDetail { Consignors, Consignees, Documents, Lines };
 
 // The filters of the invoice list; none set lists every invoice of the period.
 struct InvoiceListFilter {
@@ -379,11 +377,11 @@ public:
     static void invoicesSelQCalcFields(db::Dataset& ds);
     // UNP, "-", year, "-", number with zeros to 10 digits (never cut).
     static QString FullInvoiceNumber(const QString& unp, qint64 year, qint64 number);
-    // The stored rows of one invoice for its XML document, and the marks of one line.
-    db::Dataset& OpenInvoiceDetail(InvoiceDetail detail, const InvoiceKey& key);
-    void CloseInvoiceDetail(InvoiceDetail detail);
-    db::Dataset& OpenLineDescriptions(qint32 idStr);
-    void CloseLineDescriptions();
+    // One invoice as its XML document reads it: the header from the invoice list's row of
+    // that key (the cursor stays where it is), the consignors, consignees, documents and
+    // lines with their marks from the invoice tables (main thread). Throws db::DbError when
+    // the list does not show the invoice, or from the database.
+    InvoiceForXml ReadInvoiceForXml(const InvoiceKey& key);
 
     // ---- portal statuses and status files (uDM_Status.cpp) -------------------------------
     // The history writer of one portal status run: a command of its own on the shared
@@ -545,7 +543,8 @@ private:
         db::Query& number;
     };
     SideQueries side(DocSide s);
-    db::Query& detailQuery(InvoiceDetail detail);
+    // The visible row of the invoice list with the key (the current row first); -1: none.
+    int invoiceListPosition(const InvoiceKey& key) const;
     // Runs a change on the permanent table and then on the invoice list in one transaction.
     void writeBoth(const std::function<void(InvTable)>& write);
     // How a row of the document query goes into the side's temporary table: the insert's
