@@ -756,6 +756,36 @@ TEST_F(DemoPrices, PreparationReadsTheLinesTwiceWithTheFlagOfTheFirstPass)
     EXPECT_TRUE(takeBoxes().empty());
 }
 
+// The same two readings as values, as preparation takes them: each line carries the flag as
+// its rules left it, the reading the flag after its last line, and a reading started from it
+// prices every line with it.
+TEST_F(DemoPrices, TheLinesReadAsValuesCarryTheirFlag)
+{
+    db::Dataset& doc = openDocs(false);
+    takeBoxes();
+    ASSERT_TRUE(locateDoc(doc, 4)); // 504: its last line (B2.4) sets the flag
+    const bool prSrCen = doc.field(QStringLiteral("Pr_SrCen")).asBool();
+    const PricedLines first = dm->ReadDocumentLines(DocSide::Trade, 4, prSrCen, std::nullopt);
+    ASSERT_EQ(first.lines.size(), 10u);
+    EXPECT_TRUE(first.priceIncludesVat);
+    for (size_t i = 0; i < first.lines.size(); ++i)
+        EXPECT_EQ(first.lines[i].priceIncludesVat, i == 9) << i;
+    EXPECT_EQ(first.lines[2].cost, 10_m); // B2.1: 100 x 0.10
+    EXPECT_EQ(first.lines[2].price, 0.1_m);
+    EXPECT_EQ(first.lines[8].cost, 0_m);  // B4.4: no cost
+    EXPECT_EQ(first.lines[8].price, 0_m);
+
+    const PricedLines second = dm->ReadDocumentLines(DocSide::Trade, 4, prSrCen, std::nullopt, first.priceIncludesVat);
+    ASSERT_EQ(second.lines.size(), 10u);
+    EXPECT_TRUE(second.priceIncludesVat);
+    for (const DocumentLine& l : second.lines)
+        EXPECT_TRUE(l.priceIncludesVat);
+    EXPECT_EQ(second.lines[2].price, 0.12_m); // (10.00 + 2.00) / 100
+    EXPECT_EQ(second.lines[8].price, 5_m);    // 5.00 / 1
+    EXPECT_TRUE(takeBoxes().empty());
+    dm->CloseDocumentLines(DocSide::Trade);
+}
+
 TEST_F(DemoPrices, TheZeroQuantityWarningOfSpecQWaitsBeforeThePrice)
 {
     db::Dataset& doc = openDocs(false);
