@@ -62,26 +62,26 @@ void Demo::writeSettings()
     writeFile(dir.filePath(QStringLiteral("blankCode.xml")), "<blankCode><divisionList/></blankCode>\n");
 }
 
+TDM::DocumentFilter monthFilter()
+{
+    TDM::DocumentFilter f;
+    f.first = kFirst;
+    f.second = kSecond;
+    f.idPlat = demo::kOwnPayerId;
+    return f;
+}
+
 std::unique_ptr<TDM> openDm(const Demo& d)
 {
     auto dm = std::make_unique<TDM>(d.dir.path());
     dm->DataModuleCreate();
-    for (DocSide side : {DocSide::Trade, DocSide::Buh}) {
-        TDM::DocumentFilter f;
-        f.first = kFirst;
-        f.second = kSecond;
-        f.idPlat = demo::kOwnPayerId;
-        dm->SetDocumentFilter(side, f);
-    }
     return dm;
 }
 
 int layerRefreshPath(TDM& dm, DocSide side)
 {
-    dm.RecreateDocumentTable(side);
-    dm.OpenDocumentSource(side);
-    // The worker's copy: one transaction of the temporary table.
-    if (const std::exception_ptr failed = dm.CopyDocumentSource(side))
+    // The worker's run: the copy in one transaction of the temporary table.
+    if (const std::exception_ptr failed = dm.FillDocumentTable(side, monthFilter()))
         std::rethrow_exception(failed);
     dm.CloseDocumentList(side);
     return dm.OpenDocumentList(side).rowCount();

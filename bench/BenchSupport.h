@@ -44,7 +44,10 @@ private:
     void writeSettings();
 };
 
-// The data module on a demo, connected, with both document filters on the demo month.
+// The document filter of the demo month, every subdivision and counterparty.
+TDM::DocumentFilter monthFilter();
+
+// The data module on a demo, connected.
 std::unique_ptr<TDM> openDm(const Demo& d);
 
 // The refresh of a document list as the list worker runs it: the temporary table made again,

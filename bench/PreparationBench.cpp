@@ -51,10 +51,7 @@ void runPreparationBench(bool smoke)
     filter.first = QDate(2026, 11, 1);
     filter.second = QDate(2026, 11, 30);
     filter.idPlat = demo::kOwnPayerId;
-    dm.SetDocumentFilter(DocSide::Trade, filter);
-    dm.RecreateDocumentTable(DocSide::Trade);
-    dm.OpenDocumentSource(DocSide::Trade);
-    if (const std::exception_ptr failed = dm.CopyDocumentSource(DocSide::Trade))
+    if (const std::exception_ptr failed = dm.FillDocumentTable(DocSide::Trade, filter))
         std::rethrow_exception(failed);
     const int picked = dm.OpenDocumentList(DocSide::Trade).rowCount();
 

@@ -134,13 +134,12 @@ void listBench(TDM& dm, bool buh)
     filter.first = QDate(2026, 11, 1);
     filter.second = QDate(2026, 11, 30);
     filter.idPlat = demo::kOwnPayerId;
-    dm.SetDocumentFilter(side, filter);
     int rowsPlain = 0, rowsTotals = 0;
     qint64 lines = 0;
     long long allocationsPlain = 0, allocationsTotals = 0;
     const double sPlain = timeOpen(dm, [&]() -> db::Dataset& { return plain.open(); }, buh, rowsPlain, lines,
                                    allocationsPlain);
-    const double sTotals = timeOpen(dm, [&]() -> db::Dataset& { return dm.OpenDocumentSource(side); }, buh,
+    const double sTotals = timeOpen(dm, [&]() -> db::Dataset& { return dm.OpenDocumentSource(side, filter); }, buh,
                                     rowsTotals, lines, allocationsTotals);
     const long long allocations = allocationsTotals - allocationsPlain;
     const double extra = sTotals - sPlain;
@@ -170,9 +169,9 @@ void handlerBench(TDM& dm, int documents)
     QElapsedTimer t;
     int n = 0;
     for (docs.first(); !docs.eof() && n < documents; docs.next(), ++n) {
-        dm.PriceIncludesVat = false;
+        bool flag = false;
         db::Dataset& l = dm.OpenAllDocumentLines(DocSide::Trade, qint32(docs.field(QStringLiteral("IdDoc")).asInt()),
-                                                 docs.field(QStringLiteral("Pr_SrCen")).asBool());
+                                                 docs.field(QStringLiteral("Pr_SrCen")).asBool(), std::nullopt, flag);
         const int kolFCol = l.fieldIndex(QStringLiteral("KolF"));
         for (int p = 0; p < l.rowCount(); ++p) {
             l.moveTo(p);
@@ -180,7 +179,7 @@ void handlerBench(TDM& dm, int documents)
                 continue;
             const long long before = bench::allocationCount();
             t.start();
-            dm.SpecQCalcFields(l);
+            dm.SpecQCalcFields(l, flag);
             ns += t.nsecsElapsed();
             allocations += bench::allocationCount() - before;
             ++lines;

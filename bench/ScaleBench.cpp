@@ -37,7 +37,7 @@ void documentsAgainstBare(TDM& dm, BareDb& bare, DocSide side, int pairs, const 
     FlatTable rows(0);
     const Alternated a = alternate(
         QStringLiteral("scale: %1 with totals").arg(QLatin1String(buh ? "DataQBuh" : "DataQ")), pairs,
-        {[&] { dm.OpenDocumentSource(side); }, [&] { return documentChecksum(dm.DocumentSource(side)); }},
+        {[&] { dm.OpenDocumentSource(side, monthFilter()); }, [&] { return documentChecksum(dm.DocumentSource(side)); }},
         {[&] { rows = docs.load(); }, [&] { return docs.checksum(rows); }});
     ratioFigure(QStringLiteral("refresh_%1_%2_ratio").arg(QLatin1String(buh ? "buh" : "trade"), size), a.ratio);
 }

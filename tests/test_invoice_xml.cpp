@@ -374,6 +374,48 @@ TEST_F(InvoiceXmlTest, ExportedFilesEqualTheHandWrittenOnes)
     }
 }
 
+// The first expected file from its invoice written here as a plain value: no database, no
+// list. Its third line's commodity code is given and must stay out (rate type CALCULATED).
+TEST(InvoiceXmlFromValues, AnInvoiceWrittenByHandGivesTheExpectedFile)
+{
+    auto m = [](const char* text) { return *Money::parse(QString::fromLatin1(text)); };
+    InvoiceForXml inv;
+    inv.key = {1, 2026, 1000000001};
+    inv.fullNumber = u8("190542189-2026-1000000001");
+    inv.documentType = 1;
+    inv.senderUnp = u8("190542189");
+    inv.dateTransaction = day("2026-11-17");
+    inv.provider = {u8("false"), u8("false"), u8("true"), u8("112"), u8("190542189"),
+                    u8("ОАО «Неман-Торг»"), u8("Минск, ул. Притыцкого, 62"), 0};
+    inv.specialDealGoods = u8("false");
+    inv.vendor = InvoiceForXml::Vendor{u8("100123456-2026-0000001234"), day("2026-10-28")};
+    inv.recipientKnown = true;
+    inv.recipient = {u8("false"), u8("false"), u8("true"), u8("112"), u8("101777888"),
+                     u8("ОАО «Пивоварня Замковая»"), u8("Минск, ул. Радиальная, 52"), 2};
+    inv.consignors = {{u8("112"), u8("190542189"), u8("Склад №1 (оптовый)"), u8("Минск, ул. Складская, 4")}};
+    inv.consignees = {{u8("112"), u8("101777888"), u8("ОАО «Пивоварня Замковая»"), u8("Минск, ул. Радиальная, 52")}};
+    inv.contractNumber = u8("П-14/2026");
+    inv.contractDate = day("2025-09-09");
+    inv.documents = {{603, u8("ТТН-1"), day("2026-11-17"), u8("402861"), QString(), u8("0012345"), false, QString()}};
+    inv.totalCostVat = m("107.08");
+    inv.totalExcise = m("16.2");
+    inv.totalVat = m("13.68");
+    inv.totalCost = m("93.4");
+    inv.lines = {
+        {1, u8("Пиво светлое «Замковое» 0,5 л"), u8("2203000100"), m("24"), m("1.8"), m("43.2"), m("10.8"), m("20"),
+         u8("DECIMAL"), m("8.64"), m("51.84"), {}},
+        {2, u8("Ящик пластиковый"), u8("3923100000"), m("2"), m("12.5"), m("25"), m("0"), m("0"), u8("ZERO"), m("0"),
+         m("25"), {u8("VAT_EXEMPTION")}},
+        {3, u8("Пиво тёмное «Замковое» 0,5 л"), u8("2203000100"), m("12"), m("2.1"), m("25.2"), m("5.4"), m("20"),
+         u8("CALCULATED"), m("5.04"), m("30.24"), {}},
+    };
+
+    const QByteArray expected =
+        readBytes(QDir(QStringLiteral(GOLDEN_DIR "/xml")).filePath(u8("190542189-2026-1000000001.xml")));
+    ASSERT_TRUE(expected.startsWith("<?xml"));
+    EXPECT_EQ(BuildInvoiceXML(inv, true, day("2026-12-01")).toStdString(), expected.toStdString());
+}
+
 // ---- rules of the document's parts ---------------------------------------------------------
 
 QStringList childNames(const QDomElement& e)

@@ -713,8 +713,7 @@ TEST_F(Preparation, EachDocumentIsFoundOnItsRowOfTheListAsLastRead)
     for (std::optional<qint32> subdivision : {std::optional<qint32>(12), std::optional<qint32>(), std::optional<qint32>(11)}) {
         SCOPED_TRACE(subdivision.value_or(0));
         f.subdivision = subdivision;
-        DM->SetDocumentFilter(DocSide::Trade, f);
-        db::Dataset& source = DM->OpenDocumentSource(DocSide::Trade);
+        db::Dataset& source = DM->OpenDocumentSource(DocSide::Trade, f);
         // Where each document first stands, read row by row.
         std::map<int, int> firstRow;
         for (int p = source.rowCount() - 1; p >= 0; --p)

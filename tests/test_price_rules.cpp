@@ -573,12 +573,9 @@ protected:
         dm = std::make_unique<TDM>(demo->dir.path());
         dm->DataModuleCreate();
         DM = dm.get();
-        TDM::DocumentFilter filter;
         filter.first = QDate(2026, 11, 1);
         filter.second = QDate(2026, 11, 30);
         filter.idPlat = demo::kOwnPayerId;
-        for (DocSide side : {DocSide::Trade, DocSide::Buh})
-            dm->SetDocumentFilter(side, filter);
     }
 
     void TearDown() override
@@ -604,7 +601,7 @@ protected:
     }
 
     static DocSide sideOf(bool buh) { return buh ? DocSide::Buh : DocSide::Trade; }
-    db::Dataset& openDocs(bool buh) { return dm->OpenDocumentSource(sideOf(buh)); }
+    db::Dataset& openDocs(bool buh) { return dm->OpenDocumentSource(sideOf(buh), filter); }
     db::Dataset& docs(bool buh) { return dm->DocumentSource(sideOf(buh)); }
 
     static bool locateDoc(db::Dataset& d, int idDoc)
@@ -613,22 +610,24 @@ protected:
     }
 
     // Opens the line query of the document query's current row as preparation does (the
-    // header values come from that row; the flag is the data module's).
+    // header values come from that row; the flag starts from `flag` and is left there).
     db::Dataset& openLines(bool buh, bool clearFlag = true, bool forPreparation = false)
     {
         db::Dataset& doc = docs(buh);
         if (clearFlag)
-            dm->PriceIncludesVat = false;
+            flag = false;
         const qint32 idDoc = qint32(doc.field(QStringLiteral("IdDoc")).asInt());
         const bool prSrCen = doc.field(QStringLiteral("Pr_SrCen")).asBool();
         const std::optional<bool> prONds =
             buh ? std::optional<bool>(doc.field(QStringLiteral("Pr_ONds")).asBool()) : std::nullopt;
-        return forPreparation ? dm->OpenDocumentLines(sideOf(buh), idDoc, prSrCen, prONds)
-                              : dm->OpenAllDocumentLines(sideOf(buh), idDoc, prSrCen, prONds);
+        return forPreparation ? dm->OpenDocumentLines(sideOf(buh), idDoc, prSrCen, prONds, flag)
+                              : dm->OpenAllDocumentLines(sideOf(buh), idDoc, prSrCen, prONds, flag);
     }
 
     std::unique_ptr<testing_support::DemoDb> demo;
     std::unique_ptr<TDM> dm;
+    TDM::DocumentFilter filter;   // both sides
+    bool flag = false;            // the price flag of the line readings
     std::mutex boxMutex;
     std::vector<Box> boxes;
 };
@@ -651,8 +650,6 @@ TEST_F(DemoPrices, TotalsOfFixedDocumentsAreTheIndependentSums)
             EXPECT_EQ(str(moneyField(d, "totalCostVat")), str(e.totalCostVat));
         }
     }
-    // The totals keep their flag to themselves: the data module's is untouched.
-    EXPECT_FALSE(dm->PriceIncludesVat);
     // One zero-quantity line of a part-B document in each list (trade 509 is part A: no box).
     const std::vector<Box> shown = takeBoxes();
     ASSERT_EQ(shown.size(), 2u);
@@ -662,6 +659,14 @@ TEST_F(DemoPrices, TotalsOfFixedDocumentsAreTheIndependentSums)
     EXPECT_EQ(shown[1].kind, ui::BoxKind::Plain);
     EXPECT_EQ(shown[1].caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(shown[1].text, QStringLiteral("Товар с нулевым количеством в накладной №3010"));
+
+    // The totals keep their flag to themselves: 504's run set it, and its lines read for
+    // preparation from a cleared flag price a line before the rule that sets it without it.
+    ASSERT_TRUE(locateDoc(docs(false), 4));
+    db::Dataset& lines = openLines(false, true, /*forPreparation*/ true);
+    ASSERT_TRUE(lines.moveTo(2)); // B2.1: 100 x 0.10
+    EXPECT_EQ(moneyField(lines, "price"), 0.1_m);
+    EXPECT_TRUE(takeBoxes().empty());
 }
 
 // Every listed document: its totals are the sums of its lines as the line query computes
@@ -693,7 +698,7 @@ TEST_F(DemoPrices, ListTotalsAreTheSumsOfTheLinesAndTheDemoReachesEveryRule)
                 EXPECT_EQ(str(moneyField(lines, "price")), str(r.price));
                 sums.addLine(moneyField(lines, "cost"), moneyField(lines, "SumNDS"), moneyField(lines, "SumExcise"));
             }
-            EXPECT_EQ(dm->PriceIncludesVat, replay.PriceIncludesVat);
+            EXPECT_EQ(flag, replay.PriceIncludesVat);
             sums.finish(replay);
             EXPECT_EQ(str(moneyField(doc, "totalCost")), str(sums.totalCost));
             EXPECT_EQ(str(moneyField(doc, "totalVat")), str(sums.totalVat));
@@ -730,7 +735,7 @@ TEST_F(DemoPrices, PreparationReadsTheLinesTwiceWithTheFlagOfTheFirstPass)
     ASSERT_TRUE(locateDoc(doc, 4)); // 504: its last line (B2.4) sets the flag
     db::Dataset& first = openLines(false, true, /*forPreparation*/ true);
     ASSERT_EQ(first.rowCount(), 10);
-    EXPECT_TRUE(dm->PriceIncludesVat);
+    EXPECT_TRUE(flag);
     ASSERT_TRUE(first.moveTo(2)); // B2.1: 100 x 0.10, computed before the flag was set
     EXPECT_EQ(moneyField(first, "cost"), 10_m);
     EXPECT_EQ(moneyField(first, "price"), 0.1_m);
@@ -749,6 +754,36 @@ TEST_F(DemoPrices, PreparationReadsTheLinesTwiceWithTheFlagOfTheFirstPass)
     EXPECT_EQ(openLines(false, true, /*forPreparation*/ true).rowCount(), 1);
     EXPECT_EQ(openLines(false).rowCount(), 3);
     EXPECT_TRUE(takeBoxes().empty());
+}
+
+// The same two readings as values, as preparation takes them: each line carries the flag as
+// its rules left it, the reading the flag after its last line, and a reading started from it
+// prices every line with it.
+TEST_F(DemoPrices, TheLinesReadAsValuesCarryTheirFlag)
+{
+    db::Dataset& doc = openDocs(false);
+    takeBoxes();
+    ASSERT_TRUE(locateDoc(doc, 4)); // 504: its last line (B2.4) sets the flag
+    const bool prSrCen = doc.field(QStringLiteral("Pr_SrCen")).asBool();
+    const PricedLines first = dm->ReadDocumentLines(DocSide::Trade, 4, prSrCen, std::nullopt);
+    ASSERT_EQ(first.lines.size(), 10u);
+    EXPECT_TRUE(first.priceIncludesVat);
+    for (size_t i = 0; i < first.lines.size(); ++i)
+        EXPECT_EQ(first.lines[i].priceIncludesVat, i == 9) << i;
+    EXPECT_EQ(first.lines[2].cost, 10_m); // B2.1: 100 x 0.10
+    EXPECT_EQ(first.lines[2].price, 0.1_m);
+    EXPECT_EQ(first.lines[8].cost, 0_m);  // B4.4: no cost
+    EXPECT_EQ(first.lines[8].price, 0_m);
+
+    const PricedLines second = dm->ReadDocumentLines(DocSide::Trade, 4, prSrCen, std::nullopt, first.priceIncludesVat);
+    ASSERT_EQ(second.lines.size(), 10u);
+    EXPECT_TRUE(second.priceIncludesVat);
+    for (const DocumentLine& l : second.lines)
+        EXPECT_TRUE(l.priceIncludesVat);
+    EXPECT_EQ(second.lines[2].price, 0.12_m); // (10.00 + 2.00) / 100
+    EXPECT_EQ(second.lines[8].price, 5_m);    // 5.00 / 1
+    EXPECT_TRUE(takeBoxes().empty());
+    dm->CloseDocumentLines(DocSide::Trade);
 }
 
 TEST_F(DemoPrices, TheZeroQuantityWarningOfSpecQWaitsBeforeThePrice)

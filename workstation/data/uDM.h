@@ -7,9 +7,11 @@
 // components of one list (a document side, the invoice list) belong to one thread at a time.
 
 #include "Connection.h"
+#include "InvoiceForXml.h"
 #include "InvoiceKey.h"
 #include "Money.h"
 #include "Query.h"
+#include "SourceDocument.h"
 
 #include <QDate>
 #include <QHash>
@@ -31,9 +33,6 @@ enum class PickList { Trade, Buh, Invoices };
 // Where an attribute change of an invoice is written: the permanent table, then the
 // connection's invoice list, so that the list shows it without being rebuilt.
 enum class InvTable { Permanent, List };
-
-// The rows of one invoice that the XML document reads.
-enum class InvoiceDetail { Consignors, Consignees, Documents, Lines };
 
 // The filters of the invoice list; none set lists every invoice of the period.
 struct InvoiceListFilter {
@@ -154,13 +153,16 @@ public:
         std::optional<qint32> counterparty;  // none: every counterparty
         bool onlyReport = false;             // trade side: only documents in a report
     };
-    // Sets the document query of the side for the next OpenDocumentSource (main thread).
-    void SetDocumentFilter(DocSide side, const DocumentFilter& filter);
-    // The document-list run (worker thread): recreates the side's temporary table, opens the
-    // document query (the totals are computed in the calling thread while its rows load) and
-    // copies its current row into the table, picked. Database errors pass on.
+    // The document-list run (worker thread), its filter passed with it: RecreateDocumentTable,
+    // OpenDocumentSource and CopyDocumentSource; returns what the copy returns. Database
+    // errors of the first two pass on.
+    std::exception_ptr FillDocumentTable(DocSide side, const DocumentFilter& filter,
+                                         const std::function<bool()>& stop = {});
+    // Its steps: recreates the side's temporary table, opens the document query for the filter
+    // (the totals are computed in the calling thread while its rows load) and copies its
+    // current row into the table, picked. Database errors pass on.
     void RecreateDocumentTable(DocSide side);
-    db::Dataset& OpenDocumentSource(DocSide side);
+    db::Dataset& OpenDocumentSource(DocSide side, const DocumentFilter& filter);
     db::Dataset& DocumentSource(DocSide side);
     void CopyDocumentRow(DocSide side, const db::Dataset& source);
     // Copies the rows of the open document query, from its first, as CopyDocumentRow does, in
@@ -184,20 +186,33 @@ public:
     void SetAllPicks(PickList list, bool pick);
 
     // ---- invoice preparation (main thread) ----------------------------------------------
+    // The current row of the side's offered list.
+    OfferedDocument CurrentOfferedDocument(DocSide side);
     // Moves the side's document query to the document; false when it is not listed.
     bool LocateSourceDocument(DocSide side, qint32 idDoc);
+    // The VAT-included mark (Pr_ONds) of the row the side's document query stands on; none
+    // when NULL.
+    std::optional<bool> SourceDocumentPrONds(DocSide side);
     // The still valid invoice made from the document, or the next free number of the sender
     // in the server's year (not below startNumber).
     InvoiceKey TakeInvoiceNumber(DocSide side, qint16 idSender, qint32 idDoc, qint64 startNumber);
     // The lines of a document as preparation reads them (goods of groups 99 and 93 without
     // VAT left out), priced by the rules while they load against the current row of the
-    // side's document query. Opening again re-reads them. `prONds`: the accounting side's
-    // VAT-included mark of the document.
+    // side's document query, the price flag starting from `priceIncludesVat`. A line is
+    // computed once, when it loads: to price the lines with the flag a first reading left,
+    // read them again starting from it. `prONds`: the accounting side's VAT-included mark of
+    // the document. May show the zero-quantity warning and wait for it. The line query stays
+    // open until CloseDocumentLines.
+    PricedLines ReadDocumentLines(DocSide side, qint32 idDoc, std::optional<bool> prSrCen,
+                                  std::optional<bool> prONds, bool priceIncludesVat = false);
+    // The same lines as a data set, each with the flag as its rules left it in the calculated
+    // Boolean field "PriceIncludesVat". `priceIncludesVat`: in, the flag the rules start
+    // from; out, as they left it after the last line. Opening again re-reads them.
     db::Dataset& OpenDocumentLines(DocSide side, qint32 idDoc, std::optional<bool> prSrCen,
-                                   std::optional<bool> prONds = std::nullopt);
+                                   std::optional<bool> prONds, bool& priceIncludesVat);
     // Every line of the document, as the list's totals read them.
     db::Dataset& OpenAllDocumentLines(DocSide side, qint32 idDoc, std::optional<bool> prSrCen,
-                                      std::optional<bool> prONds = std::nullopt);
+                                      std::optional<bool> prONds, bool& priceIncludesVat);
     db::Dataset& DocumentLines(DocSide side);
     void CloseDocumentLines(DocSide side);
     // A valid invoice (completed, not annulled) already made from the document or from its
@@ -399,11 +414,11 @@ public:
     static void invoicesSelQCalcFields(db::Dataset& ds);
     // UNP, "-", year, "-", number with zeros to 10 digits (never cut).
     static QString FullInvoiceNumber(const QString& unp, qint64 year, qint64 number);
-    // The stored rows of one invoice for its XML document, and the marks of one line.
-    db::Dataset& OpenInvoiceDetail(InvoiceDetail detail, const InvoiceKey& key);
-    void CloseInvoiceDetail(InvoiceDetail detail);
-    db::Dataset& OpenLineDescriptions(qint32 idStr);
-    void CloseLineDescriptions();
+    // One invoice as its XML document reads it: the header from the invoice list's row of
+    // that key (the cursor stays where it is), the consignors, consignees, documents and
+    // lines with their marks from the invoice tables (main thread). Throws db::DbError when
+    // the list does not show the invoice, or from the database.
+    InvoiceForXml ReadInvoiceForXml(const InvoiceKey& key);
 
     // ---- portal statuses and status files (uDM_Status.cpp) -------------------------------
     // The history writer of one portal status run: a command of its own on the shared
@@ -440,12 +455,21 @@ public:
         int invStatus_, senderUNP_, compilingYear_, number_, idSender_;
     };
     // Status request file (main thread): the senders with a УНП that have invoices dated in
-    // the period (idPredpr, UNN, dopUNN; by UNN, then dopUNN), and the invoices of one of
-    // them to ask for (compilingYear, number; by year, then number): those not in a final
-    // status (6, 7) and, unless `withSigned`, not signed (5) either. Invoices without a
-    // history row count as status 0.
-    db::Dataset& OpenStatusSenders(const QDate& first, const QDate& second);
-    db::Dataset& OpenStatusRequestInvoices(qint32 idSender, const QDate& first, const QDate& second, bool withSigned);
+    // the period (by UNN, then dopUNN), and the invoices of one of them to ask for (by year,
+    // then number): those not in a final status (6, 7) and, unless `withSigned`, not signed
+    // (5) either. Invoices without a history row count as status 0.
+    struct StatusSender {
+        qint32 idPredpr = 0;
+        QString unn;
+        std::optional<qint64> dopUnn;   // the branch number
+    };
+    std::vector<StatusSender> ReadStatusSenders(const QDate& first, const QDate& second);
+    struct StatusRequestInvoice {
+        qint64 compilingYear = 0;
+        qint64 number = 0;
+    };
+    std::vector<StatusRequestInvoice> ReadStatusRequestInvoices(qint32 idSender, const QDate& first,
+                                                                const QDate& second, bool withSigned);
     // Status answer file (main thread): the enterprises of a УНП and branch number, as the
     // answer names a sender (a NULL branch number of the enterprise matches 1; a null value
     // matches nothing). The status and its date (each may be null) into the history row of
@@ -456,22 +480,17 @@ public:
     // ---- line prices and document totals (uDM_Prices.cpp, rules in PriceRules.h) --------
     // OnCalcFields of the line queries: the price rules of the current line, with the header
     // values of the current row of the side's document query (preparation positions it
-    // first). May show the zero-quantity warning and wait for it. Main thread only.
-    void SpecQCalcFields(db::Dataset& DataSet);
-    void SpecQBuhCalcFields(db::Dataset& DataSet);
+    // first) and the price flag as the line before left it; the flag as this line leaves it
+    // goes back into `priceIncludesVat`. May show the zero-quantity warning and wait for it.
+    // Main thread only.
+    void SpecQCalcFields(db::Dataset& DataSet, bool& priceIncludesVat);
+    void SpecQBuhCalcFields(db::Dataset& DataSet, bool& priceIncludesVat);
     // OnCalcFields of the document queries: the totals of the row being loaded, in whichever
-    // thread loads the document query. Each call runs its own line query with its own
-    // PriceIncludesVat, so a worker shares no query object and no flag with the main thread.
+    // thread loads the document query. Each call runs its own line query with its own price
+    // flag, so a worker shares no query object and no flag with the main thread.
     // A database error of the line query passes out to whoever loads the document query.
     void DataQCalcFields(db::Dataset& DataSet);
     void DataQBuhCalcFields(db::Dataset& DataSet);
-    // PriceIncludesVat of the line queries (invoice preparation, main thread): clear it
-    // before opening a document's lines, read it after. A line is computed once, when it
-    // loads; to read the lines a second time with the flag the first reading left, open
-    // them again without clearing the flag. Each line also carries the flag as its rules
-    // left it in the calculated Boolean field "PriceIncludesVat". The document lists' totals
-    // keep a flag of their own per document, so this one is never touched by a worker.
-    bool PriceIncludesVat = false;
 
     // Field definitions of a line query of either kind (also for the totals' own copies).
     static void DefineSpecQFields(db::Query& q);
@@ -485,8 +504,16 @@ private:
     static std::vector<Enterprise> EnterpriseRows(db::Dataset& rows);
     void SetupLinePrices();
     void SetupDocumentLists();
+    void applyDocumentFilter(DocSide side, const DocumentFilter& filter);
     db::Dataset& OpenLines(DocSide side, qint32 idDoc, std::optional<bool> prSrCen, std::optional<bool> prONds,
                            bool forPreparation);
+    // The rows of ReadStatusSenders (idPredpr, UNN, dopUNN) and ReadStatusRequestInvoices
+    // (compilingYear, number).
+    db::Dataset& OpenStatusSenders(const QDate& first, const QDate& second);
+    db::Dataset& OpenStatusRequestInvoices(qint32 idSender, const QDate& first, const QDate& second, bool withSigned);
+    // OpenLines with the side's price rules bound to the flag for this load.
+    db::Dataset& openPricedLines(DocSide side, qint32 idDoc, std::optional<bool> prSrCen,
+                                 std::optional<bool> prONds, bool forPreparation, bool& priceIncludesVat);
 
     QString exeDir_;
 
@@ -585,7 +612,8 @@ private:
         db::Query& number;
     };
     SideQueries side(DocSide s);
-    db::Query& detailQuery(InvoiceDetail detail);
+    // The visible row of the invoice list with the key (the current row first); -1: none.
+    int invoiceListPosition(const InvoiceKey& key) const;
     // Runs a change on the permanent table and then on the invoice list in one transaction.
     void writeBoth(const std::function<void(InvTable)>& write);
     // How a row of the document query goes into the side's temporary table: the insert's

@@ -7,6 +7,7 @@
 #include "uDM.h"
 #include "uDM_Internal.h"
 #include "TempTableColumns.h"
+#include "UtilUnit.h"
 
 using namespace dm_detail;
 
@@ -68,7 +69,8 @@ void TDM::SetupDocumentLists()
     }
 }
 
-void TDM::SetDocumentFilter(DocSide s, const DocumentFilter& f)
+// The side's document query set for the filter, by the call that opens it.
+void TDM::applyDocumentFilter(DocSide s, const DocumentFilter& f)
 {
     db::Query& q = side(s).source;
     q.close();
@@ -90,8 +92,9 @@ void TDM::RecreateDocumentTable(DocSide s)
     side(s).create.exec();
 }
 
-db::Dataset& TDM::OpenDocumentSource(DocSide s)
+db::Dataset& TDM::OpenDocumentSource(DocSide s, const DocumentFilter& filter)
 {
+    applyDocumentFilter(s, filter);
     db::Query& q = side(s).source;
     q.close();
     // The documents and the lines their totals read see one state of the database; the
@@ -161,6 +164,13 @@ std::exception_ptr TDM::CopyDocumentSource(DocSide s, const std::function<bool()
     return failed;
 }
 
+std::exception_ptr TDM::FillDocumentTable(DocSide s, const DocumentFilter& filter, const std::function<bool()>& stop)
+{
+    RecreateDocumentTable(s);
+    OpenDocumentSource(s, filter);
+    return CopyDocumentSource(s, stop);
+}
+
 db::Dataset& TDM::OpenDocumentList(DocSide s)
 {
     db::Query& q = side(s).list;
@@ -217,6 +227,41 @@ void TDM::SetAllPicks(PickList list, bool pick)
     rows.close();
     rows.open();
     rows.data().locateIdentity(current);
+}
+
+OfferedDocument TDM::CurrentOfferedDocument(DocSide s)
+{
+    db::Dataset& row = DocumentList(s);
+    const auto optionalInt = [&row](const QString& name) {
+        const db::Field f = row.field(name);
+        return f.isNull() ? std::nullopt : std::optional<qint32>(qint32(f.asInt()));
+    };
+    OfferedDocument d;
+    d.pick = row.field(QStringLiteral("pick")).asBool();
+    d.dopPick = row.field(QStringLiteral("doppick")).asBool();
+    d.idDoc = qint32(row.field(QStringLiteral("IdDoc")).asInt());
+    d.vidDoc = int(row.field(QStringLiteral("VidDoc")).asInt());
+    d.date = row.field(QStringLiteral("DateDoc")).asDateTime().date();
+    // The trade side's number is an integer, stored with seven digits at least.
+    d.docNumber = s == DocSide::Trade ? ZeroPad(7, row.field(QStringLiteral("NumDoc")).asInt())
+                                      : row.field(QStringLiteral("NumDocWithZeros")).asString();
+    if (const db::Field f = row.field(QStringLiteral("Seria")); !f.isNull())
+        d.seria = f.asString();
+    d.blankCode = row.field(QStringLiteral("blankCode")).asString();
+    d.kodSkl = optionalInt(QStringLiteral("KodSkl"));
+    d.idPredpr = optionalInt(QStringLiteral("IdPredpr"));
+    d.idPlat = qint32(row.field(QStringLiteral("idPlat")).asInt());
+    d.namePredpr = row.field(QStringLiteral("namePredpr")).asString();
+    d.dogovor = row.field(QStringLiteral("dogovor")).asString();
+    if (const db::Field f = row.field(QStringLiteral("Pr_SrCen")); !f.isNull())
+        d.prSrCen = f.asBool();
+    return d;
+}
+
+std::optional<bool> TDM::SourceDocumentPrONds(DocSide s)
+{
+    const db::Field f = side(s).source.data().field(QStringLiteral("Pr_ONds"));
+    return f.isNull() ? std::nullopt : std::optional<bool>(f.asBool());
 }
 
 bool TDM::LocateSourceDocument(DocSide s, qint32 idDoc)
@@ -291,15 +336,59 @@ db::Dataset& TDM::OpenLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen
     return q.open();
 }
 
-db::Dataset& TDM::OpenDocumentLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen, std::optional<bool> prONds)
+db::Dataset& TDM::OpenDocumentLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen, std::optional<bool> prONds,
+                                    bool& priceIncludesVat)
 {
-    return OpenLines(s, idDoc, prSrCen, prONds, true);
+    return openPricedLines(s, idDoc, prSrCen, prONds, true, priceIncludesVat);
 }
 
 db::Dataset& TDM::OpenAllDocumentLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen,
-                                       std::optional<bool> prONds)
+                                       std::optional<bool> prONds, bool& priceIncludesVat)
 {
-    return OpenLines(s, idDoc, prSrCen, prONds, false);
+    return openPricedLines(s, idDoc, prSrCen, prONds, false, priceIncludesVat);
+}
+
+PricedLines TDM::ReadDocumentLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen, std::optional<bool> prONds,
+                                   bool priceIncludesVat)
+{
+    PricedLines read;
+    read.priceIncludesVat = priceIncludesVat;
+    db::Dataset& rows = OpenDocumentLines(s, idDoc, prSrCen, prONds, read.priceIncludesVat);
+    const auto column = [&rows](const QString& name) {
+        const int c = rows.fieldIndex(name);
+        if (c < 0)
+            rows.field(name);   // throws, naming the field
+        return c;
+    };
+    const int pnt = column(QStringLiteral("PNT")), name = column(QStringLiteral("NameVidTov")),
+              tarnum = column(QStringLiteral("Tarnum")), kolF = column(QStringLiteral("KolF")),
+              price = column(QStringLiteral("price")), cost = column(QStringLiteral("cost")),
+              nds = column(QStringLiteral("NDS")), sumNds = column(QStringLiteral("SumNDS")),
+              sumExcise = column(QStringLiteral("SumExcise")), idPrizLog = column(QStringLiteral("idPrizLog"));
+    const int flag = rows.fieldIndex(QStringLiteral("PriceIncludesVat"));
+    const auto money = [&rows](int c) {
+        const db::Field f = rows.field(c);
+        return f.isNull() ? std::nullopt : std::optional<Money>(f.asMoney());
+    };
+    read.lines.reserve(size_t(rows.rowCount()));
+    for (rows.first(); !rows.eof(); rows.next()) {
+        DocumentLine l;
+        if (const db::Field f = rows.field(pnt); !f.isNull())
+            l.pnt = qint32(f.asInt());
+        l.name = rows.field(name).asString();
+        if (const db::Field f = rows.field(tarnum); !f.isNull())
+            l.tarnum = f.asString();
+        l.quantity = money(kolF);
+        l.price = rows.field(price).asMoney();
+        l.cost = rows.field(cost).asMoney();
+        l.vatRate = money(nds);
+        l.vat = rows.field(sumNds).asMoney();
+        l.excise = money(sumExcise);
+        l.idPrizLog = rows.field(idPrizLog).asInt();
+        l.priceIncludesVat = flag >= 0 ? rows.field(flag).asBool() : read.priceIncludesVat;
+        read.lines.push_back(std::move(l));
+    }
+    return read;
 }
 
 db::Dataset& TDM::DocumentLines(DocSide s)

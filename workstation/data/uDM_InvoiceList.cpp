@@ -252,38 +252,203 @@ db::Dataset& TDM::OpenInvoiceListLines(const InvoiceKey& key)
     return rosterStrings.open();
 }
 
-db::Query& TDM::detailQuery(InvoiceDetail detail)
-{
-    switch (detail) {
-    case InvoiceDetail::Consignors: return consignorsSelQ;
-    case InvoiceDetail::Consignees: return consigneesSelQ;
-    case InvoiceDetail::Documents: return documentsSelQ;
-    case InvoiceDetail::Lines: break;
+namespace {
+
+// A visible row of the invoice list, read by field name without moving the cursor. The list's
+// fields are typed by SetupInvoiceList, so a cell holds its field's type.
+class ListRowReader {
+public:
+    ListRowReader(const db::Dataset& list, int position) : list_(list), position_(position) {}
+
+    QVariant at(const char* name) const
+    {
+        const int column = list_.fieldIndex(QLatin1String(name));
+        if (column < 0)
+            throw db::DbError(QStringLiteral("Нет поля %1").arg(QLatin1String(name)), list_.component());
+        return list_.valueAt(position_, column);
     }
-    return rosterSelQ;
+    bool isNull(const char* name) const { return at(name).isNull(); }
+    QString text(const char* name) const
+    {
+        const QVariant v = at(name);
+        return v.isNull() ? QString() : v.toString();
+    }
+    qint64 integer(const char* name) const { return at(name).toLongLong(); }   // NULL: 0
+    std::optional<QDate> date(const char* name) const
+    {
+        const QVariant v = at(name);
+        return v.isNull() ? std::nullopt : std::optional<QDate>(v.toDateTime().date());
+    }
+    std::optional<Money> money(const char* name) const
+    {
+        const QVariant v = at(name);
+        return v.isNull() ? std::nullopt : std::optional<Money>(v.value<Money>());
+    }
+
+private:
+    const db::Dataset& list_;
+    int position_;
+};
+
+// Detail rows are read by the typed accessors of their fields, as they come from the
+// database: a NULL text reads as empty.
+QString textOf(db::Dataset& rows, const QString& name)
+{
+    const db::Field f = rows.field(name);
+    return f.isNull() ? QString() : f.asString();
 }
 
-db::Dataset& TDM::OpenInvoiceDetail(InvoiceDetail detail, const InvoiceKey& key)
+std::optional<Money> moneyOf(db::Dataset& rows, const QString& name)
 {
-    db::Query& q = detailQuery(detail);
+    const db::Field f = rows.field(name);
+    return f.isNull() ? std::nullopt : std::optional<Money>(f.asMoney());
+}
+
+std::vector<InvoiceForXml::Place> readPlaces(db::Query& q, const InvoiceKey& key)
+{
     q.close();
     dm_detail::bindKey(q, key);
-    return q.open();
+    db::Dataset& rows = q.open();
+    std::vector<InvoiceForXml::Place> places;
+    for (rows.first(); !rows.eof(); rows.next())
+        places.push_back({textOf(rows, QStringLiteral("KodCountry")), textOf(rows, QStringLiteral("UNN")),
+                          textOf(rows, QStringLiteral("namePredpr")), textOf(rows, QStringLiteral("address"))});
+    q.close();
+    return places;
 }
 
-void TDM::CloseInvoiceDetail(InvoiceDetail detail)
+} // namespace
+
+int TDM::invoiceListPosition(const InvoiceKey& key) const
 {
-    detailQuery(detail).close();
+    const db::Dataset& list = invoicesSelQ.data();
+    if (!invoicesSelQ.isActive() || list.isEmpty())
+        return -1;
+    int columns[3];
+    const char* names[3] = {"idSender", "compilingYear", "number"};
+    for (int i = 0; i < 3; ++i) {
+        columns[i] = list.fieldIndex(QLatin1String(names[i]));
+        if (columns[i] < 0)
+            throw db::DbError(QStringLiteral("Нет поля %1").arg(QLatin1String(names[i])), list.component());
+    }
+    const auto holds = [&](int position) {
+        return list.valueAt(position, columns[0]).toLongLong() == key.idSender
+            && list.valueAt(position, columns[1]).toLongLong() == key.compilingYear
+            && list.valueAt(position, columns[2]).toLongLong() == key.number;
+    };
+    if (list.recNo() >= 0 && holds(list.recNo()))
+        return list.recNo();
+    for (int position = 0; position < list.rowCount(); ++position)
+        if (holds(position))
+            return position;
+    return -1;
 }
 
-db::Dataset& TDM::OpenLineDescriptions(qint32 idStr)
+InvoiceForXml TDM::ReadInvoiceForXml(const InvoiceKey& key)
 {
-    descriptionsSelQ.close();
-    descriptionsSelQ.setParam(QStringLiteral("idStr"), idStr);
-    return descriptionsSelQ.open();
-}
+    const int position = invoiceListPosition(key);
+    if (position < 0)
+        throw db::DbError(QStringLiteral("ЭСЧФ %1 нет в списке").arg(ZeroPad(10, key.number)),
+                          invoicesSelQ.component());
+    const ListRowReader row(invoicesSelQ.data(), position);
 
-void TDM::CloseLineDescriptions()
-{
-    descriptionsSelQ.close();
+    InvoiceForXml inv;
+    inv.key = key;
+    inv.senderUnp = row.text("senderUNP");
+    inv.fullNumber = FullInvoiceNumber(inv.senderUnp, key.compilingYear, key.number);
+    inv.documentType = row.integer("documentType");
+    inv.dateTransaction = row.date("dateTransaction");
+    inv.initialInvoice = row.text("invoice");
+
+    InvoiceForXml::Party& p = inv.provider;
+    p.dependentPerson = row.text("pDependentPerson");
+    p.residentsOfOffshore = row.text("pResidentsOfOffshore");
+    p.bigCompany = row.text("pBigCompany");
+    p.countryCode = row.text("pCountryCode");
+    p.unp = row.text("pUNP");
+    p.branchCode = row.integer("pBranchCode");
+    p.name = row.text("pName");
+    p.address = row.text("pAddress");
+    inv.specialDealGoods = row.text("specialDealGoods");
+    if (!row.isNull("VendorId"))
+        inv.vendor = InvoiceForXml::Vendor{row.text("fullvendor"), row.date("vendorDate")};
+    if (!row.isNull("pTaxesNumber"))
+        inv.taxes = InvoiceForXml::Taxes{row.text("pTaxesNumber"), row.date("pTaxesDate")};
+    if (!row.isNull("pDeclaration"))
+        inv.declaration =
+            InvoiceForXml::Declaration{row.text("pDeclaration"), row.date("dateRelease"), row.date("dateActualExport")};
+
+    InvoiceForXml::Party& r = inv.recipient;
+    r.dependentPerson = row.text("rDependentPerson");
+    r.residentsOfOffshore = row.text("rResidentsOfOffshore");
+    r.bigCompany = row.text("rBigCompany");
+    inv.recipientKnown = !row.isNull("idRecipient");
+    r.countryCode = row.text("rCountryCode");
+    r.unp = row.text("rUNP");
+    r.branchCode = row.integer("rBranchCode");
+    r.name = row.text("rName");
+    r.address = row.text("rAddress");
+
+    inv.contractNumber = row.text("contractNumber");
+    inv.contractDate = row.date("contractDate");
+    inv.description = row.text("description");
+    inv.totalCostVat = row.money("totalCostVat");
+    inv.totalExcise = row.money("totalExcise");
+    inv.totalVat = row.money("totalVat");
+    inv.totalCost = row.money("totalCost");
+
+    inv.consignors = readPlaces(consignorsSelQ, key);
+    inv.consignees = readPlaces(consigneesSelQ, key);
+
+    {
+        db::Query& q = documentsSelQ;
+        q.close();
+        dm_detail::bindKey(q, key);
+        db::Dataset& docs = q.open();
+        for (docs.first(); !docs.eof(); docs.next()) {
+            InvoiceForXml::Document d;
+            d.code = docs.field(QStringLiteral("code")).asInt();
+            d.typeValue = textOf(docs, QStringLiteral("value"));
+            if (const db::Field f = docs.field(QStringLiteral("docDate")); !f.isNull())
+                d.date = f.asDateTime().date();
+            d.blankCode = textOf(docs, QStringLiteral("blankCode"));
+            d.seria = textOf(docs, QStringLiteral("seria"));
+            d.number = textOf(docs, QStringLiteral("docNumber"));
+            if (const db::Field f = docs.field(QStringLiteral("refund")); !f.isNull())
+                d.refund = f.asBool();
+            d.additionalValue = textOf(docs, QStringLiteral("additionalValue"));
+            inv.documents.push_back(std::move(d));
+        }
+        q.close();
+    }
+
+    db::Query& q = rosterSelQ;
+    q.close();
+    dm_detail::bindKey(q, key);
+    db::Dataset& lines = q.open();
+    for (lines.first(); !lines.eof(); lines.next()) {
+        InvoiceForXml::Line l;
+        l.itemNumber = lines.field(QStringLiteral("itemNumber")).asInt();
+        l.name = textOf(lines, QStringLiteral("name"));
+        l.code = textOf(lines, QStringLiteral("code"));
+        l.count = moneyOf(lines, QStringLiteral("count"));
+        l.price = moneyOf(lines, QStringLiteral("price"));
+        l.cost = moneyOf(lines, QStringLiteral("cost"));
+        l.summaExcise = moneyOf(lines, QStringLiteral("summaExcise"));
+        l.rate = moneyOf(lines, QStringLiteral("rate"));
+        if (const db::Field f = lines.field(QStringLiteral("value")); !f.isNull())
+            l.rateType = f.asString();
+        l.summaVat = moneyOf(lines, QStringLiteral("summaVat"));
+        l.costVat = moneyOf(lines, QStringLiteral("costVat"));
+        // The line's marks: one query per line.
+        descriptionsSelQ.close();
+        descriptionsSelQ.setParam(QStringLiteral("idStr"), qint32(lines.field(QStringLiteral("idStr")).asInt()));
+        db::Dataset& marks = descriptionsSelQ.open();
+        for (marks.first(); !marks.eof(); marks.next())
+            l.descriptions.push_back(textOf(marks, QStringLiteral("descriptionValue")));
+        descriptionsSelQ.close();
+        inv.lines.push_back(std::move(l));
+    }
+    q.close();
+    return inv;
 }

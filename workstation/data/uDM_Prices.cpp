@@ -417,7 +417,7 @@ void computeTotals(TDM& dm, db::Query& lines, db::Dataset& doc, Side side)
 }
 
 // SpecQ / SpecQBuh opened by the main thread: the header is the current row of the
-// document query, the flag the data module's own.
+// document query, the flag the reading's own, passed from line to line.
 // The columns and the header are looked up when a load begins (its first line) or when the
 // line query or the document row changed, not for every line.
 struct SpecLineCache {
@@ -429,7 +429,7 @@ struct SpecLineCache {
     prices::DocumentHeader header;
 };
 
-void priceSpecLine(TDM& dm, db::Dataset& ds, const db::Query& docQuery, Side side)
+void priceSpecLine(TDM& dm, db::Dataset& ds, const db::Query& docQuery, Side side, bool& priceIncludesVat)
 {
     thread_local SpecLineCache cache; // the handlers run in the main thread; one per thread anyway
     const db::Dataset* doc = docQuery.isActive() && !docQuery.data().isEmpty() ? &docQuery.data() : nullptr;
@@ -443,9 +443,9 @@ void priceSpecLine(TDM& dm, db::Dataset& ds, const db::Query& docQuery, Side sid
         cache.columns.emplace(ds);
         cache.header = doc ? prices::readDocumentHeader(*doc) : prices::DocumentHeader();
     }
-    prices::PriceContext run{dm.PriceIncludesVat};
+    prices::PriceContext run{priceIncludesVat};
     priceLine(ds, *cache.columns, cache.header, run, side, dm.MainFormHWND.data());
-    dm.PriceIncludesVat = run.PriceIncludesVat;
+    priceIncludesVat = run.PriceIncludesVat;
 }
 
 } // namespace
@@ -500,8 +500,6 @@ void TDM::SetupLinePrices()
     DefineSpecQBuhFields(SpecQBuh);
     DefineSpecQFields(TotalsLinesQ);
     DefineSpecQBuhFields(TotalsLinesQBuh);
-    SpecQ.setOnCalcFields([this](db::Dataset& ds) { SpecQCalcFields(ds); });
-    SpecQBuh.setOnCalcFields([this](db::Dataset& ds) { SpecQBuhCalcFields(ds); });
     for (db::Query* q : {&DataQ, &DataQBuh})
         for (const char* name : {"totalCost", "totalVat", "totalExcise", "totalCostVat"})
             q->addCalcField(QLatin1String(name), FieldType::Money);
@@ -509,7 +507,34 @@ void TDM::SetupLinePrices()
     DataQBuh.setOnCalcFields([this](db::Dataset& ds) { DataQBuhCalcFields(ds); });
 }
 
-void TDM::SpecQCalcFields(db::Dataset& DataSet) { priceSpecLine(*this, DataSet, DataQ, Side::Trade); }
-void TDM::SpecQBuhCalcFields(db::Dataset& DataSet) { priceSpecLine(*this, DataSet, DataQBuh, Side::Buh); }
+void TDM::SpecQCalcFields(db::Dataset& DataSet, bool& priceIncludesVat)
+{
+    priceSpecLine(*this, DataSet, DataQ, Side::Trade, priceIncludesVat);
+}
+
+void TDM::SpecQBuhCalcFields(db::Dataset& DataSet, bool& priceIncludesVat)
+{
+    priceSpecLine(*this, DataSet, DataQBuh, Side::Buh, priceIncludesVat);
+}
 void TDM::DataQCalcFields(db::Dataset& DataSet) { computeTotals(*this, TotalsLinesQ, DataSet, Side::Trade); }
 void TDM::DataQBuhCalcFields(db::Dataset& DataSet) { computeTotals(*this, TotalsLinesQBuh, DataSet, Side::Buh); }
+
+// The rules are bound to the flag of this load only: SpecQ and SpecQBuh carry no handler
+// between loads, so no reading starts from a flag that another one left.
+db::Dataset& TDM::openPricedLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen, std::optional<bool> prONds,
+                                  bool forPreparation, bool& priceIncludesVat)
+{
+    db::Query& q = side(s).lines;
+    bool flag = priceIncludesVat;
+    if (s == DocSide::Buh)
+        q.setOnCalcFields([this, &flag](db::Dataset& ds) { SpecQBuhCalcFields(ds, flag); });
+    else
+        q.setOnCalcFields([this, &flag](db::Dataset& ds) { SpecQCalcFields(ds, flag); });
+    struct Unbind {
+        db::Query& q;
+        ~Unbind() { q.setOnCalcFields({}); }
+    } unbind{q};
+    db::Dataset& rows = OpenLines(s, idDoc, prSrCen, prONds, forPreparation);
+    priceIncludesVat = flag;
+    return rows;
+}

@@ -93,6 +93,35 @@ db::Dataset& TDM::OpenStatusRequestInvoices(qint32 idSender, const QDate& first,
     return q.open();
 }
 
+std::vector<TDM::StatusSender> TDM::ReadStatusSenders(const QDate& first, const QDate& second)
+{
+    db::Dataset& rows = OpenStatusSenders(first, second);
+    const int id = rows.fieldIndex(QStringLiteral("idPredpr"));
+    const int unn = rows.fieldIndex(QStringLiteral("UNN"));
+    const int dopUnn = rows.fieldIndex(QStringLiteral("dopUNN"));
+    std::vector<StatusSender> senders;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        StatusSender s{qint32(rows.field(id).asInt()), rows.field(unn).asString(), std::nullopt};
+        if (const db::Field f = rows.field(dopUnn); !f.isNull())
+            s.dopUnn = f.asInt();
+        senders.push_back(std::move(s));
+    }
+    return senders;
+}
+
+std::vector<TDM::StatusRequestInvoice> TDM::ReadStatusRequestInvoices(qint32 idSender, const QDate& first,
+                                                                      const QDate& second, bool withSigned)
+{
+    db::Dataset& rows = OpenStatusRequestInvoices(idSender, first, second, withSigned);
+    const int year = rows.fieldIndex(QStringLiteral("compilingYear"));
+    const int number = rows.fieldIndex(QStringLiteral("number"));
+    std::vector<StatusRequestInvoice> invoices;
+    invoices.reserve(size_t(rows.rowCount()));
+    for (rows.first(); !rows.eof(); rows.next())
+        invoices.push_back({rows.field(year).asInt(), rows.field(number).asInt()});
+    return invoices;
+}
+
 std::vector<qint32> TDM::FindStatusSender(const QVariant& unn, const QVariant& dopUnn)
 {
     db::Query& q = SelectXMLSender;

@@ -160,8 +160,7 @@ void TDocumentTab::Refresh()
         filter.subdivision = ChosenId(main_.PredprCB);
         filter.counterparty = ChosenId(main_.RecipientCB);
         filter.onlyReport = OnlyRepCB && OnlyRepCB->isChecked();
-        dm_.SetDocumentFilter(side, filter);
-        auto* worker = new TPrepInvDataThread(true, dm_, *this, main_.InvoicesSheet, main_.MainStatusBar,
+        auto* worker = new TPrepInvDataThread(true, dm_, *this, filter, main_.InvoicesSheet, main_.MainStatusBar,
                                               main_.MainProgressBar);
         worker->setFreeOnTerminate(true);
         worker->start(QThread::NormalPriority);

@@ -10,10 +10,12 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-TPrepInvDataThread::TPrepInvDataThread(bool CreateSuspended, TDM& dm, TDocumentTab& tab, QWidget* CInvoicesSheet,
+TPrepInvDataThread::TPrepInvDataThread(bool CreateSuspended, TDM& dm, TDocumentTab& tab,
+                                       const TDM::DocumentFilter& filter, QWidget* CInvoicesSheet,
                                        ui::PanelStatusBar* CStatusBar, ui::ProgressBar* CProgressBar)
-    : dm_(dm), side_(tab.side), SelAllCB(tab.SelAllCB), SelAllBtn(tab.SelAllBtn), PrepareBtn(tab.PrepareBtn),
-      PrintBtn(tab.PrintBtn), WorkSheet(tab.other ? tab.other->Sheet : nullptr), InvoicesSheet(CInvoicesSheet),
+    : dm_(dm), side_(tab.side), filter_(filter), SelAllCB(tab.SelAllCB), SelAllBtn(tab.SelAllBtn),
+      PrepareBtn(tab.PrepareBtn), PrintBtn(tab.PrintBtn), WorkSheet(tab.other ? tab.other->Sheet : nullptr),
+      InvoicesSheet(CInvoicesSheet),
       RefreshBtn(tab.RefreshBtn), StatusBar(CStatusBar), ProgressBar(CProgressBar), Grid(tab.Grid)
 {
     if (!CreateSuspended)
@@ -47,9 +49,8 @@ void TPrepInvDataThread::Execute()
         // holds it for itself, the documents with their totals for their read (one snapshot,
         // which the price rules step aside from while their box waits), the copy for its
         // transaction, which is over before its error is shown.
-        dm_.RecreateDocumentTable(side_);
-        dm_.OpenDocumentSource(side_);
-        if (const std::exception_ptr failed = dm_.CopyDocumentSource(side_, [this] { return stopRequested(); })) {
+        const std::exception_ptr failed = dm_.FillDocumentTable(side_, filter_, [this] { return stopRequested(); });
+        if (failed) {
             try {
                 std::rethrow_exception(failed);
             } catch (const std::exception& e) {

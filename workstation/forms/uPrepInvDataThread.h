@@ -26,10 +26,11 @@ public:
     enum class ProgressStyle { Normal, Marquee };
 
     // Main thread. The refresh has disabled (held) the tab's refresh button, the other
-    // tab's sheet and CInvoicesSheet, and set the side's document filter; the run releases
-    // the holds at its end. Not started unless CreateSuspended is false.
-    TPrepInvDataThread(bool CreateSuspended, TDM& dm, TDocumentTab& tab, QWidget* CInvoicesSheet,
-                       ui::PanelStatusBar* CStatusBar, ui::ProgressBar* CProgressBar);
+    // tab's sheet and CInvoicesSheet; the run releases the holds at its end and reads the
+    // side's documents by `filter`, a copy of its own. Not started unless CreateSuspended is
+    // false.
+    TPrepInvDataThread(bool CreateSuspended, TDM& dm, TDocumentTab& tab, const TDM::DocumentFilter& filter,
+                       QWidget* CInvoicesSheet, ui::PanelStatusBar* CStatusBar, ui::ProgressBar* CProgressBar);
 
 protected:
     void Execute() override;
@@ -43,6 +44,7 @@ private:
     QString ErrorCode;
     TDM& dm_;
     const DocSide side_;
+    const TDM::DocumentFilter filter_;
     QPointer<QCheckBox> SelAllCB;
     QPointer<QPushButton> SelAllBtn;
     QPointer<QPushButton> PrepareBtn;

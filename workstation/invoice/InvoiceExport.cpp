@@ -63,25 +63,25 @@ int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgr
     for (list.first(); !list.eof(); list.next()) {
         if (progress)
             progress(int((qint64(list.recNo()) + 1) * 100 / rows));
-        if (!list.field(QStringLiteral("pick")).asBool())
+        const TDM::InvoiceListRow row = dm.InvoiceListRowAt(list.recNo());
+        if (!row.pick)
             continue;
-        const InvoiceKey key = InvoiceListKey(list);
+        const InvoiceKey key = row.key;
         if (!taken.insert(key).second)
             continue;
-        const QString fullNumber =
-            TDM::FullInvoiceNumber(list.field(QStringLiteral("senderUNP")).asString(), key.compilingYear, key.number);
-        const qint64 type = list.field(QStringLiteral("documentType")).asInt();
+        const QString fullNumber = TDM::FullInvoiceNumber(row.senderUNP, key.compilingYear, key.number);
+        const qint64 type = row.documentType;
 
         try {
             if ((type == 2 || type == 4) && !dm.CheckRefund(key)
-                && TrimBlanksAndControls(list.field(QStringLiteral("description")).asString()).isEmpty()) {
+                && TrimBlanksAndControls(row.description).isEmpty()) {
                 ui::showMessage(owner, ui::BoxKind::Error, ErrorCaption,
                                 fullNumber + QStringLiteral("\n\r")
                                     + QStringLiteral("Для дополнительной ЭСЧФ должно быть заполнено поле "
                                                      "\"Доп. сведения\" или проставлен признак возврата у документа."));
                 continue;
             }
-            if (type == 2 && TrimBlanksAndControls(list.field(QStringLiteral("invoice")).asString()).isEmpty()) {
+            if (type == 2 && TrimBlanksAndControls(row.invoice).isEmpty()) {
                 ui::showMessage(owner, ui::BoxKind::Error, ErrorCaption,
                                 fullNumber + QStringLiteral("\n\r")
                                     + QStringLiteral("Ссылка на исходную ЭСЧФ не заполнена"));
@@ -90,7 +90,7 @@ int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgr
             if (!isFileableNumber(fullNumber))
                 throw ExportError(QStringLiteral("номер ЭСЧФ должен состоять из 9 цифр УНП, «-», 4 цифр "
                                                  "года, «-» и 10 цифр номера; файл не записан"));
-            const QByteArray document = BuildInvoiceXML(list, dm, dopUnn, issued);
+            const QByteArray document = BuildInvoiceXML(dm.ReadInvoiceForXml(key), dopUnn, issued);
             saveDocument(dir.filePath(fullNumber + QStringLiteral(".xml")), document);
             ++written;
         } catch (const db::DbError& e) {

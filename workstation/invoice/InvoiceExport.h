@@ -17,8 +17,8 @@ class Dataset;
 // Progress of the run in percent (0..100), reported for every row of the list.
 using ExportProgress = std::function<void(int percent)>;
 
-// Runs the export over the rows of `list` (the invoice list, normally TDM::InvoiceList()
-// dataset) in the order it shows them; rows whose `pick` is set are exported, each invoice
+// Runs the export over the rows of `list` (the data module's invoice list, TDM::InvoiceList(),
+// whose rows are read through `dm`) in the order it shows them; rows whose `pick` is set are exported, each invoice
 // once even when it is listed on several rows. Settings are read from Vorn.ini in
 // `dm.exeDir()`. Every message is a box owned by `owner`; the run closes with
 // "Операция завершена успешно. Счёт-фактур выгружено: " and the count, unless the export

@@ -69,24 +69,6 @@ int InvoiceTypeOf(bool dopPick, int vidDoc)
 
 namespace {
 
-template <class T>
-std::optional<T> optionalInt(const db::Field& f)
-{
-    return f.isNull() ? std::nullopt : std::optional<T>(T(f.asInt()));
-}
-std::optional<QString> optionalText(const db::Field& f)
-{
-    return f.isNull() ? std::nullopt : std::optional<QString>(f.asString());
-}
-std::optional<Money> optionalMoney(const db::Field& f)
-{
-    return f.isNull() ? std::nullopt : std::optional<Money>(f.asMoney());
-}
-std::optional<bool> optionalBool(const db::Field& f)
-{
-    return f.isNull() ? std::nullopt : std::optional<bool>(f.asBool());
-}
-
 // Everything of one picked document that the invoice is made of, read before its
 // transaction begins: the price rules may show a box and wait for the operator, and no
 // transaction may stay open meanwhile.
@@ -98,17 +80,16 @@ struct PreparedDocument {
 };
 
 // The contract, the lines priced twice (the second reading with the flag the first left),
-// the blank code and the document number of the current row of the side's list.
-PreparedDocument readDocument(TDM& dm, DocSide side, qint16 idPlat, const BlankCodes& blankCodes)
+// the blank code and the document number of a picked row of the side's list.
+PreparedDocument readDocument(TDM& dm, DocSide side, const OfferedDocument& row, qint16 idPlat,
+                              const BlankCodes& blankCodes)
 {
-    db::Dataset& row = dm.DocumentList(side);
     PreparedDocument p;
-    p.idDoc = qint32(row.field("IdDoc").asInt());
-    const int vidDoc = int(row.field("VidDoc").asInt());
+    p.idDoc = row.idDoc;
 
-    const std::optional<Contract> contract = ParseContract(row.field("dogovor").asString());
+    const std::optional<Contract> contract = ParseContract(row.dogovor);
     if (!contract)
-        throw ContractRefused(row.field("namePredpr").asString()
+        throw ContractRefused(row.namePredpr
                               + QStringLiteral(". Поле \"Договор\" не соответствуют шаблону \"номер дд.мм.гггг\".")
                               + QStringLiteral("Данная счет-фактура не сформирована!"));
 
@@ -117,74 +98,68 @@ PreparedDocument readDocument(TDM& dm, DocSide side, qint16 idPlat, const BlankC
     if (!dm.LocateSourceDocument(side, p.idDoc))
         throw AppError("Документ не найден в списке документов");
 
-    dm.PriceIncludesVat = false;
-    const std::optional<bool> prONds =
-        side == DocSide::Buh ? optionalBool(dm.DocumentSource(side).field("Pr_ONds")) : std::nullopt;
-    const std::optional<bool> prSrCen = optionalBool(row.field("Pr_SrCen"));
+    const std::optional<bool> prONds = side == DocSide::Buh ? dm.SourceDocumentPrONds(side) : std::nullopt;
 
-    // Sums over the lines, as the rules left the flag after the last of them.
-    db::Dataset& lines = dm.OpenDocumentLines(side, p.idDoc, prSrCen, prONds);
+    // Sums over the lines, as the rules left the flag after the last of them (the reading
+    // starts from a cleared flag).
+    const PricedLines first = dm.ReadDocumentLines(side, p.idDoc, row.prSrCen, prONds);
     Money costTotal, vatTotal, exciseTotal;
-    for (lines.first(); !lines.eof(); lines.next()) {
-        costTotal += lines.field("cost").asMoney();
-        vatTotal += lines.field("SumNDS").asMoney();
-        exciseTotal += lines.field("SumExcise").asMoney();
+    for (const DocumentLine& line : first.lines) {
+        costTotal += line.cost;
+        vatTotal += line.vat;
+        exciseTotal += line.excise.value_or(Money());
     }
 
     TDM::InvoiceHeader& h = p.header;
-    h.documentType = quint8(InvoiceTypeOf(row.field("doppick").asBool(), vidDoc));
-    h.dateTransaction = row.field("DateDoc").asDateTime().date();
+    h.documentType = quint8(InvoiceTypeOf(row.dopPick, row.vidDoc));
+    h.dateTransaction = row.date;
     h.idProvider = idPlat;
     h.providerStatus = 1;
     h.specialDealGoods = false;
-    h.idRecipient = qint32(row.field("idPlat").asInt());
+    h.idRecipient = row.idPlat;
     h.recipientStatus = 1;
     h.contractNumber = contract->number;
     h.contractDate = contract->date;
     h.totalCostVat = costTotal + vatTotal;
     h.totalExcise = exciseTotal;
     h.totalVat = vatTotal;
-    h.totalCost = dm.PriceIncludesVat ? costTotal + vatTotal : costTotal;
+    h.totalCost = first.priceIncludesVat ? costTotal + vatTotal : costTotal;
 
-    // Lines: read again, the flag as the first reading left it, so every line after the
-    // rule that sets it is priced with it; each line's cost follows the flag as the rules
+    // Lines: read again, starting from the flag the first reading left, so every line after
+    // the rule that sets it is priced with it; each line's cost follows the flag as the rules
     // left it at that line.
-    db::Dataset& again = dm.OpenDocumentLines(side, p.idDoc, prSrCen, prONds);
-    const int flagField = again.fieldIndex(QStringLiteral("PriceIncludesVat"));
+    const PricedLines again = dm.ReadDocumentLines(side, p.idDoc, row.prSrCen, prONds, first.priceIncludesVat);
     int item = 0;
-    for (again.first(); !again.eof(); again.next()) {
-        const Money cost = again.field("cost").asMoney();
-        const Money sumNds = again.field("SumNDS").asMoney();
-        const Money costVat = cost + sumNds;
-        const bool lineIncludesVat = flagField >= 0 ? again.field(flagField).asBool() : dm.PriceIncludesVat;
+    for (const DocumentLine& line : again.lines) {
+        const Money costVat = line.cost + line.vat;
         TDM::RosterLine l;
-        l.pnt = optionalInt<qint32>(again.field("PNT"));
+        l.pnt = line.pnt;
         l.itemNumber = ++item;
-        l.nameTov = again.field("NameVidTov").asString();
-        l.code = optionalText(again.field("Tarnum"));
-        l.countTov = optionalMoney(again.field("KolF"));
-        l.price = again.field("price").asMoney();
-        l.cost = lineIncludesVat ? costVat : cost;
-        l.summaExcise = optionalMoney(again.field("SumExcise"));
-        l.rate = optionalMoney(again.field("NDS"));
-        l.idRateType = again.field("NDS").asMoney() == Money() ? 3 : again.field("idPrizLog").asInt() == 41 ? 4 : 1;
-        l.summaVat = sumNds;
+        l.nameTov = line.name;
+        l.code = line.tarnum;
+        l.countTov = line.quantity;
+        l.price = line.price;
+        l.cost = line.priceIncludesVat ? costVat : line.cost;
+        l.summaExcise = line.excise;
+        l.rate = line.vatRate;
+        l.idRateType = line.vatRate.value_or(Money()) == Money() ? 3 : line.idPrizLog == 41 ? 4 : 1;
+        l.summaVat = line.vat;
         l.costVat = costVat;
         p.lines.push_back(std::move(l));
     }
 
     // A typed blank code wins as it stands (untrimmed) when it holds more than blanks.
-    const QString typed = row.field("blankCode").asString();
     TDM::DocumentRow& d = p.document;
-    const QString blankCode = typed.trimmed().isEmpty() ? blankCodes.blankCodeFor(row.field("KodSkl").asInt()) : typed;
+    const QString blankCode = row.blankCode.trimmed().isEmpty() ? blankCodes.blankCodeFor(row.kodSkl.value_or(0))
+                                                                : row.blankCode;
     d.code = DocumentCodeOf(blankCode);
-    d.docDate = row.field("DateDoc").asDateTime().date();
+    d.docDate = row.date;
     d.blankCode = blankCode;
-    d.seria = optionalText(row.field("Seria"));
-    d.docNumber = side == DocSide::Trade ? ZeroPad(7, row.field("NumDoc").asInt()) : row.field("NumDocWithZeros").asString();
-    d.VidDoc = quint8(vidDoc);
-    d.KodSkl = optionalInt<qint32>(row.field("KodSkl"));
-    d.idPredpr = optionalInt<qint32>(row.field("IdPredpr"));
+    d.seria = row.seria;
+    d.docNumber = row.docNumber;
+    d.VidDoc = quint8(row.vidDoc);
+    d.KodSkl = row.kodSkl;
+    d.idPredpr = row.idPredpr;
     d.refund = true;
     return p;
 }
@@ -250,7 +225,7 @@ std::optional<int> PrepareInvoices(TDM& dm, DocSide side, QWidget* owner, const 
         throw AppError("Список документов закрыт: дождитесь окончания обновления");
     const qint16 idPlat = dm.OwnPayerId();
 
-    db::Dataset& docs = dm.DocumentList(side);
+    db::Dataset& docs = dm.DocumentList(side);   // its cursor goes from row to row
     int completed = 0;
     int failures = 0;
     std::optional<db::DbError> stopped;   // the database as a whole failed
@@ -260,11 +235,12 @@ std::optional<int> PrepareInvoices(TDM& dm, DocSide side, QWidget* owner, const 
         docs.moveTo(i);
         if (progress)
             progress((i + 1) * 100 / rows);
-        if (!docs.field("pick").asBool())
+        const OfferedDocument row = dm.CurrentOfferedDocument(side);
+        if (!row.pick)
             continue;
         QString failure;
         try {
-            PreparedDocument p = readDocument(dm, side, idPlat, blankCodes);
+            PreparedDocument p = readDocument(dm, side, row, idPlat, blankCodes);
             // Every row of one invoice is written in one transaction, with the connection kept
             // for it: an invoice that fails leaves nothing behind.
             db::Connection::Transaction tx(dm.MDBConnect);

@@ -1,7 +1,6 @@
 #include "InvoiceXml.h"
 
 #include "UtilUnit.h"
-#include "uDM.h"
 
 #include <list>
 #include <utility>
@@ -114,43 +113,39 @@ QString amountText(Money m)
     return m.toShortestString();
 }
 
-// A NULL text gives an element without content.
-QString text(const db::Field& f) { return f.isNull() ? QString() : f.asString(); }
+// A missing amount gives an element without content.
+QString amount(const std::optional<Money>& m) { return m ? amountText(*m) : QString(); }
+QString amountOr0(const std::optional<Money>& m) { return amountText(m.value_or(Money())); }
+QString negated(const std::optional<Money>& m) { return amountText(-m.value_or(Money())); }
+QString signedAmount(const std::optional<Money>& m, bool isReturn) { return isReturn ? negated(m) : amount(m); }
 
-QString amount(const db::Field& f) { return f.isNull() ? QString() : amountText(f.asMoney()); }
-QString amountOr0(const db::Field& f) { return amountText(f.asMoney()); }   // NULL reads as 0
-QString negated(const db::Field& f) { return amountText(-f.asMoney()); }    // NULL reads as 0
-QString signedAmount(const db::Field& f, bool isReturn) { return isReturn ? negated(f) : amount(f); }
-
-// A NULL date is refused: the portal would take a day-zero date as a real one.
-QString date(const db::Field& f, const QString& missing)
+// A missing date is refused: the portal would take a day-zero date as a real one.
+QString date(const std::optional<QDate>& d, const QString& missing)
 {
-    if (f.isNull())
+    if (!d)
         throw InvoiceXmlError(QStringLiteral("Не заполнена %1").arg(missing));
-    return f.asDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    return d->toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QString refundText(const db::Field& f)
+QString refundText(const std::optional<bool>& refund)
 {
-    if (f.isNull())
+    if (!refund)
         return {};
-    return f.asBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return *refund ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// ---- detail queries -----------------------------------------------------------------
+// ---- parts ----------------------------------------------------------------------------
 
-// consignorsSelQ / consigneesSelQ: one element per row with the same four children.
-void addParties(Element& parent, const QString& itemName, TDM& dm, InvoiceDetail which, const InvoiceKey& key)
+// Consignors / consignees: one element per place with the same four children.
+void addPlaces(Element& parent, const QString& itemName, const std::vector<InvoiceForXml::Place>& places)
 {
-    db::Dataset& rows = dm.OpenInvoiceDetail(which, key);
-    for (rows.first(); !rows.eof(); rows.next()) {
+    for (const InvoiceForXml::Place& p : places) {
         Element& item = parent.add(itemName);
-        item.add(QStringLiteral("countryCode"), text(rows.field(QStringLiteral("KodCountry"))));
-        item.add(QStringLiteral("unp"), text(rows.field(QStringLiteral("UNN"))));
-        item.add(QStringLiteral("name"), text(rows.field(QStringLiteral("namePredpr"))));
-        item.add(QStringLiteral("address"), text(rows.field(QStringLiteral("address"))));
+        item.add(QStringLiteral("countryCode"), p.countryCode);
+        item.add(QStringLiteral("unp"), p.unp);
+        item.add(QStringLiteral("name"), p.name);
+        item.add(QStringLiteral("address"), p.address);
     }
-    dm.CloseInvoiceDetail(which);
 }
 
 QString documentTypeWord(qint64 type)
@@ -175,11 +170,9 @@ QString TrimBlanksAndControls(const QString& value)
     return value.mid(begin, end - begin);
 }
 
-QByteArray BuildInvoiceXML(db::Dataset& list, TDM& dm, bool dopUnn, const QDate& issued)
+QByteArray BuildInvoiceXML(const InvoiceForXml& inv, bool dopUnn, const QDate& issued)
 {
-    auto col = [&list](const char* name) { return list.field(QLatin1String(name)); };
-
-    const qint64 type = col("documentType").asInt();
+    const qint64 type = inv.documentType;
     const QString typeWord = documentTypeWord(type);
     // A corrected invoice (type 3) or an unknown type has no document form of its own; a
     // file with the root alone would only be rejected by the portal.
@@ -189,81 +182,76 @@ QByteArray BuildInvoiceXML(db::Dataset& list, TDM& dm, bool dopUnn, const QDate&
                                   .arg(InvoiceTypeName(type >= 0 && type <= 255 ? quint8(type) : 0)));
     const bool full = type == 1 || type == 4;
 
-    const InvoiceKey key = InvoiceListKey(list);
-
     Element root{QStringLiteral("issuance"), {}, {}, {}};
     root.attributes.emplace_back(QStringLiteral("xmlns"), QString::fromUtf16(InvoiceXmlNamespace));
-    root.attributes.emplace_back(QStringLiteral("sender"), text(col("senderUNP")));
+    root.attributes.emplace_back(QStringLiteral("sender"), inv.senderUnp);
 
     // general
     {
         Element& general = root.add(QStringLiteral("general"));
-        general.add(QStringLiteral("number"),
-                    TDM::FullInvoiceNumber(text(col("senderUNP")), key.compilingYear, key.number));
+        general.add(QStringLiteral("number"), inv.fullNumber);
         const QDate today = issued.isValid() ? issued : QDate::currentDate();
         general.add(QStringLiteral("dateIssuance"), today.toString(QStringLiteral("yyyy-MM-dd")));
-        general.add(QStringLiteral("dateTransaction"), date(col("dateTransaction"), QStringLiteral("дата операции")));
+        general.add(QStringLiteral("dateTransaction"), date(inv.dateTransaction, QStringLiteral("дата операции")));
         general.add(QStringLiteral("documentType"), typeWord);
         if (type == 2) {
-            general.add(QStringLiteral("invoice"), text(col("invoice")));
+            general.add(QStringLiteral("invoice"), inv.initialInvoice);
             general.add(QStringLiteral("sendToRecipient"), QStringLiteral("true"));
         }
     }
 
     if (full) {
+        const InvoiceForXml::Party& p = inv.provider;
         Element& provider = root.add(QStringLiteral("provider"));
         provider.add(QStringLiteral("providerStatus"), QStringLiteral("SELLER"));
-        provider.add(QStringLiteral("dependentPerson"), text(col("pDependentPerson")));
-        provider.add(QStringLiteral("residentsOfOffshore"), text(col("pResidentsOfOffshore")));
-        provider.add(QStringLiteral("specialDealGoods"), text(col("specialDealGoods")));
-        provider.add(QStringLiteral("bigCompany"), text(col("pBigCompany")));
-        provider.add(QStringLiteral("countryCode"), text(col("pCountryCode")));
-        provider.add(QStringLiteral("unp"), text(col("pUNP")));
-        const qint64 pBranch = col("pBranchCode").asInt();
-        if (pBranch != 0 && pBranch != 8000)
-            provider.add(QStringLiteral("branchCode"), ZeroPad(4, pBranch));
-        provider.add(QStringLiteral("name"), text(col("pName")));
-        provider.add(QStringLiteral("address"), text(col("pAddress")));
-        if (!col("VendorId").isNull()) {
+        provider.add(QStringLiteral("dependentPerson"), p.dependentPerson);
+        provider.add(QStringLiteral("residentsOfOffshore"), p.residentsOfOffshore);
+        provider.add(QStringLiteral("specialDealGoods"), inv.specialDealGoods);
+        provider.add(QStringLiteral("bigCompany"), p.bigCompany);
+        provider.add(QStringLiteral("countryCode"), p.countryCode);
+        provider.add(QStringLiteral("unp"), p.unp);
+        if (p.branchCode != 0 && p.branchCode != 8000)
+            provider.add(QStringLiteral("branchCode"), ZeroPad(4, p.branchCode));
+        provider.add(QStringLiteral("name"), p.name);
+        provider.add(QStringLiteral("address"), p.address);
+        if (inv.vendor) {
             Element& vendor = provider.add(QStringLiteral("vendor"));
-            vendor.add(QStringLiteral("number"), text(col("fullvendor")));
-            vendor.add(QStringLiteral("date"), date(col("vendorDate"), QStringLiteral("дата ЭСЧФ продавца")));
+            vendor.add(QStringLiteral("number"), inv.vendor->fullNumber);
+            vendor.add(QStringLiteral("date"), date(inv.vendor->date, QStringLiteral("дата ЭСЧФ продавца")));
         }
-        if (!col("pTaxesNumber").isNull()) {
+        if (inv.taxes) {
             Element& taxes = provider.add(QStringLiteral("taxes"));
-            taxes.add(QStringLiteral("number"), text(col("pTaxesNumber")));
+            taxes.add(QStringLiteral("number"), inv.taxes->number);
             taxes.add(QStringLiteral("date"),
-                      date(col("pTaxesDate"), QStringLiteral("дата документа об уплате косвенных налогов")));
+                      date(inv.taxes->date, QStringLiteral("дата документа об уплате косвенных налогов")));
         }
-        if (!col("pDeclaration").isNull()) {
-            provider.add(QStringLiteral("declaration"), text(col("pDeclaration")));
+        if (inv.declaration) {
+            provider.add(QStringLiteral("declaration"), inv.declaration->number);
             provider.add(QStringLiteral("dateRelease"),
-                         date(col("dateRelease"), QStringLiteral("дата выпуска товаров")));
+                         date(inv.declaration->dateRelease, QStringLiteral("дата выпуска товаров")));
             provider.add(QStringLiteral("dateActualExport"),
-                         date(col("dateActualExport"), QStringLiteral("дата фактического вывоза товаров")));
+                         date(inv.declaration->dateActualExport, QStringLiteral("дата фактического вывоза товаров")));
         }
 
+        const InvoiceForXml::Party& r = inv.recipient;
         Element& recipient = root.add(QStringLiteral("recipient"));
         recipient.add(QStringLiteral("recipientStatus"), QStringLiteral("CUSTOMER"));
-        recipient.add(QStringLiteral("dependentPerson"), text(col("rDependentPerson")));
-        recipient.add(QStringLiteral("residentsOfOffshore"), text(col("rResidentsOfOffshore")));
+        recipient.add(QStringLiteral("dependentPerson"), r.dependentPerson);
+        recipient.add(QStringLiteral("residentsOfOffshore"), r.residentsOfOffshore);
         recipient.add(QStringLiteral("specialDealGoods"));
-        recipient.add(QStringLiteral("bigCompany"), text(col("rBigCompany")));
-        if (!col("idRecipient").isNull()) {
-            recipient.add(QStringLiteral("countryCode"), text(col("rCountryCode")));
-            recipient.add(QStringLiteral("unp"), text(col("rUNP")));
-            const qint64 rBranch = col("rBranchCode").asInt();
-            if (dopUnn && rBranch != 0 && rBranch != 1)
-                recipient.add(QStringLiteral("branchCode"), ZeroPad(4, rBranch));
-            recipient.add(QStringLiteral("name"), text(col("rName")));
-            recipient.add(QStringLiteral("address"), text(col("rAddress")));
+        recipient.add(QStringLiteral("bigCompany"), r.bigCompany);
+        if (inv.recipientKnown) {
+            recipient.add(QStringLiteral("countryCode"), r.countryCode);
+            recipient.add(QStringLiteral("unp"), r.unp);
+            if (dopUnn && r.branchCode != 0 && r.branchCode != 1)
+                recipient.add(QStringLiteral("branchCode"), ZeroPad(4, r.branchCode));
+            recipient.add(QStringLiteral("name"), r.name);
+            recipient.add(QStringLiteral("address"), r.address);
         }
 
         Element& senderReceiver = root.add(QStringLiteral("senderReceiver"));
-        addParties(senderReceiver.add(QStringLiteral("consignors")), QStringLiteral("consignor"),
-                   dm, InvoiceDetail::Consignors, key);
-        addParties(senderReceiver.add(QStringLiteral("consignees")), QStringLiteral("consignee"),
-                   dm, InvoiceDetail::Consignees, key);
+        addPlaces(senderReceiver.add(QStringLiteral("consignors")), QStringLiteral("consignor"), inv.consignors);
+        addPlaces(senderReceiver.add(QStringLiteral("consignees")), QStringLiteral("consignee"), inv.consignees);
     }
 
     // deliveryCondition; the documents also decide whether the invoice is a return.
@@ -271,40 +259,29 @@ QByteArray BuildInvoiceXML(db::Dataset& list, TDM& dm, bool dopUnn, const QDate&
     {
         Element& delivery = root.add(QStringLiteral("deliveryCondition"));
         Element& contract = delivery.add(QStringLiteral("contract"));
-        contract.add(QStringLiteral("number"), text(col("contractNumber")));
-        contract.add(QStringLiteral("date"), date(col("contractDate"), QStringLiteral("дата договора")));
+        contract.add(QStringLiteral("number"), inv.contractNumber);
+        contract.add(QStringLiteral("date"), date(inv.contractDate, QStringLiteral("дата договора")));
         Element& documents = contract.add(QStringLiteral("documents"));
-        db::Dataset& docs = dm.OpenInvoiceDetail(InvoiceDetail::Documents, key);
-        for (docs.first(); !docs.eof(); docs.next()) {
-            const db::Field refund = docs.field(QStringLiteral("refund"));
-            anyRefund = anyRefund || refund.asBool();
-            const QString code = text(docs.field(QStringLiteral("code")));
-            const QString docNumber = text(docs.field(QStringLiteral("docNumber")));
+        for (const InvoiceForXml::Document& d : inv.documents) {
+            anyRefund = anyRefund || d.refund.value_or(false);
+            const QString code = QString::number(d.code);
             Element& document = documents.add(QStringLiteral("document"));
             Element& docType = document.add(QStringLiteral("docType"));
             docType.add(QStringLiteral("code"), code);
-            const QString additional = text(docs.field(QStringLiteral("additionalValue")));
             docType.add(QStringLiteral("value"),
-                        docs.field(QStringLiteral("code")).asInt() == 601
-                                && !TrimBlanksAndControls(additional).isEmpty()
-                            ? additional
-                            : text(docs.field(QStringLiteral("value"))));
-            document.add(QStringLiteral("date"),
-                         date(docs.field(QStringLiteral("docDate")),
-                              QStringLiteral("дата документа № %1").arg(docNumber)));
-            if (code == u"602" || code == u"603") {
-                document.add(QStringLiteral("blankCode"), text(docs.field(QStringLiteral("blankCode"))));
-                const QString seria = text(docs.field(QStringLiteral("seria")));
-                document.add(QStringLiteral("seria"), seria.isEmpty() ? QStringLiteral("АА") : seria);
+                        d.code == 601 && !TrimBlanksAndControls(d.additionalValue).isEmpty() ? d.additionalValue
+                                                                                            : d.typeValue);
+            document.add(QStringLiteral("date"), date(d.date, QStringLiteral("дата документа № %1").arg(d.number)));
+            if (d.code == 602 || d.code == 603) {
+                document.add(QStringLiteral("blankCode"), d.blankCode);
+                document.add(QStringLiteral("seria"), d.seria.isEmpty() ? QStringLiteral("АА") : d.seria);
             }
-            document.add(QStringLiteral("number"), docNumber);
+            document.add(QStringLiteral("number"), d.number);
             if (type == 2 || type == 4)
-                document.add(QStringLiteral("refund"), refundText(refund));
+                document.add(QStringLiteral("refund"), refundText(d.refund));
         }
-        dm.CloseInvoiceDetail(InvoiceDetail::Documents);
-        const QString description = text(col("description"));
-        if (!TrimBlanksAndControls(description).isEmpty())
-            delivery.add(QStringLiteral("description"), description);
+        if (!TrimBlanksAndControls(inv.description).isEmpty())
+            delivery.add(QStringLiteral("description"), inv.description);
     }
 
     // A return when any document of an additional invoice is marked as one, whatever the
@@ -312,36 +289,30 @@ QByteArray BuildInvoiceXML(db::Dataset& list, TDM& dm, bool dopUnn, const QDate&
     const bool isReturn = (type == 2 || type == 4) && anyRefund;
 
     Element& roster = root.add(QStringLiteral("roster"));
-    for (const char* total : {"totalCostVat", "totalExcise", "totalVat", "totalCost"})
-        roster.attributes.emplace_back(QLatin1String(total), signedAmount(col(total), isReturn));
-    db::Dataset& lines = dm.OpenInvoiceDetail(InvoiceDetail::Lines, key);
-    for (lines.first(); !lines.eof(); lines.next()) {
-        auto line = [&lines](const char* name) { return lines.field(QLatin1String(name)); };
+    roster.attributes.emplace_back(QStringLiteral("totalCostVat"), signedAmount(inv.totalCostVat, isReturn));
+    roster.attributes.emplace_back(QStringLiteral("totalExcise"), signedAmount(inv.totalExcise, isReturn));
+    roster.attributes.emplace_back(QStringLiteral("totalVat"), signedAmount(inv.totalVat, isReturn));
+    roster.attributes.emplace_back(QStringLiteral("totalCost"), signedAmount(inv.totalCost, isReturn));
+    for (const InvoiceForXml::Line& line : inv.lines) {
         Element& item = roster.add(QStringLiteral("rosterItem"));
-        item.add(QStringLiteral("number"), QString::number(line("itemNumber").asInt()));
-        item.add(QStringLiteral("name"), text(line("name")));
-        const db::Field rateType = line("value");
-        if (rateType.isNull() || rateType.asString() != u"CALCULATED")
-            item.add(QStringLiteral("code"), text(line("code")));
-        item.add(QStringLiteral("count"), amountOr0(line("count")));
-        item.add(QStringLiteral("price"), amountOr0(line("price")));
-        item.add(QStringLiteral("cost"), signedAmount(line("cost"), isReturn));
-        item.add(QStringLiteral("summaExcise"), signedAmount(line("summaExcise"), isReturn));
+        item.add(QStringLiteral("number"), QString::number(line.itemNumber));
+        item.add(QStringLiteral("name"), line.name);
+        if (!line.rateType || *line.rateType != u"CALCULATED")
+            item.add(QStringLiteral("code"), line.code);
+        item.add(QStringLiteral("count"), amountOr0(line.count));
+        item.add(QStringLiteral("price"), amountOr0(line.price));
+        item.add(QStringLiteral("cost"), signedAmount(line.cost, isReturn));
+        item.add(QStringLiteral("summaExcise"), signedAmount(line.summaExcise, isReturn));
         Element& vat = item.add(QStringLiteral("vat"));
-        vat.add(QStringLiteral("rate"), amountOr0(line("rate")));
-        vat.add(QStringLiteral("rateType"), text(rateType));
-        vat.add(QStringLiteral("summaVat"), signedAmount(line("summaVat"), isReturn));
-        item.add(QStringLiteral("costVat"), signedAmount(line("costVat"), isReturn));
-
-        db::Dataset& marks = dm.OpenLineDescriptions(qint32(line("idStr").asInt()));
-        if (!marks.isEmpty()) {
-            marks.first();
+        vat.add(QStringLiteral("rate"), amountOr0(line.rate));
+        vat.add(QStringLiteral("rateType"), line.rateType.value_or(QString()));
+        vat.add(QStringLiteral("summaVat"), signedAmount(line.summaVat, isReturn));
+        item.add(QStringLiteral("costVat"), signedAmount(line.costVat, isReturn));
+        // Only the line's first mark is written.
+        if (!line.descriptions.empty())
             item.add(QStringLiteral("descriptions"))
-                .add(QStringLiteral("description"), text(marks.field(QStringLiteral("descriptionValue"))));
-        }
-        dm.CloseLineDescriptions();
+                .add(QStringLiteral("description"), line.descriptions.front());
     }
-    dm.CloseInvoiceDetail(InvoiceDetail::Lines);
 
     return documentBytes(root);
 }

@@ -1,17 +1,13 @@
 #pragma once
-// The e-invoice XML document (root `issuance`) of one invoice, built from the current row
-// of the invoice list and the invoice's stored documents, consignors, consignees, lines and
-// line marks. Main thread only (it runs the data module's detail queries).
+// The e-invoice XML document (root `issuance`) of one invoice, built from one plain value:
+// the invoice's header, parties, documents and lines (TDM::ReadInvoiceForXml reads it).
+// No database; any thread.
 
 #include <QByteArray>
 #include <QDate>
 #include <QString>
 #include "AppError.h"
-
-namespace db {
-class Dataset;
-}
-class TDM;
+#include "InvoiceForXml.h"
 
 // Default namespace that the root declares: the e-invoice schema's namespace.
 inline constexpr char16_t InvoiceXmlNamespace[] = u"http://www.w3schools.com";
@@ -24,16 +20,15 @@ public:
     using AppError::AppError;
 };
 
-// Builds the complete document of the invoice on the current row of `list` (the invoice
-// list `invoicesSelQ` or a dataset of the same columns, with the calculated `fullvendor`)
-// and returns its bytes: UTF-8 without a byte-order mark, declaration `<?xml version="1.0"?>`,
-// four blanks of indentation per level, line feeds, a text-only element on one line, an
-// element without value as `<name/>`, a final line feed.
+// Builds the complete document of the invoice and returns its bytes: UTF-8 without a
+// byte-order mark, declaration `<?xml version="1.0"?>`, four blanks of indentation per level,
+// line feeds, a text-only element on one line, an element without value as `<name/>`, a
+// final line feed.
 // `dopUnn`: recipients' branch codes may be written. `issued`: the date written as
 // `dateIssuance`; an invalid date means today on the local clock.
-// Reads only. Throws InvoiceXmlError (type 3 or unknown type, a NULL date, a character not
-// allowed in XML) and db::DbError (a detail query or a field of the list).
-QByteArray BuildInvoiceXML(db::Dataset& list, TDM& dm, bool dopUnn, const QDate& issued = QDate());
+// Throws InvoiceXmlError (type 3 or unknown type, a missing date, a character not allowed
+// in XML).
+QByteArray BuildInvoiceXML(const InvoiceForXml& invoice, bool dopUnn, const QDate& issued = QDate());
 
 // The text with leading and trailing blanks and control characters (U+0000..U+0020) removed.
 QString TrimBlanksAndControls(const QString& text);

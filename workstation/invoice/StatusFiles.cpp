@@ -275,22 +275,9 @@ private:
 std::optional<QByteArray> BuildStatusRequest(TDM& dm, const QDate& first, const QDate& second, bool withSigned,
                                              const StatusFileProgress& progress)
 {
-    db::Dataset& senders = dm.OpenStatusSenders(first, second);
-    if (senders.isEmpty())
+    const std::vector<TDM::StatusSender> list = dm.ReadStatusSenders(first, second);
+    if (list.empty())
         return std::nullopt;
-    // Read the senders first: the invoice query runs beside them.
-    struct Sender {
-        qint32 id;
-        QString unn;
-        QString dopUnn;
-    };
-    std::vector<Sender> list;
-    const int idColumn = senders.fieldIndex(QStringLiteral("idPredpr"));
-    const int unnColumn = senders.fieldIndex(QStringLiteral("UNN"));
-    const int dopColumn = senders.fieldIndex(QStringLiteral("dopUNN"));
-    for (senders.first(); !senders.eof(); senders.next())
-        list.push_back({qint32(senders.field(idColumn).asInt()), senders.field(unnColumn).asString(),
-                        senders.field(dopColumn).isNull() ? QString() : QString::number(senders.field(dopColumn).asInt())});
 
     QByteArray out;
     out.reserve(1 << 16);
@@ -299,23 +286,22 @@ std::optional<QByteArray> BuildStatusRequest(TDM& dm, const QDate& first, const 
     for (int i = 0; i < n; ++i) {
         if (progress)
             progress(int(qint64(i + 1) * 100 / n));
-        const Sender& s = list[size_t(i)];
+        const TDM::StatusSender& s = list[size_t(i)];
         out += "    <sender";
         appendAttribute(out, "senderunn", s.unn);
-        appendAttribute(out, "senderdopunn", s.dopUnn);
-        db::Dataset& invoices = dm.OpenStatusRequestInvoices(s.id, first, second, withSigned);
-        if (invoices.isEmpty()) {
+        appendAttribute(out, "senderdopunn", s.dopUnn ? QString::number(*s.dopUnn) : QString());
+        const std::vector<TDM::StatusRequestInvoice> invoices =
+            dm.ReadStatusRequestInvoices(s.idPredpr, first, second, withSigned);
+        if (invoices.empty()) {
             out += "/>\r\n";
             continue;
         }
         out += ">\r\n";
-        const int yearColumn = invoices.fieldIndex(QStringLiteral("compilingYear"));
-        const int numberColumn = invoices.fieldIndex(QStringLiteral("number"));
-        for (invoices.first(); !invoices.eof(); invoices.next()) {
+        for (const TDM::StatusRequestInvoice& inv : invoices) {
             out += "      <invoice compilingYear=\"";
-            out += QByteArray::number(invoices.field(yearColumn).asInt());
+            out += QByteArray::number(inv.compilingYear);
             out += "\" number=\"";
-            out += ZeroPad(10, invoices.field(numberColumn).asInt()).toLatin1();
+            out += ZeroPad(10, inv.number).toLatin1();
             out += "\" invstatus=\"\" statusdate=\"\"/>\r\n";
         }
         out += "    </sender>\r\n";
