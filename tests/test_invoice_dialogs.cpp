@@ -35,6 +35,12 @@ using testing_support::writeFile;
 
 constexpr qint64 kBase = 1000000000;
 
+// The writers the invoice tab gives the reference dialog: the data module's.
+TfrmAddVendorInvoice::Writers referenceWriters()
+{
+    return {std::bind_front(&TDM::SetVendorReference, DM), std::bind_front(&TDM::SetInitialInvoiceReference, DM)};
+}
+
 class InvoiceDialogs : public ::testing::Test {
 protected:
     void SetUp() override
@@ -68,7 +74,7 @@ protected:
     void run(QAction* command, const std::function<void(D&)>& drive)
     {
         bool shown = false;
-        w->ShowModal = [&](QDialog& d) {
+        w->Inv->ShowModal = [&](QDialog& d) {
             shown = true;
             auto* dialog = dynamic_cast<D*>(&d);
             EXPECT_NE(dialog, nullptr);
@@ -76,7 +82,7 @@ protected:
                 drive(*dialog);
             return d.result();
         };
-        w->InvoicesDBEhGridPopupPopup();   // the menu sets its items for the row first
+        w->Inv->InvoicesDBEhGridPopupPopup();   // the menu sets its items for the row first
         command->trigger();
         EXPECT_TRUE(shown);
     }
@@ -129,7 +135,7 @@ TEST_F(InvoiceDialogs, ExportDataOpensOnTheStoredKind)
         {"  ", "", TfrmForeignInfo::Russia, "", "Номер косвенных налогов", QDate::currentDate(), false},
     };
     for (const Case& c : cases) {
-        TfrmForeignInfo f(w, *DM, 1, 2026, kBase + 8, c.taxes, d1, c.declaration, d2, QDateTime(QDate(2026, 11, 10), QTime()));
+        TfrmForeignInfo f(w, {1, 2026, kBase + 8}, {c.taxes, d1.date(), c.declaration, d2.date(), QDate(2026, 11, 10)}, {});
         EXPECT_EQ(f.windowTitle(), "Зарубежные данные");
         EXPECT_EQ(f.kind(), c.kind);
         EXPECT_EQ(f.NumberEdit->text(), c.number);
@@ -194,7 +200,7 @@ TEST_F(InvoiceDialogs, ExportDataShowsEveryLabelWholeInBothKinds)
         QString taxes, declaration;
     } openings[] = {{"Россия", "РФ-1", ""}, {"ЕАС", "", "ДТ-7"}, {"empty", "", ""}};
     for (const auto& o : openings) {
-        TfrmForeignInfo f(w, *DM, 1, 2026, kBase + 8, o.taxes, d, o.declaration, d, d);
+        TfrmForeignInfo f(w, {1, 2026, kBase + 8}, {o.taxes, d.date(), o.declaration, d.date(), d.date()}, {});
         f.show();
         for (int kind : {TfrmForeignInfo::Eaeu, TfrmForeignInfo::Russia, TfrmForeignInfo::Eaeu}) {
             SCOPED_TRACE(std::string(o.opensOn) + (kind == TfrmForeignInfo::Eaeu ? " -> ЕАС" : " -> Россия"));
@@ -221,7 +227,7 @@ TEST_F(InvoiceDialogs, ExportDataFailureWritesNeitherTableAndStaysOpen)
 {
     gotoInvoice(8);
     exec("DROP TABLE #invoicesout");
-    TfrmForeignInfo f(w, *DM, 1, 2026, kBase + 8, "", {}, "", {}, {});
+    TfrmForeignInfo f(w, {1, 2026, kBase + 8}, {}, std::bind_front(&TDM::SetForeignInfo, DM));
     f.NumberEdit->setText("РФ-9");
     f.SaveRussiaBtn->click();
     EXPECT_TRUE(value("SELECT pTaxesNumber FROM invoices WHERE number = 1000000008").isNull());
@@ -239,7 +245,7 @@ TEST_F(InvoiceDialogs, ExportDataFailureWritesNeitherTableAndStaysOpen)
 TEST_F(InvoiceDialogs, VendorReferenceOpensFilledOrEmpty)
 {
     const QDateTime date(QDate(2026, 11, 4), QTime());
-    TfrmAddVendorInvoice filled(w, *DM, 1, 2026, 103, kBase + 3, "123456789-2021-0000000042", "", date, 1);
+    TfrmAddVendorInvoice filled(w, *DM, {1, 2026, kBase + 3}, {103, "123456789-2021-0000000042", "", date, 1}, {});
     EXPECT_EQ(filled.UNP->text(), "123456789");
     EXPECT_EQ(filled.YearCB->currentText(), "2021");
     EXPECT_EQ(filled.NumberESCF->text(), "0000000042");
@@ -248,7 +254,7 @@ TEST_F(InvoiceDialogs, VendorReferenceOpensFilledOrEmpty)
     EXPECT_EQ(filled.windowTitle(), "Изменить");
     EXPECT_FALSE(filled.SearchGB->isEnabled());
 
-    TfrmAddVendorInvoice empty(w, *DM, 1, 2026, 101, kBase + 1, "", "", {}, 1);
+    TfrmAddVendorInvoice empty(w, *DM, {1, 2026, kBase + 1}, {101, "", "", {}, 1}, {});
     EXPECT_EQ(empty.windowTitle(), "Добавить");
     EXPECT_TRUE(empty.UNP->text().isEmpty());
     EXPECT_EQ(empty.YearCB->currentText(), QString::number(QDate::currentDate().year()));
@@ -327,8 +333,9 @@ TEST_F(InvoiceDialogs, VendorReferenceDeleteClearsBothTablesAndEndsWithNo)
 TEST_F(InvoiceDialogs, ReferenceWriteFailuresLeaveTheDialogOpenAndNothingWritten)
 {
     exec("DROP TABLE #invoicesout");
-    TfrmAddVendorInvoice vendor(w, *DM, 1, 2026, 103, kBase + 3, "590011223-2026-1000000417",
-                                "", QDateTime(QDate(2026, 11, 4), QTime()), 1);
+    TfrmAddVendorInvoice vendor(w, *DM, {1, 2026, kBase + 3},
+                                {103, "590011223-2026-1000000417", "", QDateTime(QDate(2026, 11, 4), QTime()), 1},
+                                referenceWriters());
     vendor.DelBtn->click();
     EXPECT_EQ(vendor.result(), QDialog::Rejected);
     vendor.NumberESCF->setText("0000000999");
@@ -337,7 +344,7 @@ TEST_F(InvoiceDialogs, ReferenceWriteFailuresLeaveTheDialogOpenAndNothingWritten
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_EQ(row("SELECT vendorNumber FROM invoices WHERE number = 1000000003"), QStringList{"1000000417"});
 
-    TfrmAddVendorInvoice initial(w, *DM, 1, 2026, 101, kBase + 10, "", "", {}, 2);
+    TfrmAddVendorInvoice initial(w, *DM, {1, 2026, kBase + 10}, {101, "", "", {}, 2}, referenceWriters());
     initial.NumberESCF->setText("0000000001");
     initial.SaveBtn->click();
     EXPECT_EQ(initial.result(), QDialog::Rejected);
@@ -390,7 +397,7 @@ TEST_F(InvoiceDialogs, InitialInvoiceReferenceIsFoundAndStoredAsTyped)
 
 TEST_F(InvoiceDialogs, OtherTypesSaveNothingAndEndWithOk)
 {
-    TfrmAddVendorInvoice d(w, *DM, 1, 2026, 103, kBase + 11, "", "", {}, 4);
+    TfrmAddVendorInvoice d(w, *DM, {1, 2026, kBase + 11}, {103, "", "", {}, 4}, referenceWriters());
     d.UNP->setText("590011223");
     d.NumberESCF->setText("0000000001");
     d.SaveBtn->click();
@@ -404,7 +411,7 @@ TEST_F(InvoiceDialogs, OtherTypesSaveNothingAndEndWithOk)
 TEST_F(InvoiceDialogs, DocumentsListTheInvoicesRowsWithTheRefundColumnByType)
 {
     for (const auto& [type, shown] : std::vector<std::pair<int, bool>>{{1, false}, {2, true}, {3, false}, {4, true}}) {
-        TfrmInvDocs d(w, *DM, 1, 2026, kBase + 9, quint8(type));
+        TfrmInvDocs d(w, *DM, {1, 2026, kBase + 9}, quint8(type));
         EXPECT_EQ(d.DocumentsDBGridEh->isColumnVisible(TfrmInvDocs::RefundColumn), shown) << type;
     }
     gotoInvoice(9);
@@ -434,7 +441,7 @@ TEST_F(InvoiceDialogs, InPlaceEditsReachExactlyTheRowShown)
     exec("INSERT INTO documents(idSender, compilingYear, number, code, docDate, blankCode, seria, docNumber, VidDoc, "
          "KodSkl, idPredpr, refund) SELECT idSender, compilingYear, number, 601, docDate, blankCode, seria, docNumber, "
          "VidDoc, KodSkl, idPredpr, refund FROM documents WHERE docNumber = '0009001' AND code = 602");
-    TfrmInvDocs d(w, *DM, 1, 2026, kBase + 1, 2);
+    TfrmInvDocs d(w, *DM, {1, 2026, kBase + 1}, 2);
     ui::GridModel* m = d.DocumentsDBGridEh->gridModel();
     db::Dataset& docs = DM->InvoiceDocuments();
     ASSERT_EQ(docs.rowCount(), 3);   // 601, 601, 602
@@ -467,7 +474,7 @@ TEST_F(InvoiceDialogs, InPlaceEditsReachExactlyTheRowShown)
 
 TEST_F(InvoiceDialogs, ActsAreAddedChangedAndDeleted)
 {
-    TfrmInvDocs d(w, *DM, 1, 2026, kBase + 2, 1);
+    TfrmInvDocs d(w, *DM, {1, 2026, kBase + 2}, 1);
     db::Dataset& docs = DM->InvoiceDocuments();
     ASSERT_EQ(docs.rowCount(), 1);
 
@@ -538,7 +545,7 @@ TEST_F(InvoiceDialogs, ActsAreAddedChangedAndDeleted)
 TEST_F(InvoiceDialogs, ActWriteFailuresKeepTheDialogOpenWithTheirMessages)
 {
     raw("CREATE TRIGGER testFault BEFORE INSERT ON documents BEGIN SELECT RAISE(ABORT, 'сбой вставки'); END;");
-    TfrmAddAkt add(w, *DM, 1, 2026, kBase + 2);
+    TfrmAddAkt add(w, {1, 2026, kBase + 2}, std::bind_front(&TDM::SaveAct, DM));
     add.AktNumberEdit->setText("5");
     add.SaveBtn->click();
     EXPECT_EQ(add.result(), QDialog::Rejected);
@@ -547,7 +554,7 @@ TEST_F(InvoiceDialogs, ActWriteFailuresKeepTheDialogOpenWithTheirMessages)
         << boxes[0].second.toStdString();
 
     // The act was deleted meanwhile: the change finds no row.
-    TfrmAddAkt change(w, *DM, 1, 2026, kBase + 2, 999999, "0000005", QDateTime(QDate(2026, 11, 1), QTime()));
+    TfrmAddAkt change(w, {1, 2026, kBase + 2}, {999999, "0000005", QDate(2026, 11, 1)}, std::bind_front(&TDM::SaveAct, DM));
     change.SaveBtn->click();
     EXPECT_EQ(change.result(), QDialog::Rejected);
     ASSERT_EQ(boxes.size(), 2u);

@@ -57,7 +57,7 @@ protected:
         });
         ws = testing_support::startWorkstationWithInvoices(*demo);
         w = ws->window.get();
-        w->Today = [] { return QDate(2026, 12, 13); };
+        w->Inv->Today = [] { return QDate(2026, 12, 13); };
     }
     void TearDown() override
     {
@@ -211,13 +211,13 @@ TEST_F(InvoiceTab, CalculatedFieldsColoursAndTheContextMenu)
             return s;
         }();
         ui::CellStyle s = plain;
-        w->InvoicesDBGridEhGetCellParams({g->currentRow(), row.recNo(), 3, ui::RowKind::Data, false}, s);
+        w->Inv->InvoicesDBGridEhGetCellParams({g->currentRow(), row.recNo(), 3, ui::RowKind::Data, false}, s);
         EXPECT_EQ(s.background, c.background.isValid() ? c.background : plain.background);
         if (c.text.isValid()) {
             EXPECT_EQ(s.text, c.text);
         }
 
-        w->InvoicesDBEhGridPopupPopup();
+        w->Inv->InvoicesDBEhGridPopupPopup();
         EXPECT_EQ(w->AddVendoInvoiceBtn->text(), QString::fromUtf8(c.addDataCaption));
         EXPECT_EQ(w->AddForeignCountyInfoBtn->isEnabled(), c.foreignItem);
     }
@@ -243,7 +243,7 @@ TEST_F(InvoiceTab, TwoColourRulesAtOnceTheLaterOneWins)
         ui::CellStyle s;
         s.background = QColor(4, 5, 6);
         s.text = plainText;
-        w->InvoicesDBGridEhGetCellParams({w->InvoicesDBGridEh->currentRow(), DM->InvoiceList().recNo(), 1,
+        w->Inv->InvoicesDBGridEhGetCellParams({w->InvoicesDBGridEh->currentRow(), DM->InvoiceList().recNo(), 1,
                                           ui::RowKind::Data, false}, s);
         EXPECT_EQ(s.background, c.background);
         EXPECT_EQ(s.text, c.text);
@@ -301,10 +301,10 @@ TEST_F(InvoiceTab, AnEmptyPeriodClearsTheBarAndTheFootersAndDisablesTheCommands)
 
 TEST_F(InvoiceTab, MonthRuleRemoteStatusAndSelectAll)
 {
-    w->Today = [] { return QDate(2026, 2, 28); };
+    w->Inv->Today = [] { return QDate(2026, 2, 28); };
     refresh();
     EXPECT_TRUE(w->UpdateYearInvNumbersBtn->isEnabled());
-    w->Today = [] { return QDate(2026, 3, 1); };
+    w->Inv->Today = [] { return QDate(2026, 3, 1); };
     refresh();
     EXPECT_FALSE(w->UpdateYearInvNumbersBtn->isEnabled());
 
@@ -331,13 +331,13 @@ TEST_F(InvoiceTab, TheDetailPanelShowsTheCurrentInvoicesLines)
 {
     refresh();
     ASSERT_TRUE(gotoInvoice(9));
-    w->InvoicesDBGridEhRowDetailPanelShow();
+    w->Inv->InvoicesDBGridEhRowDetailPanelShow();
     ui::DataGrid* lines = w->RosterDBGridEh;
     EXPECT_EQ(lines->rowCount(), 3);
     EXPECT_EQ(lines->footerText(2), QStringLiteral("Итого:"));
     EXPECT_EQ(lines->footerText(4), QStringLiteral("375.00"));
     ASSERT_TRUE(gotoInvoice(4));
-    w->InvoicesDBGridEhRowDetailPanelShow();
+    w->Inv->InvoicesDBGridEhRowDetailPanelShow();
     EXPECT_EQ(lines->rowCount(), 2);
 }
 
@@ -352,7 +352,7 @@ TEST_F(InvoiceTab, TheDetailPanelFollowsEveryMoveOfTheCurrentRow)
 
     // "Найти": the second document of the ninth invoice.
     w->SearchEdit->setText(QStringLiteral("0009010"));
-    w->SearchBtnClick();
+    w->Inv->SearchBtnClick();
     EXPECT_EQ(currentNumber(), 9);
     EXPECT_EQ(lineNames(), (QStringList{milk, bread, water}));
 
@@ -382,7 +382,7 @@ TEST_F(InvoiceTab, ARereadKeepsTheCurrentInvoiceUnderASortByTheEditedColumn)
     db::Dataset& rows = DM->InvoiceList();
     const int before = rows.recNo();
     const QString text = QStringLiteral("Яблоки по отдельному договору");
-    w->InputQuery = [&](const QString&, const QString&, const QString&) { return std::optional<QString>(text); };
+    w->Inv->InputQuery = [&](const QString&, const QString&, const QString&) { return std::optional<QString>(text); };
     w->AddDescriptionBtn->trigger();
     EXPECT_TRUE(boxes.empty());
     // Sorted after every other description: the invoice moved to the end and stays current.

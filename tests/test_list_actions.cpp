@@ -40,6 +40,12 @@ using testing_support::writeFile;
 constexpr qint64 kBase = 1000000000;
 const int kYear = QDate::currentDate().year();   // the server's year (GETDATE) of the year move
 
+// The writers the invoice tab gives the reference dialog: the data module's.
+TfrmAddVendorInvoice::Writers referenceWriters()
+{
+    return {std::bind_front(&TDM::SetVendorReference, DM), std::bind_front(&TDM::SetInitialInvoiceReference, DM)};
+}
+
 class ListActions : public ::testing::Test {
 protected:
     void SetUp() override
@@ -56,9 +62,9 @@ protected:
         });
         ws = testing_support::startWorkstationWithInvoices(*demo);
         w = ws->window.get();
-        w->Today = [] { return QDate(2026, 12, 13); };
-        programInputQuery = w->InputQuery;
-        w->InputQuery = [this](const QString& caption, const QString& prompt, const QString& text) {
+        w->Inv->Today = [] { return QDate(2026, 12, 13); };
+        programInputQuery = w->Inv->InputQuery;
+        w->Inv->InputQuery = [this](const QString& caption, const QString& prompt, const QString& text) {
             asked.push_back({caption, prompt, text});
             return reply;
         };
@@ -124,7 +130,7 @@ protected:
     QMessageBox::StandardButton answer = QMessageBox::Ok;
     std::vector<Asked> asked;
     std::optional<QString> reply;
-    decltype(TfrmMain::InputQuery) programInputQuery;   // the program's own input box
+    decltype(TInvoicesTab::InputQuery) programInputQuery;   // the program's own input box
 };
 
 TEST_F(ListActions, CopiesTheFullNumber)
@@ -235,7 +241,7 @@ TEST_F(ListActions, InputBoxesAreWideEnoughForTheirCaptionAndPrompt)
 {
     refresh();
     ASSERT_TRUE(gotoInvoice(kBase + 4));   // status 8: open to renumbering
-    w->InputQuery = programInputQuery;
+    w->Inv->InputQuery = programInputQuery;
     const struct {
         QAction* command;
         const char* caption;
@@ -329,7 +335,7 @@ protected:
     {
         w->FirstPicker->setDate(QDate(kYear - 1, 12, 1));
         w->SecondPicker->setDate(QDate(kYear, 12, 31));
-        w->Today = [] { return QDate(kYear, 2, 10); };
+        w->Inv->Today = [] { return QDate(kYear, 2, 10); };
     }
     qint64 numberOf(qint64 oldNumber, int year)
     {
@@ -500,7 +506,7 @@ struct WriteLock {
 
 TEST_F(ListActions, AHeldLockOrALostConnectionEndsEveryWriteWithOneRussianMessage)
 {
-    w->Today = [] { return QDate(kYear, 2, 10); };   // the year renumbering is offered
+    w->Inv->Today = [] { return QDate(kYear, 2, 10); };   // the year renumbering is offered
     refresh();
     answer = QMessageBox::Yes;
     const qint64 act = count("SELECT idDocument FROM documents WHERE number = 1000000009 AND code = 606");
@@ -519,54 +525,54 @@ TEST_F(ListActions, AHeldLockOrALostConnectionEndsEveryWriteWithOneRussianMessag
         {"pick services", [&] { w->SelUslInvBtn->trigger(); }},
         {"delete", [&] { w->DeleteInvoiceBtn->click(); }},
         {"vendor reference", [&] {
-             TfrmAddVendorInvoice d(w, *DM, 1, 2026, 103, kBase + 3, "590011223-2026-1000000417", "", day, 1);
+             TfrmAddVendorInvoice d(w, *DM, {1, 2026, kBase + 3}, {103, "590011223-2026-1000000417", "", day, 1}, referenceWriters());
              d.NumberESCF->setText("0000000999");
              d.SaveBtn->click();
              EXPECT_EQ(d.result(), QDialog::Rejected);
          }},
         {"vendor reference deleted", [&] {
-             TfrmAddVendorInvoice d(w, *DM, 1, 2026, 103, kBase + 3, "590011223-2026-1000000417", "", day, 1);
+             TfrmAddVendorInvoice d(w, *DM, {1, 2026, kBase + 3}, {103, "590011223-2026-1000000417", "", day, 1}, referenceWriters());
              d.DelBtn->click();
              EXPECT_EQ(d.result(), QDialog::Rejected);
          }},
         {"initial invoice reference", [&] {
-             TfrmAddVendorInvoice d(w, *DM, 1, 2026, 101, kBase + 10, "", "", {}, 2);
+             TfrmAddVendorInvoice d(w, *DM, {1, 2026, kBase + 10}, {101, "", "", {}, 2}, referenceWriters());
              d.NumberESCF->setText("0000000001");
              d.SaveBtn->click();
              EXPECT_EQ(d.result(), QDialog::Rejected);
          }},
         {"export data", [&] {
-             TfrmForeignInfo d(w, *DM, 1, 2026, kBase + 8, "", {}, "", {}, {});
+             TfrmForeignInfo d(w, {1, 2026, kBase + 8}, {}, std::bind_front(&TDM::SetForeignInfo, DM));
              d.NumberEdit->setText("РФ-9");
              d.SaveRussiaBtn->click();
              EXPECT_EQ(d.result(), QDialog::Rejected);
          }},
         {"export data deleted", [&] {
-             TfrmForeignInfo d(w, *DM, 1, 2026, kBase + 8, "РФ-1", day, "", {}, {});
+             TfrmForeignInfo d(w, {1, 2026, kBase + 8}, {"РФ-1", day.date(), "", {}, {}}, std::bind_front(&TDM::SetForeignInfo, DM));
              d.DeleteRussiaBtn->click();
              EXPECT_EQ(d.result(), QDialog::Rejected);
          }},
         {"document edited in place", [&] {
-             TfrmInvDocs d(w, *DM, 1, 2026, kBase + 1, 2);
+             TfrmInvDocs d(w, *DM, {1, 2026, kBase + 1}, 2);
              ui::GridModel* m = d.DocumentsDBGridEh->gridModel();
              if (m->rowCount() > 0) {   // none when the list could not be read
                  EXPECT_FALSE(m->setData(m->index(0, TfrmInvDocs::BlankCodeColumn), "401850"));
              }
          }},
         {"act added", [&] {
-             TfrmAddAkt d(w, *DM, 1, 2026, kBase + 2);
+             TfrmAddAkt d(w, {1, 2026, kBase + 2}, std::bind_front(&TDM::SaveAct, DM));
              d.AktNumberEdit->setText("5");
              d.SaveBtn->click();
              EXPECT_EQ(d.result(), QDialog::Rejected);
          }},
         {"act changed", [&] {
-             TfrmAddAkt d(w, *DM, 1, 2026, kBase + 9, act, "0009011", day);
+             TfrmAddAkt d(w, {1, 2026, kBase + 9}, {act, "0009011", day.date()}, std::bind_front(&TDM::SaveAct, DM));
              d.AktNumberEdit->setText("5");
              d.SaveBtn->click();
              EXPECT_EQ(d.result(), QDialog::Rejected);
          }},
         {"act deleted", [&] {
-             TfrmInvDocs d(w, *DM, 1, 2026, kBase + 9, 1);
+             TfrmInvDocs d(w, *DM, {1, 2026, kBase + 9}, 1);
              db::Dataset& docs = DM->InvoiceDocuments();
              if (docs.fieldIndex("idDocument") >= 0 && docs.locate({"idDocument"}, {act}))
                  d.DocumentsDBGridEh->setCurrentPosition(docs.recNo());

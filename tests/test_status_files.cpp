@@ -542,7 +542,7 @@ TEST_F(StatusFiles, ARequestFilledByHandComesBackAsTheListsStatuses)
     EXPECT_EQ(shown[0].text, done());
     EXPECT_EQ(w->MainProgressBar->value(), 100);
 
-    w->RefreshInvoicesBtnClick();
+    w->Inv->RefreshInvoicesBtnClick();
     db::Dataset& rows = DM->InvoiceList();
     std::vector<QString> statuses;
     for (rows.first(); !rows.eof(); rows.next())

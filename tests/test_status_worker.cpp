@@ -551,7 +551,7 @@ TEST_F(StatusWorker, PanelRunWalksTheInvoiceListWithTheTabHeldAndTheGridFrozen)
     script(s);
 
     EXPECT_FALSE(w->UpdateStatusBtn->isEnabled());
-    w->RefreshInvoicesBtnClick();
+    w->Inv->RefreshInvoicesBtnClick();
     ASSERT_EQ(DM->InvoiceList().rowCount(), 3);
     ASSERT_TRUE(w->UpdateStatusBtn->isEnabled());
     EXPECT_TRUE(w->StatusUpdatePanel->isHidden());
@@ -592,7 +592,7 @@ TEST_F(StatusWorker, PanelRunWalksTheInvoiceListWithTheTabHeldAndTheGridFrozen)
     // The list shows the new statuses at its next refresh, which hides the panel again.
     DM->InvoiceList().last();
     EXPECT_EQ(DM->InvoiceList().field("status").asString(), u8("Ошибка"));
-    w->RefreshInvoicesBtnClick();
+    w->Inv->RefreshInvoicesBtnClick();
     EXPECT_TRUE(w->StatusUpdatePanel->isHidden());
     DM->InvoiceList().last();
     EXPECT_EQ(DM->InvoiceList().field("status").asString(), u8("Выставлен.Подписан"));
@@ -612,7 +612,7 @@ TEST_F(StatusWorker, ARunKeepsTheUsersTabCurrentWithItsContentsDisabled)
     for (int i = 1; i <= 2; ++i)
         insert({1000000000 + i, std::nullopt});
     w->show();
-    w->RefreshInvoicesBtnClick();
+    w->Inv->RefreshInvoicesBtnClick();
     w->UpdateStatusBtn->click();   // the status panel
     TfrmStatistic dlg(*DM, false, w);
     dlg.FirstPicker->setDate(QDate(2026, 11, 1));
@@ -659,7 +659,7 @@ TEST_F(StatusWorker, ARunKeepsTheUsersTabCurrentWithItsContentsDisabled)
 TEST_F(StatusWorker, TheShippedProgramReportsTheMissingConnectorAndChangesNothing)
 {
     insert({1000000001, 3});
-    w->RefreshInvoicesBtnClick();
+    w->Inv->RefreshInvoicesBtnClick();
     const auto before = history();
     w->StartUpdateStatusBtn->click();
     waitForRuns();
@@ -679,7 +679,7 @@ TEST_F(StatusWorker, WithRemoteStatusThePanelButtonStaysDisabled)
     w->FirstPicker->setDate(QDate(2026, 11, 1));
     w->SecondPicker->setDate(QDate(2026, 11, 30));
     insert({1000000001, std::nullopt});
-    w->RefreshInvoicesBtnClick();
+    w->Inv->RefreshInvoicesBtnClick();
     EXPECT_EQ(DM->InvoiceList().rowCount(), 1);
     EXPECT_FALSE(w->UpdateStatusBtn->isEnabled());
 }
@@ -688,7 +688,7 @@ TEST_F(StatusWorker, TwoRunsOverlapEachWithItsOwnConnectorAndCommand)
 {
     for (int i = 1; i <= 3; ++i)
         insert({1000000000 + i, std::nullopt});
-    w->RefreshInvoicesBtnClick();
+    w->Inv->RefreshInvoicesBtnClick();
     Script s;
     s.gateAt = 1;   // the first connector stops in its first GetStatus
     s.answers = {{1000000003, {Answer::Valid, "ERROR", u8("Ошибка")}}};
@@ -818,7 +818,7 @@ TEST_F(StatusWorker, ClosingDuringARunStopsItAtTheNextRowWithoutABox)
     for (int i = 1; i <= 5; ++i)
         insert({1000000000 + i, std::nullopt});
     w->show();
-    w->RefreshInvoicesBtnClick();
+    w->Inv->RefreshInvoicesBtnClick();
     Script s;
     // The user closes the window while the first invoice is being asked.
     s.onGetStatus = [this] { QMetaObject::invokeMethod(w, [this] { w->close(); }, Qt::QueuedConnection); };

@@ -350,25 +350,57 @@ public:
     };
     std::optional<Enterprise> FindEnterpriseByUnp(const QString& unp);
     // Initial invoices (type 1) of a recipient with a document in the period, or with the
-    // waybill of that date and number; one row per document. The hits live until closed.
-    db::Dataset& SearchInitialInvoices(qint32 idRecipient, const QDate& first, const QDate& second);
-    db::Dataset& SearchInitialInvoicesByWaybill(qint32 idRecipient, const QDate& date, const QString& docNumber);
+    // waybill of that date and number; one row per document. The hits (the data set of the
+    // search dialog's grid) live until closed.
+    void SearchInitialInvoices(qint32 idRecipient, const QDate& first, const QDate& second);
+    void SearchInitialInvoicesByWaybill(qint32 idRecipient, const QDate& date, const QString& docNumber);
     db::Dataset& InitialInvoiceHits() { return SearchOriginal.data(); }
     void CloseInitialInvoiceSearch() { SearchOriginal.close(); }
+    // One hit of the initial-invoice search.
+    struct InitialInvoiceHit {
+        qint64 number = 0;   // null: 0
+    };
+    // The current hit; none when the search is closed or found nothing.
+    std::optional<InitialInvoiceHit> CurrentInitialInvoiceHit() const;
     // The documents of an invoice with each row's identity (idDocument), for the documents
     // dialog; the four editable fields may be changed in the rows and written back.
     db::Dataset& OpenInvoiceDocuments(const InvoiceKey& key);
     db::Dataset& InvoiceDocuments() { return SelectInvDocuments.data(); }
     void CloseInvoiceDocuments() { SelectInvDocuments.close(); }
+    // The fields of a document that the documents dialog edits in place.
     struct DocumentEdit {
         std::optional<QString> blankCode, seria;
         bool refund = false;
         std::optional<QString> additionalValue;
     };
+    // One row of an invoice's documents as the documents dialog reads it.
+    struct InvoiceDocument {
+        static constexpr qint64 kActCode = 606, kActKind = 7;   // an acceptance act
+        qint64 idDocument = 0;
+        qint64 code = 0;                       // null: 0
+        qint64 vidDoc = 0;                     // null: 0
+        QString docNumber;
+        std::optional<QDate> docDate;
+        DocumentEdit editable;
+        bool isAct() const { return code == kActCode && vidDoc == kActKind; }
+    };
+    // A visible row of the documents by its position (with the edits made in it); the cursor
+    // stays. The current row; none when the documents are closed or empty.
+    InvoiceDocument InvoiceDocumentAt(int position) const;
+    std::optional<InvoiceDocument> CurrentInvoiceDocument() const;
     void UpdateInvoiceDocument(const InvoiceKey& key, qint64 idDocument, const DocumentEdit& edit);
-    // Acceptance acts (code 606, VidDoc 7), addressed by the row's identity.
+    // Acceptance acts, addressed by the row's identity.
     void DeleteAct(const InvoiceKey& key, qint64 idDocument);
     void UpdateAct(const InvoiceKey& key, qint64 idDocument, const QString& newNumber, const QDate& newDate);
+    // An act as the act dialog takes and gives it back: none for idDocument is a new act.
+    struct ActEdit {
+        std::optional<qint64> idDocument;
+        QString docNumber;
+        QDate docDate;
+    };
+    // Inserts the new act (InsertDocument's exception on failure) or changes the act of
+    // that row (UpdateAct).
+    void SaveAct(const InvoiceKey& key, const ActEdit& act);
 
     // ---- invoice list --------------------------------------------------------------------
     // Builds the connection's invoice list (#invoicesout) of the own payer's period and
@@ -393,12 +425,17 @@ public:
         QDateTime vendorDate;                  // null: invalid
         ForeignInfo foreign;
         QString pCountryCode, rCountryCode;
+        Money totalCost, totalExcise, totalVat, totalCostVat;   // null: 0
     };
     // A visible row of the list by its position; the cursor stays. Throws db::DbError when a
     // key column is out of range.
     InvoiceListRow InvoiceListRowAt(int position) const;
     // The current row; none when the list is closed or empty.
     std::optional<InvoiceListRow> CurrentInvoiceRow() const;
+    // Every visible row in the list's order; none when the list is closed.
+    std::vector<InvoiceListRow> InvoiceListRows() const;
+    // The keys of the picked rows in the list's order (an invoice on two rows twice).
+    std::vector<InvoiceKey> PickedInvoices() const;
     // Reads the list again and goes back to the row that was current, found by the invoice's
     // key in the list's present order (the nearest row when it is gone; the start when the
     // list was empty).

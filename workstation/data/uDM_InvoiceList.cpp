@@ -44,41 +44,105 @@ InvoiceKey InvoiceListKey(const db::Dataset& list, int position)
                       list);
 }
 
+namespace {
+
+// The columns a row of the list is read from, resolved once per field list of the list (a
+// grid reads a row for every cell it draws).
+struct RowColumns {
+    int idSender, compilingYear, number, pick, fullNumber, fullvendor, documentType, invStatus, badR10Count;
+    int idRecipient, senderUNP, description, invoice, vendorDate, pCountryCode, rCountryCode;
+    int pTaxesNumber, pTaxesDate, pDeclaration, dateRelease, dateActualExport;
+    int totalCost, totalExcise, totalVat, totalCostVat;
+
+    explicit RowColumns(const db::Dataset& list)
+    {
+        const auto c = [&list](const char* name) {
+            const int column = list.fieldIndex(QLatin1String(name));
+            if (column < 0)
+                throw db::DbError(QStringLiteral("Нет поля %1").arg(QLatin1String(name)), list.component());
+            return column;
+        };
+        idSender = c("idSender");
+        compilingYear = c("compilingYear");
+        number = c("number");
+        pick = c("pick");
+        fullNumber = c("fullNumber");
+        fullvendor = c("fullvendor");
+        documentType = c("documentType");
+        invStatus = c("invStatus");
+        badR10Count = c("BadR10Count");
+        idRecipient = c("idRecipient");
+        senderUNP = c("senderUNP");
+        description = c("description");
+        invoice = c("invoice");
+        vendorDate = c("vendorDate");
+        pCountryCode = c("pCountryCode");
+        rCountryCode = c("rCountryCode");
+        pTaxesNumber = c("pTaxesNumber");
+        pTaxesDate = c("pTaxesDate");
+        pDeclaration = c("pDeclaration");
+        dateRelease = c("dateRelease");
+        dateActualExport = c("dateActualExport");
+        totalCost = c("totalCost");
+        totalExcise = c("totalExcise");
+        totalVat = c("totalVat");
+        totalCostVat = c("totalCostVat");
+    }
+};
+
+// Held per thread with the field list it was resolved for, as listColumns below.
+const RowColumns& rowColumns(const db::Dataset& list)
+{
+    thread_local std::shared_ptr<const std::vector<db::FieldDef>> fields;
+    thread_local std::optional<RowColumns> columns;
+    if (!columns || fields != list.fieldList()) {
+        columns.emplace(list);
+        fields = list.fieldList();
+    }
+    return *columns;
+}
+
+} // namespace
+
 TDM::InvoiceListRow TDM::InvoiceListRowAt(int position) const
 {
     const db::Dataset& list = invoicesSelQ.data();
+    const RowColumns& c = rowColumns(list);
     // The list's fields are typed by SetupInvoiceList, so a cell holds its field's type.
-    const auto at = [&](const char* name) {
-        const int column = list.fieldIndex(QLatin1String(name));
-        if (column < 0)
-            throw db::DbError(QStringLiteral("Нет поля %1").arg(QLatin1String(name)), list.component());
-        return list.valueAt(position, column);
-    };
-    const auto text = [&](const char* name) -> std::optional<QString> {
-        const QVariant v = at(name);
+    const auto at = [&](int column) { return list.valueAt(position, column); };
+    const auto text = [&](int column) -> std::optional<QString> {
+        const QVariant v = at(column);
         return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
     };
-    const auto date = [&](const char* name) -> std::optional<QDate> {
-        const QVariant v = at(name);
+    const auto date = [&](int column) -> std::optional<QDate> {
+        const QVariant v = at(column);
         return v.isNull() ? std::nullopt : std::optional<QDate>(v.toDateTime().date());
     };
+    const auto money = [&](int column) {
+        const QVariant v = at(column);
+        return v.isNull() ? Money() : v.value<Money>();
+    };
     InvoiceListRow row;
-    row.key = InvoiceListKey(list, position);
-    row.pick = at("pick").toBool();
-    row.fullNumber = at("fullNumber").toString();
-    row.fullvendor = at("fullvendor").toString();
-    row.documentType = at("documentType").toLongLong();
-    row.invStatus = at("invStatus").toLongLong();
-    row.badR10Count = at("BadR10Count").toLongLong();
-    row.idRecipient = qint32(at("idRecipient").toLongLong());
-    row.senderUNP = at("senderUNP").toString();
-    row.description = at("description").toString();
-    row.invoice = at("invoice").toString();
-    row.vendorDate = at("vendorDate").toDateTime();
-    row.foreign = {text("pTaxesNumber"), date("pTaxesDate"), text("pDeclaration"), date("dateRelease"),
-                   date("dateActualExport")};
-    row.pCountryCode = at("pCountryCode").toString();
-    row.rCountryCode = at("rCountryCode").toString();
+    row.key = checkedKey(at(c.idSender).toLongLong(), at(c.compilingYear).toLongLong(), at(c.number).toLongLong(), list);
+    row.pick = at(c.pick).toBool();
+    row.fullNumber = at(c.fullNumber).toString();
+    row.fullvendor = at(c.fullvendor).toString();
+    row.documentType = at(c.documentType).toLongLong();
+    row.invStatus = at(c.invStatus).toLongLong();
+    row.badR10Count = at(c.badR10Count).toLongLong();
+    row.idRecipient = qint32(at(c.idRecipient).toLongLong());
+    row.senderUNP = at(c.senderUNP).toString();
+    row.description = at(c.description).toString();
+    row.invoice = at(c.invoice).toString();
+    row.vendorDate = at(c.vendorDate).toDateTime();
+    row.foreign = {text(c.pTaxesNumber), date(c.pTaxesDate), text(c.pDeclaration), date(c.dateRelease),
+                   date(c.dateActualExport)};
+    row.pCountryCode = at(c.pCountryCode).toString();
+    row.rCountryCode = at(c.rCountryCode).toString();
+    row.totalCost = money(c.totalCost);
+    row.totalExcise = money(c.totalExcise);
+    row.totalVat = money(c.totalVat);
+    row.totalCostVat = money(c.totalCostVat);
     return row;
 }
 
@@ -88,6 +152,31 @@ std::optional<TDM::InvoiceListRow> TDM::CurrentInvoiceRow() const
     if (!invoicesSelQ.isActive() || list.isEmpty() || list.recNo() < 0)
         return std::nullopt;
     return InvoiceListRowAt(list.recNo());
+}
+
+std::vector<TDM::InvoiceListRow> TDM::InvoiceListRows() const
+{
+    std::vector<InvoiceListRow> rows;
+    if (!invoicesSelQ.isActive())
+        return rows;
+    const int count = invoicesSelQ.data().rowCount();
+    rows.reserve(size_t(count));
+    for (int p = 0; p < count; ++p)
+        rows.push_back(InvoiceListRowAt(p));
+    return rows;
+}
+
+std::vector<InvoiceKey> TDM::PickedInvoices() const
+{
+    std::vector<InvoiceKey> picked;
+    if (!invoicesSelQ.isActive())
+        return picked;
+    const db::Dataset& list = invoicesSelQ.data();
+    const int pick = list.fieldIndex(QStringLiteral("pick"));
+    for (int p = 0; p < list.rowCount(); ++p)
+        if (list.valueAt(p, pick).toBool())
+            picked.push_back(InvoiceListKey(list, p));
+    return picked;
 }
 
 QString TDM::FullInvoiceNumber(const QString& unp, qint64 year, qint64 number)

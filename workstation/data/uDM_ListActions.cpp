@@ -173,22 +173,30 @@ db::Query& prepareOriginalSearch(db::Query& q, const char* whereKey)
 }
 } // namespace
 
-db::Dataset& TDM::SearchInitialInvoices(qint32 idRecipient, const QDate& first, const QDate& second)
+void TDM::SearchInitialInvoices(qint32 idRecipient, const QDate& first, const QDate& second)
 {
     db::Query& q = prepareOriginalSearch(SearchOriginal, "wherePeriod");
     q.setParam(QStringLiteral("First"), first);
     q.setParam(QStringLiteral("Second"), second);
     q.setParam(QStringLiteral("idRec"), idRecipient);
-    return q.open();
+    q.open();
 }
 
-db::Dataset& TDM::SearchInitialInvoicesByWaybill(qint32 idRecipient, const QDate& date, const QString& docNumber)
+void TDM::SearchInitialInvoicesByWaybill(qint32 idRecipient, const QDate& date, const QString& docNumber)
 {
     db::Query& q = prepareOriginalSearch(SearchOriginal, "whereWaybill");
     q.setParam(QStringLiteral("Date"), date);
     q.setParam(QStringLiteral("docNumb"), docNumber);
     q.setParam(QStringLiteral("idRec"), idRecipient);
-    return q.open();
+    q.open();
+}
+
+std::optional<TDM::InitialInvoiceHit> TDM::CurrentInitialInvoiceHit() const
+{
+    const db::Dataset& hits = SearchOriginal.data();
+    if (!SearchOriginal.isActive() || hits.isEmpty() || hits.recNo() < 0)
+        return std::nullopt;
+    return InitialInvoiceHit{hits.value(QStringLiteral("number")).toLongLong()};
 }
 
 db::Dataset& TDM::OpenInvoiceDocuments(const InvoiceKey& key)
@@ -241,4 +249,55 @@ void TDM::UpdateAct(const InvoiceKey& key, qint64 idDocument, const QString& new
     q.setParam(QStringLiteral("newDocDate"), newDate);
     if (q.exec() == 0)
         throw db::DbError(QStringLiteral("Акт не найден в базе данных: его удалили или изменили"), q.component());
+}
+
+namespace {
+std::optional<QString> textAt(const db::Dataset& d, int position, const char* field)
+{
+    const QVariant v = d.valueAt(position, d.fieldIndex(QLatin1String(field)));
+    return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
+}
+} // namespace
+
+TDM::InvoiceDocument TDM::InvoiceDocumentAt(int position) const
+{
+    const db::Dataset& d = SelectInvDocuments.data();
+    const auto at = [&](const char* field) { return d.valueAt(position, d.fieldIndex(QLatin1String(field))); };
+    InvoiceDocument doc;
+    doc.idDocument = at("idDocument").toLongLong();
+    doc.code = at("code").toLongLong();
+    doc.vidDoc = at("vidDoc").toLongLong();
+    doc.docNumber = at("docNumber").toString();
+    const QVariant date = at("docDate");
+    if (!date.isNull())
+        doc.docDate = date.toDateTime().date();
+    doc.editable.blankCode = textAt(d, position, "blankCode");
+    doc.editable.seria = textAt(d, position, "seria");
+    doc.editable.refund = at("refund").toBool();
+    doc.editable.additionalValue = textAt(d, position, "additionalValue");
+    return doc;
+}
+
+std::optional<TDM::InvoiceDocument> TDM::CurrentInvoiceDocument() const
+{
+    const db::Dataset& d = SelectInvDocuments.data();
+    if (!SelectInvDocuments.isActive() || d.isEmpty() || d.recNo() < 0)
+        return std::nullopt;
+    return InvoiceDocumentAt(d.recNo());
+}
+
+void TDM::SaveAct(const InvoiceKey& key, const ActEdit& act)
+{
+    if (act.idDocument) {
+        UpdateAct(key, *act.idDocument, act.docNumber, act.docDate);
+        return;
+    }
+    DocumentRow row;
+    row.key = key;
+    row.code = qint32(InvoiceDocument::kActCode);
+    row.docDate = act.docDate;
+    row.docNumber = act.docNumber;
+    row.VidDoc = quint8(InvoiceDocument::kActKind);
+    row.refund = false;
+    InsertDocument(row);
 }

@@ -4,8 +4,6 @@
 #include "UtilUnit.h"
 #include "ui/Guard.h"
 #include "ui/MessageBoxes.h"
-#include "uDM.h"
-
 #include "ui/Widgets.h"
 
 #include <QDateEdit>
@@ -19,25 +17,22 @@
 
 namespace {
 const QString kErrorCaption = QStringLiteral("Ошибка");
-constexpr int kActCode = 606;
-constexpr quint8 kActKind = 7;
 } // namespace
 
-TfrmAddAkt::TfrmAddAkt(QWidget* owner, TDM& dm, qint16 idSender, qint16 compilingYear, qint64 number)
-    : QDialog(owner), dm_(dm), key_{idSender, compilingYear, number}
+TfrmAddAkt::TfrmAddAkt(QWidget* owner, const InvoiceKey& key, Writer write)
+    : QDialog(owner), key_(key), write_(std::move(write))
 {
     build();
 }
 
-TfrmAddAkt::TfrmAddAkt(QWidget* owner, TDM& dm, qint16 idSender, qint16 compilingYear, qint64 number,
-                       qint64 idDocument, const QString& docNumber, const QDateTime& docDate)
-    : QDialog(owner), dm_(dm), key_{idSender, compilingYear, number}, idDocument_(idDocument)
+TfrmAddAkt::TfrmAddAkt(QWidget* owner, const InvoiceKey& key, const TDM::ActEdit& act, Writer write)
+    : QDialog(owner), key_(key), idDocument_(act.idDocument), write_(std::move(write))
 {
     build();
     Edit = true;
-    AktNumberEdit->setText(docNumber);
-    if (docDate.isValid())
-        AktDateTimePicker->setDate(docDate.date());
+    AktNumberEdit->setText(act.docNumber);
+    if (act.docDate.isValid())
+        AktDateTimePicker->setDate(act.docDate);
 }
 
 void TfrmAddAkt::build()
@@ -84,21 +79,13 @@ void TfrmAddAkt::SaveBtnClick()
         ui::showMessage(this, ui::BoxKind::Error, kErrorCaption, QStringLiteral("Номер акта должен состоять из 1–7 цифр"));
         return;
     }
-    const QString number = ZeroPad(7, text.toLongLong());
-    const QDate date = AktDateTimePicker->date();
+    TDM::ActEdit act;
+    if (Edit)
+        act.idDocument = idDocument_;
+    act.docNumber = ZeroPad(7, text.toLongLong());
+    act.docDate = AktDateTimePicker->date();
     try {
-        if (Edit && idDocument_) {
-            dm_.UpdateAct(key_, *idDocument_, number, date);
-        } else {
-            TDM::DocumentRow act;
-            act.key = key_;
-            act.code = kActCode;
-            act.docDate = date;
-            act.docNumber = number;
-            act.VidDoc = kActKind;
-            act.refund = false;
-            dm_.InsertDocument(act);
-        }
+        write_(key_, act);
     } catch (const EInvoiceException& e) {
         ui::showMessage(this, ui::BoxKind::Error, kErrorCaption, e.message());
         return;

@@ -1,30 +1,32 @@
 #pragma once
-// "Добавление акта приёмки": the number and date of one acceptance act of an invoice (a
-// documents row with code 606 and VidDoc 7), new or an existing one addressed by its row
-// identity. The number is 1 to 7 digits, stored with zeros to 7. The dialog stays open after
-// a refused number or a failed write and ends with OK only after a successful save.
-// GUI thread only.
+// "Добавление акта приёмки": the number and date of one acceptance act of an invoice, new
+// or an existing one addressed by its row identity. The number is 1 to 7 digits, given to
+// the caller's writer with zeros to 7. The dialog stays open after a refused number or a
+// failed write and ends with OK only after a successful save. GUI thread only.
 
 #include "InvoiceKey.h"
+#include "uDM.h"
 
-#include <QDateTime>
 #include <QDialog>
+#include <functional>
 #include <optional>
 
 class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TDM;
 
 class TfrmAddAkt : public QDialog {
     Q_OBJECT
 public:
+    // Writes the act of the invoice; what it throws is shown (an EInvoiceException with its
+    // own message).
+    using Writer = std::function<void(const InvoiceKey& key, const TDM::ActEdit& act)>;
+
     // A new act.
-    TfrmAddAkt(QWidget* owner, TDM& dm, qint16 idSender, qint16 compilingYear, qint64 number);
-    // The act of that row, with its stored number and date.
-    TfrmAddAkt(QWidget* owner, TDM& dm, qint16 idSender, qint16 compilingYear, qint64 number, qint64 idDocument,
-               const QString& docNumber, const QDateTime& docDate);
+    TfrmAddAkt(QWidget* owner, const InvoiceKey& key, Writer write);
+    // The act of a documents row, with its stored number and date (invalid: none).
+    TfrmAddAkt(QWidget* owner, const InvoiceKey& key, const TDM::ActEdit& act, Writer write);
 
     bool Edit = false;
 
@@ -40,7 +42,7 @@ public:
 private:
     void build();
 
-    TDM& dm_;
     InvoiceKey key_;
     std::optional<qint64> idDocument_;
+    Writer write_;
 };

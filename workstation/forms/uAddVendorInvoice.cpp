@@ -5,7 +5,6 @@
 #include "ui/Guard.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Widgets.h"
-#include "uDM.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,11 +41,10 @@ bool allDigits(const QString& s, int length)
 }
 } // namespace
 
-TfrmAddVendorInvoice::TfrmAddVendorInvoice(QWidget* owner, TDM& dm, qint16 idSender, qint16 compilingYear,
-                                           qint32 idRecipient, qint64 number, const QString& fullvendor,
-                                           const QString& invoice, const QDateTime& vendordate, quint8 documentType)
-    : QDialog(owner), dm_(dm), key_{idSender, compilingYear, number}, idRecipient_(idRecipient),
-      documentType_(documentType)
+TfrmAddVendorInvoice::TfrmAddVendorInvoice(QWidget* owner, TDM& dm, const InvoiceKey& key, const Stored& stored,
+                                           Writers write)
+    : QDialog(owner), dm_(dm), key_(key), idRecipient_(stored.idRecipient), documentType_(stored.documentType),
+      write_(std::move(write))
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
@@ -141,7 +139,9 @@ TfrmAddVendorInvoice::TfrmAddVendorInvoice(QWidget* owner, TDM& dm, qint16 idSen
         YearCB->addItem(QString::number(y));
     YearCB->setCurrentIndex(0);
     setWindowTitle(QStringLiteral("Добавить"));
-    if (documentType == 1) {
+    const QString& fullvendor = stored.fullvendor;
+    const QString& invoice = stored.invoice;
+    if (documentType_ == 1) {
         for (QWidget* w : std::initializer_list<QWidget*>{SearchGB, SearchDatePicker1, SearchDatePicker2, RefreshBtn,
                                                           SetBtn, SearchCheckBox1, OriginalsDBGridEh})
             w->setEnabled(false);
@@ -150,12 +150,12 @@ TfrmAddVendorInvoice::TfrmAddVendorInvoice(QWidget* owner, TDM& dm, qint16 idSen
             UNP->setText(fullvendor.mid(0, 9));
             YearCB->setEditText(fullvendor.mid(10, 4));
             NumberESCF->setText(fullvendor.mid(15, 10));
-            if (vendordate.isValid())
-                DateTimePicker1->setDate(vendordate.date());
+            if (stored.vendorDate.isValid())
+                DateTimePicker1->setDate(stored.vendorDate.date());
             DelBtn->show();
             setWindowTitle(QStringLiteral("Изменить"));
         }
-    } else if (documentType == 2) {
+    } else if (documentType_ == 2) {
         DateLbl->hide();
         DateTimePicker1->hide();
         TNNSearchGB->setEnabled(false);
@@ -221,11 +221,11 @@ void TfrmAddVendorInvoice::SaveBtnClick()
             if (vendor->idPredpr < -32768 || vendor->idPredpr > 32767)
                 throw db::DbError(QStringLiteral("Код предприятия %1 не помещается в ссылку на ЭСЧФ продавца")
                                       .arg(vendor->idPredpr));
-            dm_.SetVendorReference(key_, TDM::VendorReference{
-                                             InvoiceKey{qint16(vendor->idPredpr), qint16(year.toInt()), number.toLongLong()},
-                                             DateTimePicker1->date(), unp});
+            write_.vendor(key_, TDM::VendorReference{
+                                    InvoiceKey{qint16(vendor->idPredpr), qint16(year.toInt()), number.toLongLong()},
+                                    DateTimePicker1->date(), unp});
         } else if (documentType_ == 2) {
-            dm_.SetInitialInvoiceReference(key_, unp + u'-' + year + u'-' + number);
+            write_.initial(key_, unp + u'-' + year + u'-' + number);
         }
     });
     if (written)
@@ -234,7 +234,7 @@ void TfrmAddVendorInvoice::SaveBtnClick()
 
 void TfrmAddVendorInvoice::DelBtnClick()
 {
-    if (ui::guarded(this, [this] { dm_.SetVendorReference(key_, std::nullopt); }))
+    if (ui::guarded(this, [this] { write_.vendor(key_, std::nullopt); }))
         done(ResultNo);
 }
 
@@ -264,6 +264,6 @@ void TfrmAddVendorInvoice::SearchCheckBox1Click()
 
 void TfrmAddVendorInvoice::SetBtnClick()
 {
-    db::Dataset& hits = dm_.InitialInvoiceHits();
-    NumberESCF->setText(hits.isEmpty() ? QString() : QString::number(hits.field(QStringLiteral("number")).asInt()));
+    const std::optional<TDM::InitialInvoiceHit> hit = dm_.CurrentInitialInvoiceHit();
+    NumberESCF->setText(hit ? QString::number(hit->number) : QString());
 }

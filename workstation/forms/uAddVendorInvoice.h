@@ -1,15 +1,17 @@
 #pragma once
 // One reference of one invoice, by the invoice's type: type 1 the vendor's e-invoice
 // (УНП, year, number, date), type 2 the initial invoice that an additional one amends
-// (stored as the text УНП-year-number), with a search among the recipient's type-1
-// invoices. Each write reaches the invoice and the invoice list in one transaction.
-// Results: Accepted after a saved reference, ResultNo after a deleted one, Rejected after
-// Закрыть, Esc or the close box; a failed write leaves the dialog open. GUI thread only.
+// (the text УНП-year-number), with a search among the recipient's type-1 invoices. The
+// edited reference goes to the caller's writer. Results: Accepted after a saved reference,
+// ResultNo after a deleted one, Rejected after Закрыть, Esc or the close box; a failed
+// write leaves the dialog open with its error. GUI thread only.
 
 #include "InvoiceKey.h"
+#include "uDM.h"
 
 #include <QDateTime>
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -18,7 +20,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TDM;
 namespace ui { class DataGrid; }
 
 class TfrmAddVendorInvoice : public QDialog {
@@ -26,11 +27,24 @@ class TfrmAddVendorInvoice : public QDialog {
 public:
     static constexpr int ResultNo = 7;
 
-    // The invoice list's current row: key, recipient, fullvendor (empty without a vendor
-    // number), invoice (the initial invoice's full number), vendorDate (invalid: NULL) and type.
-    TfrmAddVendorInvoice(QWidget* owner, TDM& dm, qint16 idSender, qint16 compilingYear, qint32 idRecipient,
-                         qint64 number, const QString& fullvendor, const QString& invoice,
-                         const QDateTime& vendordate, quint8 documentType);
+    // The invoice's values as its list row holds them.
+    struct Stored {
+        qint32 idRecipient = 0;
+        QString fullvendor;      // empty without a vendor number
+        QString invoice;         // the initial invoice's full number
+        QDateTime vendorDate;    // invalid: NULL
+        quint8 documentType = 0;
+    };
+    // Where the edited reference of the invoice goes; what a writer throws is shown.
+    struct Writers {
+        // The vendor's invoice (type 1); none deletes the reference.
+        std::function<void(const InvoiceKey& key, const std::optional<TDM::VendorReference>& vendor)> vendor;
+        // The initial invoice's full number (type 2).
+        std::function<void(const InvoiceKey& key, const QString& initialFullNumber)> initial;
+    };
+
+    // `dm` serves the look-ups of the open dialog (enterprise by УНП, initial invoices).
+    TfrmAddVendorInvoice(QWidget* owner, TDM& dm, const InvoiceKey& key, const Stored& stored, Writers write);
     ~TfrmAddVendorInvoice() override;
 
     QLabel* UNNLbl;
@@ -71,4 +85,5 @@ private:
     InvoiceKey key_;
     qint32 idRecipient_;
     quint8 documentType_;
+    Writers write_;
 };

@@ -3,7 +3,6 @@
 #include "ui/Guard.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Widgets.h"
-#include "uDM.h"
 
 #include <QButtonGroup>
 #include <QDateEdit>
@@ -22,10 +21,8 @@ const QString kWarningCaption = QStringLiteral("Предупреждение");
 
 } // namespace
 
-TfrmForeignInfo::TfrmForeignInfo(QWidget* owner, TDM& dm, qint16 idSender, qint16 compilingYear, qint64 number,
-                                 const QString& taxesNumber, const QDateTime& taxesDate, const QString& declaration,
-                                 const QDateTime& dateRelease, const QDateTime& dateActualExport)
-    : QDialog(owner), dm_(dm), key_{idSender, compilingYear, number}
+TfrmForeignInfo::TfrmForeignInfo(QWidget* owner, const InvoiceKey& key, const TDM::ForeignInfo& stored, Writer write)
+    : QDialog(owner), key_(key), write_(std::move(write))
 {
     setWindowTitle(QStringLiteral("Зарубежные данные"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
@@ -75,18 +72,20 @@ TfrmForeignInfo::TfrmForeignInfo(QWidget* owner, TDM& dm, qint16 idSender, qint1
     connect(DeleteRussiaBtn, &QPushButton::clicked, this, [this] { DeleteRussiaBtnClick(); });
 
     // A stored Russian number wins over a stored declaration; NULL dates leave today.
-    const auto setDate = [](QDateEdit* p, const QDateTime& d) {
-        if (d.isValid())
-            p->setDate(d.date());
+    const auto setDate = [](QDateEdit* p, const std::optional<QDate>& d) {
+        if (d && d->isValid())
+            p->setDate(*d);
     };
+    const QString taxesNumber = stored.pTaxesNumber.value_or(QString());
+    const QString declaration = stored.pDeclaration.value_or(QString());
     if (!taxesNumber.trimmed().isEmpty()) {
         NumberEdit->setText(taxesNumber);
-        setDate(FirstDateDTP, taxesDate);
+        setDate(FirstDateDTP, stored.pTaxesDate);
         setKind(Russia);
     } else if (!declaration.trimmed().isEmpty()) {
         NumberEdit->setText(declaration);
-        setDate(FirstDateDTP, dateRelease);
-        setDate(SecondDateDTP, dateActualExport);
+        setDate(FirstDateDTP, stored.dateRelease);
+        setDate(SecondDateDTP, stored.dateActualExport);
         setKind(Eaeu);
     }
     // Sized once for the wider of the two kinds: the labels of either show whole and a
@@ -140,24 +139,23 @@ void TfrmForeignInfo::SaveRussiaBtnClick()
         info.pTaxesNumber = NumberEdit->text();
         info.pTaxesDate = FirstDateDTP->date();
     }
-    try {
-        dm_.SetForeignInfo(key_, info);
-    } catch (const std::exception& e) {
-        ui::showMessage(this, ui::BoxKind::Error, kErrorCaption,
-                        QStringLiteral("Ошибка при обновлении зарубежной информации с текстом: ") + ui::errorMessage(e));
-        return;
-    }
-    accept();
+    if (write(info, QStringLiteral("Ошибка при обновлении зарубежной информации с текстом: ")))
+        accept();
 }
 
 void TfrmForeignInfo::DeleteRussiaBtnClick()
 {
+    if (write(TDM::ForeignInfo{}, QStringLiteral("Ошибка при удалении зарубежной информации с текстом: ")))
+        accept();
+}
+
+bool TfrmForeignInfo::write(const TDM::ForeignInfo& info, const QString& failure)
+{
     try {
-        dm_.SetForeignInfo(key_, TDM::ForeignInfo{});
+        write_(key_, info);
     } catch (const std::exception& e) {
-        ui::showMessage(this, ui::BoxKind::Error, kErrorCaption,
-                        QStringLiteral("Ошибка при удалении зарубежной информации с текстом: ") + ui::errorMessage(e));
-        return;
+        ui::showMessage(this, ui::BoxKind::Error, kErrorCaption, failure + ui::errorMessage(e));
+        return false;
     }
-    accept();
+    return true;
 }

@@ -2,14 +2,14 @@
 // "Зарубежные данные": the export data of one invoice, of one of two kinds: Russia (the
 // indirect-tax number and date) or EAEU (release number, release date, date of
 // permission to leave). Saving one kind clears the other; Удалить clears all five.
-// Each write reaches the invoice and the invoice list in one transaction; the dialog ends
-// with OK only after a write that succeeded, and stays open with the error otherwise.
-// GUI thread only.
+// The edited values go to the caller's writer; the dialog ends with OK only after a write
+// that succeeded, and stays open with the error otherwise. GUI thread only.
 
 #include "InvoiceKey.h"
+#include "uDM.h"
 
-#include <QDateTime>
 #include <QDialog>
+#include <functional>
 
 class QButtonGroup;
 class QDateEdit;
@@ -17,15 +17,15 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TDM;
 
 class TfrmForeignInfo : public QDialog {
     Q_OBJECT
 public:
-    // The stored values of the invoice's list row; an invalid date stands for NULL.
-    TfrmForeignInfo(QWidget* owner, TDM& dm, qint16 idSender, qint16 compilingYear, qint64 number,
-                    const QString& taxesNumber, const QDateTime& taxesDate, const QString& declaration,
-                    const QDateTime& dateRelease, const QDateTime& dateActualExport);
+    // Writes the edited values of the invoice; what it throws is shown.
+    using Writer = std::function<void(const InvoiceKey& key, const TDM::ForeignInfo& info)>;
+
+    // `stored`: the values of the invoice's list row.
+    TfrmForeignInfo(QWidget* owner, const InvoiceKey& key, const TDM::ForeignInfo& stored, Writer write);
 
     enum Kind { Russia = 0, Eaeu = 1 };
     int kind() const;
@@ -47,6 +47,9 @@ public:
     void DeleteRussiaBtnClick();
 
 private:
-    TDM& dm_;
+    // Gives the values to the writer; false (the error shown with `failure` before it) when it threw.
+    bool write(const TDM::ForeignInfo& info, const QString& failure);
+
     InvoiceKey key_;
+    Writer write_;
 };

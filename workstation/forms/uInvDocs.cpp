@@ -11,23 +11,15 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 const QString kErrorCaption = QStringLiteral("Ошибка");
 constexpr qint64 kOtherCode = 601;
-constexpr qint64 kActCode = 606;
-constexpr qint64 kActKind = 7;
-
-std::optional<QString> textOf(const db::Dataset& d, int position, const char* field)
-{
-    const QVariant v = d.valueAt(position, d.fieldIndex(QLatin1String(field)));
-    return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
-}
 } // namespace
 
-TfrmInvDocs::TfrmInvDocs(QWidget* owner, TDM& dm, qint16 idSender, qint16 compilingYear, qint64 number,
-                         quint8 invType)
-    : QDialog(owner), dm_(dm), key_{idSender, compilingYear, number}
+TfrmInvDocs::TfrmInvDocs(QWidget* owner, TDM& dm, const InvoiceKey& key, quint8 invType)
+    : QDialog(owner), dm_(dm), key_(key)
 {
     setWindowTitle(QStringLiteral("Документы ЭСЧФ"));
     setMinimumSize(542, 476);
@@ -46,7 +38,7 @@ TfrmInvDocs::TfrmInvDocs(QWidget* owner, TDM& dm, qint16 idSender, qint16 compil
         {.field = "additionalValue", .title = "Вид для \"Другое\"", .width = 120},
     });
     DocumentsDBGridEh->setColumnVisible(RefundColumn, invType == 2 || invType == 4);
-    DocumentsDBGridEh->setFieldReadOnly(QStringLiteral("additionalValue"), true);
+    DocumentsDBGridEh->setFieldReadOnly(DocumentsDBGridEh->column(AdditionalColumn).field, true);
     DocumentsDBGridEh->setDataset(&dm_.InvoiceDocuments());
     layout->addWidget(DocumentsDBGridEh);
 
@@ -95,9 +87,8 @@ void TfrmInvDocs::RefreshDocuments()
 
 void TfrmInvDocs::SelectInvDocumentsAfterScroll()
 {
-    db::Dataset& d = dm_.InvoiceDocuments();
-    const bool act = !d.isEmpty() && d.field(QStringLiteral("code")).asInt() == kActCode
-                     && d.field(QStringLiteral("vidDoc")).asInt() == kActKind;
+    const std::optional<TDM::InvoiceDocument> doc = dm_.CurrentInvoiceDocument();
+    const bool act = doc && doc->isAct();
     EditAktBtn->setEnabled(act);
     DeleteAktBtn->setEnabled(act);
     AddAktBtn->setEnabled(true);
@@ -105,20 +96,15 @@ void TfrmInvDocs::SelectInvDocumentsAfterScroll()
 
 void TfrmInvDocs::DocumentsDBGridEhCellClick(const ui::CellClick& click)
 {
-    db::Dataset& d = dm_.InvoiceDocuments();
-    const bool editable = click.column == AdditionalColumn && click.position >= 0 && !d.isEmpty()
-                          && d.valueAt(click.position, d.fieldIndex(QStringLiteral("code"))).toLongLong() == kOtherCode;
-    DocumentsDBGridEh->setFieldReadOnly(QStringLiteral("additionalValue"), !editable);
+    const bool editable = click.column == AdditionalColumn && click.position >= 0 && !dm_.InvoiceDocuments().isEmpty()
+                          && dm_.InvoiceDocumentAt(click.position).code == kOtherCode;
+    DocumentsDBGridEh->setFieldReadOnly(DocumentsDBGridEh->column(AdditionalColumn).field, !editable);
 }
 
 void TfrmInvDocs::PostDocumentEdit(int position)
 {
-    const db::Dataset& d = dm_.InvoiceDocuments();
-    TDM::DocumentEdit edit;
-    edit.blankCode = textOf(d, position, "blankCode");
-    edit.seria = textOf(d, position, "seria");
-    edit.additionalValue = textOf(d, position, "additionalValue");
-    edit.refund = d.valueAt(position, d.fieldIndex(QStringLiteral("refund"))).toBool();
+    const TDM::InvoiceDocument doc = dm_.InvoiceDocumentAt(position);
+    const TDM::DocumentEdit& edit = doc.editable;
     // The widths of the list's fields, in the program's words rather than the database's.
     const std::pair<const std::optional<QString>*, std::pair<int, const char*>> limits[] = {
         {&edit.blankCode, {50, "Код бланка"}}, {&edit.seria, {2, "Серия"}}, {&edit.additionalValue, {30, "Вид для \"Другое\""}}};
@@ -127,36 +113,34 @@ void TfrmInvDocs::PostDocumentEdit(int position)
             throw AppError(QStringLiteral("Поле \"%1\" не может быть длиннее %2 символов")
                                .arg(QString::fromUtf8(limit.second))
                                .arg(limit.first));
-    const qint64 id = d.valueAt(position, d.fieldIndex(QStringLiteral("idDocument"))).toLongLong();
-    dm_.UpdateInvoiceDocument(key_, id, edit);
+    dm_.UpdateInvoiceDocument(key_, doc.idDocument, edit);
 }
 
 void TfrmInvDocs::AddAktBtnClick()
 {
-    TfrmAddAkt dialog(this, dm_, key_.idSender, key_.compilingYear, key_.number);
+    TfrmAddAkt dialog(this, key_, std::bind_front(&TDM::SaveAct, &dm_));
     if (ShowModal(dialog) == QDialog::Accepted)
         RefreshDocuments();
 }
 
 void TfrmInvDocs::EditAktBtnClick()
 {
-    db::Dataset& d = dm_.InvoiceDocuments();
-    if (d.isEmpty())
+    const std::optional<TDM::InvoiceDocument> act = dm_.CurrentInvoiceDocument();
+    if (!act)
         return;
-    TfrmAddAkt dialog(this, dm_, key_.idSender, key_.compilingYear, key_.number,
-                      d.field(QStringLiteral("idDocument")).asInt(), d.field(QStringLiteral("docNumber")).asString(),
-                      d.field(QStringLiteral("docDate")).asDateTime());
+    TfrmAddAkt dialog(this, key_, {act->idDocument, act->docNumber, act->docDate.value_or(QDate())},
+                      std::bind_front(&TDM::SaveAct, &dm_));
     if (ShowModal(dialog) == QDialog::Accepted)
         RefreshDocuments();
 }
 
 void TfrmInvDocs::DeleteAktBtnClick()
 {
-    db::Dataset& d = dm_.InvoiceDocuments();
-    if (d.isEmpty())
+    const std::optional<TDM::InvoiceDocument> act = dm_.CurrentInvoiceDocument();
+    if (!act)
         return;
     try {
-        dm_.DeleteAct(key_, d.field(QStringLiteral("idDocument")).asInt());
+        dm_.DeleteAct(key_, act->idDocument);
         RefreshDocuments();
     } catch (const std::exception& e) {
         ui::showMessage(this, ui::BoxKind::Error, kErrorCaption,

@@ -17,7 +17,7 @@ namespace ui { class DataGrid; struct CellClick; }
 class TfrmInvDocs : public QDialog {
     Q_OBJECT
 public:
-    TfrmInvDocs(QWidget* owner, TDM& dm, qint16 idSender, qint16 compilingYear, qint64 number, quint8 invType);
+    TfrmInvDocs(QWidget* owner, TDM& dm, const InvoiceKey& key, quint8 invType);
     ~TfrmInvDocs() override;
 
     // Grid columns by index.

@@ -1,21 +1,31 @@
 // The tab "Счета-фактуры" of the main window: the invoice list of a period with its
 // colours, status counters, footer sums, line details, context menu and the XML export.
 
+#include "uInvoicesTab.h"
+
 #include "InvoiceExport.h"
 #include "SettingsFiles.h"
 #include "UtilUnit.h"
-#include "db/DbError.h"
 #include "ui/ComboBox.h"
+#include "ui/DataGrid.h"
+#include "ui/Guard.h"
 #include "ui/Widgets.h"
-#include "uDM.h"
 #include "uMain.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <set>
 
 namespace {
@@ -23,7 +33,6 @@ namespace {
 // Grid columns of the list by index.
 constexpr int kNumberColumn = 1;
 constexpr int kSumColumns[] = {7, 8, 9, 10};
-constexpr const char* kSumFields[] = {"totalCost", "totalExcise", "totalVat", "totalCostVat"};
 
 const QColor kAdditional(174, 174, 255);
 const QColor kAdditionalNoReference(216, 164, 255);
@@ -32,12 +41,195 @@ const QColor kPortalError(240, 66, 62);
 
 } // namespace
 
-void TfrmMain::SetInvoiceCommandsEnabled(bool notEmpty)
+TInvoicesTab::TInvoicesTab(TfrmMain& main, TDM& dm) : QObject(&main), main_(main), dm_(dm)
 {
-    UpdateStatusBtn->setEnabled(notEmpty && !RemoteStatus);
+    InvoicesSheet = new QWidget(main.MainPageControl);
+    auto* layout = new QVBoxLayout(InvoicesSheet);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto* bar = new QHBoxLayout;
+    InvSelAllBtn = ButtonWithBox(InvoicesSheet, QString(), 42, &InvSelAllCB, QString(), true);
+    InvSelAllBtn->setEnabled(false);
+    InvSelAllCB->setChecked(true);
+    InvSelAllCB->setEnabled(false);
+    RefreshInvoicesBtn = new QPushButton(QStringLiteral("Обновить"), InvoicesSheet);
+    CreateXMLBtn = new QPushButton(QStringLiteral("Сформировать .xml"), InvoicesSheet);
+    UpdateStatusBtn = new QPushButton(QStringLiteral("Обновить статусы"), InvoicesSheet);
+    SearchPanelBtn = new QPushButton(QStringLiteral("Поиск"), InvoicesSheet);
+    DeleteInvoiceBtn = new QPushButton(QStringLiteral("Удалить"), InvoicesSheet);
+    RefreshInvoicesBtn->setIcon(SmallIcon("view-refresh", QStyle::SP_BrowserReload));
+    CreateXMLBtn->setIcon(SmallIcon("document-save", QStyle::SP_DialogSaveButton));
+    UpdateStatusBtn->setIcon(SmallIcon("view-refresh", QStyle::SP_BrowserReload));
+    SearchPanelBtn->setIcon(SmallIcon("edit-find", QStyle::SP_FileDialogContentsView));
+    DeleteInvoiceBtn->setIcon(SmallIcon("edit-delete", QStyle::SP_TrashIcon));
+    bar->addWidget(InvSelAllBtn);
+    for (QPushButton* b : {RefreshInvoicesBtn, CreateXMLBtn, UpdateStatusBtn, SearchPanelBtn}) {
+        b->setMinimumHeight(32);
+        bar->addWidget(b);
+    }
+    for (QPushButton* b : {CreateXMLBtn, UpdateStatusBtn, SearchPanelBtn, DeleteInvoiceBtn})
+        b->setEnabled(false);
+    DeleteInvoiceBtn->setMinimumHeight(32);
+    bar->addStretch();
+    bar->addWidget(DeleteInvoiceBtn);
+    layout->addLayout(bar);
+
+    // The panels open beside the grid, never over its rows: the search panel above it, the
+    // status panel at its right.
+    auto* body = new QWidget(InvoicesSheet);
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    auto* rowsLayout = new QHBoxLayout;
+    BuildGrids(body);
+    rowsLayout->addWidget(InvoicesDBGridEh, 1);
+
+    StatusUpdatePanel = new QWidget(body);
+    auto* statusLayout = new QVBoxLayout(StatusUpdatePanel);
+    StatusMemo = new QPlainTextEdit(StatusUpdatePanel);
+    StatusMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    StatusMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    StatusMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    StartUpdateStatusBtn = new QPushButton(QStringLiteral("Запустить обновление"), StatusUpdatePanel);
+    StartUpdateStatusBtn->setIcon(SmallIcon("media-playback-start", QStyle::SP_MediaPlay));
+    statusLayout->addWidget(StatusMemo);
+    statusLayout->addWidget(StartUpdateStatusBtn);
+    StatusUpdatePanel->hide();
+    rowsLayout->addWidget(StatusUpdatePanel);
+
+    SearchPanel = new QWidget(body);
+    auto* searchLayout = new QHBoxLayout(SearchPanel);
+    SearchNumDocLbl = new QLabel(QStringLiteral("Номер документа"), SearchPanel);
+    SearchEdit = new QLineEdit(SearchPanel);
+    SearchBtn = new QPushButton(QStringLiteral("Найти"), SearchPanel);
+    SearchDBNavPrior = new QToolButton(SearchPanel);
+    SearchDBNavPrior->setArrowType(Qt::LeftArrow);
+    SearchDBNavNext = new QToolButton(SearchPanel);
+    SearchDBNavNext->setArrowType(Qt::RightArrow);
+    for (QWidget* w : std::initializer_list<QWidget*>{SearchNumDocLbl, SearchEdit, SearchBtn, SearchDBNavPrior, SearchDBNavNext})
+        searchLayout->addWidget(w);
+    SearchPanel->hide();
+    bodyLayout->addWidget(SearchPanel, 0, Qt::AlignHCenter);
+    bodyLayout->addLayout(rowsLayout, 1);
+    layout->addWidget(body);
+    main.MainPageControl->addTab(InvoicesSheet, QStringLiteral("Счета-фактуры"));
+
+    BuildMenus();
+
+    QWidget* owner = &main;
+    connect(RefreshInvoicesBtn, &QPushButton::clicked, this,
+            [this, owner] { ui::guarded(owner, [this] { RefreshInvoicesBtnClick(); }); });
+    connect(CreateXMLBtn, &QPushButton::clicked, this, [this, owner] { ui::guarded(owner, [this] { CreateXMLBtnClick(); }); });
+    connect(InvSelAllBtn, &QPushButton::clicked, this, [this] { main_.AlterCheckBox(InvSelAllCB); });
+    connect(InvSelAllCB, &QCheckBox::toggled, this, [this, owner] { ui::guarded(owner, [this] { InvSelAllCBClick(); }); });
+    connect(InvoicesDBGridEh, &ui::DataGrid::sortMarkingChanged, this,
+            [this, owner] { ui::guarded(owner, [this] { InvoicesDBGridEhSortMarkingChanged(); }); });
+    InvoicesDBGridEh->setCellParamsHandler(
+        [this](const ui::CellInfo& c, ui::CellStyle& s) { InvoicesDBGridEhGetCellParams(c, s); });
+    // The panel shows the current invoice's lines: the grid asks when it opens and when the
+    // row changes under it.
+    connect(InvoicesDBGridEh, &ui::DataGrid::rowDetailPanelShow, this,
+            [this, owner] { ui::guarded(owner, [this] { InvoicesDBGridEhRowDetailPanelShow(); }); });
+    connect(InvoicesDBEhGridPopup, &QMenu::aboutToShow, this,
+            [this, owner] { ui::guarded(owner, [this] { InvoicesDBEhGridPopupPopup(); }); });
+    ConnectListCommands();
+}
+
+void TInvoicesTab::BuildGrids(QWidget* body)
+{
+    InvoicesDBGridEh = new ui::DataGrid(body);
+    const auto ro = [](const char* field, const char* title, int width) {
+        return ui::GridColumn{.field = field, .title = title, .width = width, .readOnly = true};
+    };
+    // Every full number, type name and status name is shown whole, whatever the font's digits.
+    QStringList fullNumbers, typeNames, statusNames;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        const QString d(QChar::fromLatin1(digit));
+        fullNumbers << d.repeated(9) + u'-' + d.repeated(4) + u'-' + d.repeated(10);
+    }
+    for (quint8 type = 0; type <= 4; ++type)
+        typeNames << InvoiceTypeName(type);
+    for (quint8 status = 0; status <= 10; ++status)
+        statusNames << InvoiceStatusName(status);
+    std::vector<ui::GridColumn> columns = {
+        {.field = "pick", .title = " ", .checkBox = true, .readOnly = true},
+        {.field = "fullNumber", .title = "Номер", .width = 191, .readOnly = true, .fitTexts = fullNumbers,
+         .footer = ui::FooterKind::Text},
+        {.field = "invoicesType", .title = "Тип ЭСЧФ", .width = 100, .readOnly = true, .fitTexts = typeNames},
+        {.field = "status", .title = "Статус", .width = 100, .readOnly = true, .fitTexts = statusNames},
+        ro("dateTransaction", "Дата операции", 100),
+        ro("pName", "Отправитель", 150),
+        ro("rName", "Получатель", 150),
+        {.field = "totalCost", .title = "Стоимость", .width = 100, .readOnly = true, .footer = ui::FooterKind::Text},
+        {.field = "totalExcise", .title = "Акциз", .width = 100, .readOnly = true, .footer = ui::FooterKind::Text},
+        {.field = "totalVat", .title = "НДС", .width = 100, .readOnly = true, .footer = ui::FooterKind::Text},
+        {.field = "totalCostVat", .title = "Стоимость с НДС", .width = 100, .readOnly = true, .footer = ui::FooterKind::Text},
+        ro("invoice", "Исходная ЭСЧФ", 150),
+        ro("fullvendor", "Продавец|Номер ЭСЧФ", 150),
+        ro("vendorDate", "Продавец|Дата ", 100),
+        ro("description", "Доп. сведения", 300),
+        ro("ForeingStatus", "Заруб. инфо.", 114),
+    };
+    InvoicesDBGridEh->setColumns(std::move(columns));
+    InvoicesDBGridEh->setReadOnly(true);
+    InvoicesDBGridEh->setRowSelect(true);
+    InvoicesDBGridEh->setFrozenColumns(2);
+    InvoicesDBGridEh->setSortMarking(true, true);
+    InvoicesDBGridEh->setRowColors(QColor(213, 234, 236), QColor(196, 222, 223), QColor(213, 234, 236));
+    InvoicesDBGridEh->setEmptyText(QStringLiteral("Выборка не дала результатов"));
+
+    RosterDBGridEh = new ui::DataGrid(InvoicesDBGridEh);
+    std::vector<ui::GridColumn> roster = {
+        ro("itemNumber", "№", 0),
+        ro("name", "Наименование", 150),
+        {.field = "code", .title = "Код", .width = 111, .readOnly = true, .footer = ui::FooterKind::Text, .footerText = "Итого:"},
+        {.field = "count", .title = "Количество", .width = 94, .readOnly = true, .footer = ui::FooterKind::Sum},
+        {.field = "cost", .title = "Сумма", .width = 100, .readOnly = true, .footer = ui::FooterKind::Sum},
+        {.field = "summaExcise", .title = "Акциз", .width = 100, .readOnly = true, .footer = ui::FooterKind::Sum},
+        ro("rate", "Ставка НДС", 100),
+        {.field = "summaVat", .title = "Сумма НДС", .width = 100, .readOnly = true, .footer = ui::FooterKind::Sum},
+        {.field = "costVat", .title = "Сумма с НДС", .width = 100, .readOnly = true, .footer = ui::FooterKind::Sum},
+    };
+    RosterDBGridEh->setColumns(std::move(roster));
+    RosterDBGridEh->setReadOnly(true);
+    RosterDBGridEh->view()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    InvoicesDBGridEh->setRowDetailPanel(RosterDBGridEh, 202);
+    InvoicesDBGridEh->setDataset(&dm_.InvoiceList());
+    RosterDBGridEh->setDataset(&dm_.InvoiceListLines());
+}
+
+void TInvoicesTab::BuildMenus()
+{
+    InvoicesDBEhGridPopup = new QMenu(&main_);
+    CopyInvNumberBtn = InvoicesDBEhGridPopup->addAction(SmallIcon("edit-copy", QStyle::SP_FileLinkIcon),
+                                                        QStringLiteral("Скопировать номер ЭСЧФ"));
+    ChangeInvNumberBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Изменить номер ЭСЧФ"));
+    ShowInvDocBtn = InvoicesDBEhGridPopup->addAction(SmallIcon("document-open", QStyle::SP_FileDialogListView),
+                                                     QStringLiteral("Документы"));
+    AddVendoInvoiceBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Добавить данные"));
+    AddDescriptionBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Добавить доп. сведения"));
+    AddForeignCountyInfoBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Добавить зарубежные данные"));
+    InvoicesDBEhGridPopup->addSeparator();
+    UpdateYearInvNumbersBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Обновить прошлогодние номера"));
+    for (QAction* a : InvoicesDBEhGridPopup->actions())
+        a->setEnabled(false);
+    PickPopup = new QMenu(&main_);
+    SelInvWithErrorsBtn = PickPopup->addAction(QStringLiteral("Выбрать ЭСЧФ с ошибками"));
+    SelNotFoundInvBtn = PickPopup->addAction(QStringLiteral("Выбрать не выставленные"));
+    SelUslInvBtn = PickPopup->addAction(QStringLiteral("Выбрать ЭСЧФ по услугам"));
+    for (QAction* a : PickPopup->actions())
+        a->setEnabled(false);
+    InvoicesDBGridEh->setPopupMenu(InvoicesDBEhGridPopup);
+    for (QWidget* w : {static_cast<QWidget*>(InvSelAllBtn), static_cast<QWidget*>(InvSelAllCB)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint& p) { PickPopup->popup(w->mapToGlobal(p)); });
+    }
+}
+
+void TInvoicesTab::SetInvoiceCommandsEnabled(bool notEmpty)
+{
+    UpdateStatusBtn->setEnabled(notEmpty && !main_.RemoteStatus);
     for (QWidget* w : std::initializer_list<QWidget*>{CreateXMLBtn, DeleteInvoiceBtn, SearchPanelBtn, InvSelAllCB, InvSelAllBtn})
         w->setEnabled(notEmpty);
-    const QList<QAction*> items = InvoicesDBEhGridPopup->actions();
     for (QAction* a : {CopyInvNumberBtn, ChangeInvNumberBtn, ShowInvDocBtn, AddVendoInvoiceBtn, AddDescriptionBtn})
         a->setEnabled(notEmpty);
     for (QAction* a : {SelInvWithErrorsBtn, SelNotFoundInvBtn, SelUslInvBtn})
@@ -46,20 +238,20 @@ void TfrmMain::SetInvoiceCommandsEnabled(bool notEmpty)
     UpdateYearInvNumbersBtn->setEnabled(notEmpty && (month == 1 || month == 2));
 }
 
-void TfrmMain::RefreshInvoicesBtnClick()
+void TInvoicesTab::RefreshInvoicesBtnClick()
 {
     SearchPanel->hide();
     StatusUpdatePanel->hide();
-    MainProgressBar->setValue(0);
+    main_.MainProgressBar->setValue(0);
 
     InvoiceListFilter filter;
-    filter.subdivision = ChosenId(PredprCB);
-    filter.counterparty = ChosenId(RecipientCB);
+    filter.subdivision = ChosenId(main_.PredprCB);
+    filter.counterparty = ChosenId(main_.RecipientCB);
     filter.mode = VornIni(dm_.exeDir()).visible();
 
     InvoicesDBGridEh->beginUpdate();
     try {
-        dm_.BuildInvoiceList(dm_.OwnPayerId(), FirstPicker->date(), SecondPicker->date(), filter);
+        dm_.BuildInvoiceList(dm_.OwnPayerId(), main_.FirstPicker->date(), main_.SecondPicker->date(), filter);
     } catch (...) {
         // The old table may be gone: no command may run against it until a refresh succeeds,
         // and nothing counted from it stays over the empty grid.
@@ -78,8 +270,7 @@ void TfrmMain::RefreshInvoicesBtnClick()
     SearchEdit->clear();
     dm_.CloseInvoiceSearch();
 
-    db::Dataset& rows = dm_.InvoiceList();
-    const bool notEmpty = !rows.isEmpty();
+    const bool notEmpty = !dm_.InvoiceList().isEmpty();
     SetInvoiceCommandsEnabled(notEmpty);
     if (!notEmpty) {
         ClearInvoiceCounters();
@@ -89,60 +280,60 @@ void TfrmMain::RefreshInvoicesBtnClick()
         return;
     }
 
-    ShowInvoiceCounters(rows);
+    ShowInvoiceCounters();
     // An open panel already followed the new list's first row.
     InvoicesDBGridEh->setRowDetailPanelVisible(true);
 }
 
-void TfrmMain::ClearInvoiceCounters()
+void TInvoicesTab::ClearInvoiceCounters()
 {
-    for (int i = 0; i < MainStatusBar->panelCount(); ++i)
-        MainStatusBar->setPanelText(i, QString());
+    for (int i = 0; i < main_.MainStatusBar->panelCount(); ++i)
+        main_.MainStatusBar->setPanelText(i, QString());
     InvoicesDBGridEh->setFooterText(kNumberColumn, QString());
     for (int c : kSumColumns)
         InvoicesDBGridEh->setFooterText(c, QString());
 }
 
-void TfrmMain::ShowInvoiceCounters(db::Dataset& rows)
+void TInvoicesTab::ShowInvoiceCounters()
 {
     // An invoice with two documents stands on two rows; it counts once.
-    const GridFreeze freeze(InvoicesDBGridEh);
     int counters[10] = {};
     Money sums[4];
     std::set<InvoiceKey> counted;
-    const int statusField = rows.fieldIndex(QStringLiteral("invStatus"));
-    for (rows.first(); !rows.eof(); rows.next()) {
-        if (!counted.insert(InvoiceListKey(rows)).second)
+    for (const TDM::InvoiceListRow& row : dm_.InvoiceListRows()) {
+        if (!counted.insert(row.key).second)
             continue;
-        const QVariant status = rows.valueAt(rows.recNo(), statusField);
-        const qint64 s = status.isNull() ? 0 : status.toLongLong();
+        const qint64 s = row.invStatus;
         if (s >= 0 && s <= 9)
             ++counters[s];
-        if (s == 3 || s == 5)
-            for (int i = 0; i < 4; ++i)
-                sums[i] += rows.field(QLatin1String(kSumFields[i])).asMoney();
+        if (s == 3 || s == 5) {
+            sums[0] += row.totalCost;
+            sums[1] += row.totalExcise;
+            sums[2] += row.totalVat;
+            sums[3] += row.totalCostVat;
+        }
     }
+    ui::PanelStatusBar* bar = main_.MainStatusBar;
     const auto n = [](int v) { return QString::number(v); };
-    MainStatusBar->setPanelText(0, QStringLiteral("Счёт-фактур: ") + n(int(counted.size())));
-    MainStatusBar->setPanelText(1, QStringLiteral("В разработке: ") + n(counters[1]));
-    MainStatusBar->setPanelText(2, QStringLiteral("Выставленных: ") + n(counters[3]));
-    MainStatusBar->setPanelText(3, QStringLiteral("Выставленных.Подписанных: ") + n(counters[5]));
-    MainStatusBar->setPanelText(4, QStringLiteral("Ошибка: ") + n(counters[9]));
-    MainStatusBar->setPanelText(5, QStringLiteral("Не найдено: ") + n(counters[8]));
-    MainStatusBar->setPanelText(6, QStringLiteral("Нет данных: ") + n(counters[0]));
+    bar->setPanelText(0, QStringLiteral("Счёт-фактур: ") + n(int(counted.size())));
+    bar->setPanelText(1, QStringLiteral("В разработке: ") + n(counters[1]));
+    bar->setPanelText(2, QStringLiteral("Выставленных: ") + n(counters[3]));
+    bar->setPanelText(3, QStringLiteral("Выставленных.Подписанных: ") + n(counters[5]));
+    bar->setPanelText(4, QStringLiteral("Ошибка: ") + n(counters[9]));
+    bar->setPanelText(5, QStringLiteral("Не найдено: ") + n(counters[8]));
+    bar->setPanelText(6, QStringLiteral("Нет данных: ") + n(counters[0]));
     InvoicesDBGridEh->setFooterText(kNumberColumn, QStringLiteral("Итого по выставленным:"));
     for (int i = 0; i < 4; ++i)
         InvoicesDBGridEh->setFooterText(kSumColumns[i], sums[i].toShortestString());
-    rows.first();
 }
 
-void TfrmMain::ReopenInvoices()
+void TInvoicesTab::ReopenInvoices()
 {
     const GridFreeze freeze(InvoicesDBGridEh);
     dm_.ReopenInvoiceList();
 }
 
-void TfrmMain::InvSelAllCBClick()
+void TInvoicesTab::InvSelAllCBClick()
 {
     if (!dm_.InvoiceListOpen() || dm_.InvoiceList().isEmpty())
         return;
@@ -153,24 +344,24 @@ void TfrmMain::InvSelAllCBClick()
     InvoicesDBGridEh->setFocus();
 }
 
-void TfrmMain::InvoicesDBGridEhGetCellParams(const ui::CellInfo& Cell, ui::CellStyle& Style)
+void TInvoicesTab::InvoicesDBGridEhGetCellParams(const ui::CellInfo& Cell, ui::CellStyle& Style)
 {
     if (Cell.position < 0)
         return;
-    const qint64 type = InvoicesDBGridEh->value(Cell.position, QStringLiteral("documentType")).toLongLong();
-    if (type == 2)
+    const TDM::InvoiceListRow row = dm_.InvoiceListRowAt(Cell.position);
+    if (row.documentType == 2)
         Style.background = kAdditional;
-    else if (type == 4)
+    else if (row.documentType == 4)
         Style.background = kAdditionalNoReference;
-    if (InvoicesDBGridEh->value(Cell.position, QStringLiteral("BadR10Count")).toLongLong() > 0)
+    if (row.badR10Count > 0)
         Style.background = kMissingCode;
-    if (InvoicesDBGridEh->value(Cell.position, QStringLiteral("invStatus")).toLongLong() == 9) {
+    if (row.invStatus == 9) {
         Style.background = kPortalError;
         Style.text = Qt::white;
     }
 }
 
-void TfrmMain::InvoicesDBGridEhSortMarkingChanged()
+void TInvoicesTab::InvoicesDBGridEhSortMarkingChanged()
 {
     if (!dm_.InvoiceListOpen() || dm_.InvoiceList().isEmpty())
         return;
@@ -181,12 +372,13 @@ void TfrmMain::InvoicesDBGridEhSortMarkingChanged()
     InvoicesDBGridEh->reload();
 }
 
-void TfrmMain::InvoicesDBGridEhRowDetailPanelShow()
+void TInvoicesTab::InvoicesDBGridEhRowDetailPanelShow()
 {
-    if (!dm_.InvoiceListOpen() || dm_.InvoiceList().isEmpty())
-        return;
     try {
-        dm_.OpenInvoiceListLines(InvoiceListKey(dm_.InvoiceList()));
+        const std::optional<TDM::InvoiceListRow> row = dm_.CurrentInvoiceRow();
+        if (!row)
+            return;
+        dm_.OpenInvoiceListLines(row->key);
     } catch (...) {
         dm_.CloseInvoiceListLines();
         RosterDBGridEh->reload();
@@ -195,28 +387,24 @@ void TfrmMain::InvoicesDBGridEhRowDetailPanelShow()
     RosterDBGridEh->reload();
 }
 
-void TfrmMain::InvoicesDBEhGridPopupPopup()
+void TInvoicesTab::InvoicesDBEhGridPopupPopup()
 {
-    if (!dm_.InvoiceListOpen() || dm_.InvoiceList().isEmpty())
+    const std::optional<TDM::InvoiceListRow> row = dm_.CurrentInvoiceRow();
+    if (!row)
         return;
-    db::Dataset& row = dm_.InvoiceList();
-    const qint64 type = row.field(QStringLiteral("documentType")).asInt();
-    if (type == 1)
-        AddVendoInvoiceBtn->setText(row.field(QStringLiteral("fullvendor")).asString().trimmed().isEmpty()
-                                        ? QStringLiteral("Добавить продавца")
-                                        : QStringLiteral("Изменить/Удалить продавца"));
-    else if (type == 2)
-        AddVendoInvoiceBtn->setText(row.field(QStringLiteral("invoice")).asString().trimmed().isEmpty()
-                                        ? QStringLiteral("Добавить ссылку на ЭСЧФ")
-                                        : QStringLiteral("Изменить ссылку на ЭСЧФ"));
-    AddForeignCountyInfoBtn->setEnabled(row.field(QStringLiteral("rCountryCode")).asString()
-                                        != row.field(QStringLiteral("pCountryCode")).asString());
+    if (row->documentType == 1)
+        AddVendoInvoiceBtn->setText(row->fullvendor.trimmed().isEmpty() ? QStringLiteral("Добавить продавца")
+                                                                         : QStringLiteral("Изменить/Удалить продавца"));
+    else if (row->documentType == 2)
+        AddVendoInvoiceBtn->setText(row->invoice.trimmed().isEmpty() ? QStringLiteral("Добавить ссылку на ЭСЧФ")
+                                                                     : QStringLiteral("Изменить ссылку на ЭСЧФ"));
+    AddForeignCountyInfoBtn->setEnabled(row->rCountryCode != row->pCountryCode);
 }
 
-void TfrmMain::CreateXMLBtnClick()
+void TInvoicesTab::CreateXMLBtnClick()
 {
     if (!dm_.InvoiceListOpen())
         return;
     const GridFreeze freeze(InvoicesDBGridEh);
-    ExportInvoices(dm_.InvoiceList(), dm_, this, [this](int percent) { MainProgressBar->setValue(percent); });
+    ExportInvoices(dm_.InvoiceList(), dm_, &main_, [this](int percent) { main_.MainProgressBar->setValue(percent); });
 }

@@ -12,6 +12,7 @@
 #include "uDM.h"
 #include "uForeignInfo.h"
 #include "uInvDocs.h"
+#include "uInvoicesTab.h"
 #include "uMain.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 
 namespace {
 const QString kErrorCaption = QStringLiteral("Ошибка");
@@ -33,61 +35,60 @@ void errorBox(QWidget* owner, const QString& text)
     ui::showMessage(owner, ui::BoxKind::Error, kErrorCaption, text);
 }
 
-quint8 invoiceType(db::Dataset& row)
+quint8 invoiceType(const TDM::InvoiceListRow& row)
 {
-    const qint64 t = row.field(QStringLiteral("documentType")).asInt();
+    const qint64 t = row.documentType;
     return t >= 0 && t <= 255 ? quint8(t) : quint8(0);
 }
 } // namespace
 
-void TfrmMain::ConnectListCommands()
+void TInvoicesTab::ConnectListCommands()
 {
-    InputQuery = [this](const QString& caption, const QString& prompt, const QString& text) {
-        return ui::inputQuery(this, caption, prompt, text);
+    QWidget* owner = &main_;
+    InputQuery = [owner](const QString& caption, const QString& prompt, const QString& text) {
+        return ui::inputQuery(owner, caption, prompt, text);
     };
     ShowModal = [](QDialog& d) { return d.exec(); };
 
-    const auto command = [this](QAction* a, void (TfrmMain::*handler)()) {
-        connect(a, &QAction::triggered, this, [this, handler] { ui::guarded(this, [this, handler] { (this->*handler)(); }); });
+    const auto command = [this, owner](QAction* a, void (TInvoicesTab::*handler)()) {
+        connect(a, &QAction::triggered, this, [this, owner, handler] { ui::guarded(owner, [this, handler] { (this->*handler)(); }); });
     };
-    command(CopyInvNumberBtn, &TfrmMain::CopyInvNumberBtnClick);
-    command(ChangeInvNumberBtn, &TfrmMain::ChangeInvNumberBtnClick);
-    command(ShowInvDocBtn, &TfrmMain::ShowInvDocBtnClick);
-    command(AddVendoInvoiceBtn, &TfrmMain::AddVendoInvoiceBtnClick);
-    command(AddDescriptionBtn, &TfrmMain::AddDescriptionBtnClick);
-    command(AddForeignCountyInfoBtn, &TfrmMain::AddForeignCountyInfoBtnClick);
-    command(UpdateYearInvNumbersBtn, &TfrmMain::UpdateYearInvNumbersBtnClick);
-    command(SelInvWithErrorsBtn, &TfrmMain::SelInvWithErrorsBtnClick);
-    command(SelNotFoundInvBtn, &TfrmMain::SelNotFoundInvBtnClick);
-    command(SelUslInvBtn, &TfrmMain::SelUslInvBtnClick);
-    const auto button = [this](QAbstractButton* b, void (TfrmMain::*handler)()) {
-        connect(b, &QAbstractButton::clicked, this, [this, handler] { ui::guarded(this, [this, handler] { (this->*handler)(); }); });
+    command(CopyInvNumberBtn, &TInvoicesTab::CopyInvNumberBtnClick);
+    command(ChangeInvNumberBtn, &TInvoicesTab::ChangeInvNumberBtnClick);
+    command(ShowInvDocBtn, &TInvoicesTab::ShowInvDocBtnClick);
+    command(AddVendoInvoiceBtn, &TInvoicesTab::AddVendoInvoiceBtnClick);
+    command(AddDescriptionBtn, &TInvoicesTab::AddDescriptionBtnClick);
+    command(AddForeignCountyInfoBtn, &TInvoicesTab::AddForeignCountyInfoBtnClick);
+    command(UpdateYearInvNumbersBtn, &TInvoicesTab::UpdateYearInvNumbersBtnClick);
+    command(SelInvWithErrorsBtn, &TInvoicesTab::SelInvWithErrorsBtnClick);
+    command(SelNotFoundInvBtn, &TInvoicesTab::SelNotFoundInvBtnClick);
+    command(SelUslInvBtn, &TInvoicesTab::SelUslInvBtnClick);
+    const auto button = [this, owner](QAbstractButton* b, void (TInvoicesTab::*handler)()) {
+        connect(b, &QAbstractButton::clicked, this, [this, owner, handler] { ui::guarded(owner, [this, handler] { (this->*handler)(); }); });
     };
-    button(DeleteInvoiceBtn, &TfrmMain::DeleteInvoiceBtnClick);
-    button(SearchPanelBtn, &TfrmMain::SearchPanelBtnClick);
-    button(SearchBtn, &TfrmMain::SearchBtnClick);
-    connect(SearchDBNavPrior, &QToolButton::clicked, this, [this] { ui::guarded(this, [this] { SearchDBNavClick(false); }); });
-    connect(SearchDBNavNext, &QToolButton::clicked, this, [this] { ui::guarded(this, [this] { SearchDBNavClick(true); }); });
+    button(DeleteInvoiceBtn, &TInvoicesTab::DeleteInvoiceBtnClick);
+    button(SearchPanelBtn, &TInvoicesTab::SearchPanelBtnClick);
+    button(SearchBtn, &TInvoicesTab::SearchBtnClick);
+    connect(SearchDBNavPrior, &QToolButton::clicked, this, [this, owner] { ui::guarded(owner, [this] { SearchDBNavClick(false); }); });
+    connect(SearchDBNavNext, &QToolButton::clicked, this, [this, owner] { ui::guarded(owner, [this] { SearchDBNavClick(true); }); });
 }
 
-void TfrmMain::CopyInvNumberBtnClick()
+void TInvoicesTab::CopyInvNumberBtnClick()
 {
-    if (!dm_.InvoiceListOpen() || dm_.InvoiceList().isEmpty())
-        return;
-    QGuiApplication::clipboard()->setText(dm_.InvoiceList().field(QStringLiteral("fullNumber")).asString());
+    if (const std::optional<TDM::InvoiceListRow> row = dm_.CurrentInvoiceRow())
+        QGuiApplication::clipboard()->setText(row->fullNumber);
 }
 
-void TfrmMain::ChangeInvNumberBtnClick()
+void TInvoicesTab::ChangeInvNumberBtnClick()
 {
-    if (!dm_.InvoiceListOpen() || dm_.InvoiceList().isEmpty())
+    const std::optional<TDM::InvoiceListRow> row = dm_.CurrentInvoiceRow();
+    if (!row)
         return;
-    db::Dataset& row = dm_.InvoiceList();
-    const qint64 status = row.field(QStringLiteral("invStatus")).asInt();
-    if (status != 8 && status != 9) {
-        errorBox(this, QStringLiteral("ЭСЧФ имеет конечный статус или о ней нет информации"));
+    if (row->invStatus != 8 && row->invStatus != 9) {
+        errorBox(&main_, QStringLiteral("ЭСЧФ имеет конечный статус или о ней нет информации"));
         return;
     }
-    const InvoiceKey key = InvoiceListKey(row);
+    const InvoiceKey key = row->key;
     // The free number of the invoice's own year.
     const std::optional<qint64> free = dm_.LastFreeInvoiceNumber(dm_.OwnPayerId(), key.compilingYear);
     const std::optional<QString> text = InputQuery(QStringLiteral("Изменение номера"),
@@ -96,17 +97,17 @@ void TfrmMain::ChangeInvNumberBtnClick()
     if (!text)
         return;
     if (text->length() > 10) {
-        errorBox(this, QStringLiteral("Номер ЭСЧФ не может содержать больше 10 символов"));
+        errorBox(&main_, QStringLiteral("Номер ЭСЧФ не может содержать больше 10 символов"));
         return;
     }
     bool ok = false;
     const qint64 number = text->trimmed().toLongLong(&ok);
     if (!ok || number < 1) {
-        errorBox(this, QStringLiteral("Введено неверное значение"));
+        errorBox(&main_, QStringLiteral("Введено неверное значение"));
         return;
     }
     if (number > kLargestNumber) {
-        errorBox(this, QStringLiteral("Введённый номер слишком велик"));
+        errorBox(&main_, QStringLiteral("Введённый номер слишком велик"));
         return;
     }
     try {
@@ -114,7 +115,7 @@ void TfrmMain::ChangeInvNumberBtnClick()
     } catch (const db::DbError& e) {
         if (!e.isDuplicateKey())
             throw;
-        errorBox(this, QStringLiteral("Номер ") + *text + QStringLiteral(" уже существует"));
+        errorBox(&main_, QStringLiteral("Номер ") + *text + QStringLiteral(" уже существует"));
         return;
     }
     ReopenInvoices();
@@ -122,65 +123,58 @@ void TfrmMain::ChangeInvNumberBtnClick()
     InvoicesDBGridEh->syncToDataset();
 }
 
-void TfrmMain::ShowInvDocBtnClick()
+void TInvoicesTab::ShowInvDocBtnClick()
 {
-    if (!dm_.InvoiceListOpen() || dm_.InvoiceList().isEmpty())
+    const std::optional<TDM::InvoiceListRow> row = dm_.CurrentInvoiceRow();
+    if (!row)
         return;
-    db::Dataset& row = dm_.InvoiceList();
-    const InvoiceKey key = InvoiceListKey(row);
-    TfrmInvDocs dialog(this, dm_, key.idSender, key.compilingYear, key.number, invoiceType(row));
+    TfrmInvDocs dialog(&main_, dm_, row->key, invoiceType(*row));
     ShowModal(dialog);
 }
 
-void TfrmMain::AddVendoInvoiceBtnClick()
+void TInvoicesTab::AddVendoInvoiceBtnClick()
 {
-    if (!dm_.InvoiceListOpen() || dm_.InvoiceList().isEmpty())
+    const std::optional<TDM::InvoiceListRow> row = dm_.CurrentInvoiceRow();
+    if (!row)
         return;
-    db::Dataset& row = dm_.InvoiceList();
-    const InvoiceKey key = InvoiceListKey(row);
-    TfrmAddVendorInvoice dialog(this, dm_, key.idSender, key.compilingYear,
-                                qint32(row.field(QStringLiteral("idRecipient")).asInt()), key.number,
-                                row.field(QStringLiteral("fullvendor")).asString(),
-                                row.field(QStringLiteral("invoice")).asString(),
-                                row.field(QStringLiteral("vendorDate")).asDateTime(), invoiceType(row));
+    TfrmAddVendorInvoice dialog(&main_, dm_, row->key,
+                                {row->idRecipient, row->fullvendor, row->invoice, row->vendorDate, invoiceType(*row)},
+                                {std::bind_front(&TDM::SetVendorReference, &dm_),
+                                 std::bind_front(&TDM::SetInitialInvoiceReference, &dm_)});
     if (ShowModal(dialog) != QDialog::Rejected)
         ReopenInvoices();
 }
 
-void TfrmMain::AddDescriptionBtnClick()
+void TInvoicesTab::AddDescriptionBtnClick()
 {
     if (!dm_.InvoiceListOpen() || dm_.InvoiceList().isEmpty())
         return;
     try {
-        db::Dataset& row = dm_.InvoiceList();
-        const InvoiceKey key = InvoiceListKey(row);
+        const std::optional<TDM::InvoiceListRow> row = dm_.CurrentInvoiceRow();
+        if (!row)
+            return;
         const std::optional<QString> text = InputQuery(QStringLiteral("Изменение дополнительных сведений"),
-                                                       QStringLiteral("Введите доп. сведения (П. 31): "),
-                                                       row.field(QStringLiteral("description")).asString());
+                                                       QStringLiteral("Введите доп. сведения (П. 31): "), row->description);
         if (!text)
             return;
-        dm_.SetInvoiceDescription(key, *text);
+        dm_.SetInvoiceDescription(row->key, *text);
         ReopenInvoices();
     } catch (const std::exception& e) {
-        errorBox(this, QStringLiteral("Ошибка при обновление доп. сведений с текстом: ") + ui::errorMessage(e));
+        errorBox(&main_, QStringLiteral("Ошибка при обновление доп. сведений с текстом: ") + ui::errorMessage(e));
     }
 }
 
-void TfrmMain::AddForeignCountyInfoBtnClick()
+void TInvoicesTab::AddForeignCountyInfoBtnClick()
 {
-    if (!dm_.InvoiceListOpen() || dm_.InvoiceList().isEmpty())
+    const std::optional<TDM::InvoiceListRow> row = dm_.CurrentInvoiceRow();
+    if (!row)
         return;
-    db::Dataset& row = dm_.InvoiceList();
-    const InvoiceKey key = InvoiceListKey(row);
-    const auto f = [&row](const char* name) { return row.field(QLatin1String(name)); };
-    TfrmForeignInfo dialog(this, dm_, key.idSender, key.compilingYear, key.number, f("pTaxesNumber").asString(),
-                           f("pTaxesDate").asDateTime(), f("pDeclaration").asString(), f("dateRelease").asDateTime(),
-                           f("dateActualExport").asDateTime());
+    TfrmForeignInfo dialog(&main_, row->key, row->foreign, std::bind_front(&TDM::SetForeignInfo, &dm_));
     if (ShowModal(dialog) == QDialog::Accepted)
         ReopenInvoices();
 }
 
-void TfrmMain::UpdateYearInvNumbersBtnClick()
+void TInvoicesTab::UpdateYearInvNumbersBtnClick()
 {
     if (!dm_.InvoiceListOpen())
         return;
@@ -191,47 +185,40 @@ void TfrmMain::UpdateYearInvNumbersBtnClick()
     RefreshInvoicesBtnClick();
 }
 
-namespace {
-void pick(TfrmMain& w, TDM& dm, TDM::InvoicePick which)
-{
-    if (!dm.InvoiceListOpen())
-        return;
-    w.InvoicesDBGridEh->beginUpdate();
-    try {
-        dm.PickInvoices(which);
-    } catch (...) {
-        w.InvoicesDBGridEh->endUpdate();
-        throw;
-    }
-    w.InvoicesDBGridEh->endUpdate();
-    w.InvoicesDBGridEh->setFocus();
-}
-} // namespace
-
-void TfrmMain::SelInvWithErrorsBtnClick() { pick(*this, dm_, TDM::InvoicePick::Errors); }
-void TfrmMain::SelNotFoundInvBtnClick() { pick(*this, dm_, TDM::InvoicePick::NotFound); }
-void TfrmMain::SelUslInvBtnClick() { pick(*this, dm_, TDM::InvoicePick::Services); }
-
-void TfrmMain::DeleteInvoiceBtnClick()
+void TInvoicesTab::PickInvoices(TDM::InvoicePick which)
 {
     if (!dm_.InvoiceListOpen())
         return;
-    if (ui::showMessage(this, ui::BoxKind::Question, QStringLiteral("Подтверждение удаления"),
+    InvoicesDBGridEh->beginUpdate();
+    try {
+        dm_.PickInvoices(which);
+    } catch (...) {
+        InvoicesDBGridEh->endUpdate();
+        throw;
+    }
+    InvoicesDBGridEh->endUpdate();
+    InvoicesDBGridEh->setFocus();
+}
+
+void TInvoicesTab::SelInvWithErrorsBtnClick() { PickInvoices(TDM::InvoicePick::Errors); }
+void TInvoicesTab::SelNotFoundInvBtnClick() { PickInvoices(TDM::InvoicePick::NotFound); }
+void TInvoicesTab::SelUslInvBtnClick() { PickInvoices(TDM::InvoicePick::Services); }
+
+void TInvoicesTab::DeleteInvoiceBtnClick()
+{
+    if (!dm_.InvoiceListOpen())
+        return;
+    if (ui::showMessage(&main_, ui::BoxKind::Question, QStringLiteral("Подтверждение удаления"),
                         QStringLiteral("Вы действительно хотите удалить выбранные записи?"))
         != QMessageBox::Yes)
         return;
-    db::Dataset& rows = dm_.InvoiceList();
-    std::vector<InvoiceKey> picked;
-    const int pickField = rows.fieldIndex(QStringLiteral("pick"));
-    for (int p = 0; p < rows.rowCount(); ++p)
-        if (rows.valueAt(p, pickField).toBool())
-            picked.push_back(InvoiceListKey(rows, p));
+    std::vector<InvoiceKey> picked = dm_.PickedInvoices();
     // An invoice listed on two rows is one invoice.
     std::sort(picked.begin(), picked.end());
     picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
     int deleted = 0;
     bool unavailable = false;
-    const bool done = ui::guarded(this, [&] {
+    const bool done = ui::guarded(&main_, [&] {
         try {
             deleted = dm_.DeleteInvoices(picked);
         } catch (const db::DbError& e) {
@@ -245,7 +232,7 @@ void TfrmMain::DeleteInvoiceBtnClick()
         return;
     // Another workstation may have renumbered or deleted picked invoices since the list was read.
     if (done && deleted < int(picked.size()))
-        ui::showMessage(this, ui::BoxKind::Warning, kWarningCaption,
+        ui::showMessage(&main_, ui::BoxKind::Warning, kWarningCaption,
                         QStringLiteral("Удалено ЭСЧФ: %1 из %2. Не найдено в базе данных: %3 (их перенумеровали или "
                                        "удалили на другом рабочем месте). Список будет перечитан.")
                             .arg(deleted)
@@ -255,27 +242,27 @@ void TfrmMain::DeleteInvoiceBtnClick()
     RefreshInvoicesBtnClick();
 }
 
-void TfrmMain::SearchPanelBtnClick()
+void TInvoicesTab::SearchPanelBtnClick()
 {
     SearchPanel->setVisible(SearchPanel->isHidden());
     if (!SearchPanel->isHidden())
         SearchEdit->setFocus();
 }
 
-void TfrmMain::SearchBtnClick()
+void TInvoicesTab::SearchBtnClick()
 {
     if (!dm_.InvoiceListOpen())
         return;
     dm_.CloseInvoiceSearch();
     dm_.SearchInvoicesByDocNumber(dm_.OwnPayerId(), SearchEdit->text());
     if (!dm_.SearchByDocNumberAfterScroll()) {
-        ui::showMessage(this, ui::BoxKind::Warning, kWarningCaption, QStringLiteral("Не найдено ЭСЧФ по данному документу"));
+        ui::showMessage(&main_, ui::BoxKind::Warning, kWarningCaption, QStringLiteral("Не найдено ЭСЧФ по данному документу"));
         return;
     }
     InvoicesDBGridEh->syncToDataset();
 }
 
-void TfrmMain::SearchDBNavClick(bool next)
+void TInvoicesTab::SearchDBNavClick(bool next)
 {
     if (!dm_.InvoiceSearchOpen() || dm_.InvoiceSearchHits().isEmpty())
         return;

@@ -1,7 +1,6 @@
 #include "uMain.h"
 
 #include "SettingsFiles.h"
-#include "UtilUnit.h"
 #include "uDM.h"
 #include "ui/ComboBox.h"
 #include "ui/Guard.h"
@@ -15,19 +14,13 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QIcon>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTabBar>
-#include <QTableView>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 TfrmMain* frmMain = nullptr;
@@ -99,7 +92,8 @@ TfrmMain::TfrmMain(TDM& dm, QWidget* parent) : QMainWindow(parent), dm_(dm)
     Buh->other = Tov;
     BindDocumentTab(Tov);
     BindDocumentTab(Buh);
-    BuildInvoicesTab();
+    Inv = new TInvoicesTab(*this, dm_);
+    BindInvoicesTab();
     // The layout's active tab; the create handler selects the first.
     MainPageControl->setActivePage(1);
     connect(MainPageControl, &ui::PageControl::userChanging, this, [this](int leaving) { MainPageControlChanging(leaving); });
@@ -123,7 +117,6 @@ TfrmMain::TfrmMain(TDM& dm, QWidget* parent) : QMainWindow(parent), dm_(dm)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     ConnectStatusCommands();
-    ConnectListCommands();
     ConnectDialogCommands();
 }
 
@@ -204,174 +197,37 @@ void TfrmMain::BindDocumentTab(TDocumentTab* tab)
     }
 }
 
-void TfrmMain::BuildInvoicesTab()
+void TfrmMain::BindInvoicesTab()
 {
-    InvoicesSheet = new QWidget(MainPageControl);
-    auto* layout = new QVBoxLayout(InvoicesSheet);
-    layout->setContentsMargins(2, 2, 2, 2);
-    auto* bar = new QHBoxLayout;
-    InvSelAllBtn = ButtonWithBox(InvoicesSheet, QString(), 42, &InvSelAllCB, QString(), true);
-    InvSelAllBtn->setEnabled(false);
-    InvSelAllCB->setChecked(true);
-    InvSelAllCB->setEnabled(false);
-    RefreshInvoicesBtn = new QPushButton(QStringLiteral("Обновить"), InvoicesSheet);
-    CreateXMLBtn = new QPushButton(QStringLiteral("Сформировать .xml"), InvoicesSheet);
-    UpdateStatusBtn = new QPushButton(QStringLiteral("Обновить статусы"), InvoicesSheet);
-    SearchPanelBtn = new QPushButton(QStringLiteral("Поиск"), InvoicesSheet);
-    DeleteInvoiceBtn = new QPushButton(QStringLiteral("Удалить"), InvoicesSheet);
-    RefreshInvoicesBtn->setIcon(SmallIcon("view-refresh", QStyle::SP_BrowserReload));
-    CreateXMLBtn->setIcon(SmallIcon("document-save", QStyle::SP_DialogSaveButton));
-    UpdateStatusBtn->setIcon(SmallIcon("view-refresh", QStyle::SP_BrowserReload));
-    SearchPanelBtn->setIcon(SmallIcon("edit-find", QStyle::SP_FileDialogContentsView));
-    DeleteInvoiceBtn->setIcon(SmallIcon("edit-delete", QStyle::SP_TrashIcon));
-    bar->addWidget(InvSelAllBtn);
-    for (QPushButton* b : {RefreshInvoicesBtn, CreateXMLBtn, UpdateStatusBtn, SearchPanelBtn}) {
-        b->setMinimumHeight(32);
-        bar->addWidget(b);
-    }
-    for (QPushButton* b : {CreateXMLBtn, UpdateStatusBtn, SearchPanelBtn, DeleteInvoiceBtn})
-        b->setEnabled(false);
-    DeleteInvoiceBtn->setMinimumHeight(32);
-    bar->addStretch();
-    bar->addWidget(DeleteInvoiceBtn);
-    layout->addLayout(bar);
-
-    // The panels open beside the grid, never over its rows: the search panel above it, the
-    // status panel at its right.
-    auto* body = new QWidget(InvoicesSheet);
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    auto* rowsLayout = new QHBoxLayout;
-    InvoicesDBGridEh = new ui::DataGrid(body);
-    const auto ro = [](const char* field, const char* title, int width) {
-        return ui::GridColumn{.field = field, .title = title, .width = width, .readOnly = true};
-    };
-    // Every full number, type name and status name is shown whole, whatever the font's digits.
-    QStringList fullNumbers, typeNames, statusNames;
-    for (char digit = '0'; digit <= '9'; ++digit) {
-        const QString d(QChar::fromLatin1(digit));
-        fullNumbers << d.repeated(9) + u'-' + d.repeated(4) + u'-' + d.repeated(10);
-    }
-    for (quint8 type = 0; type <= 4; ++type)
-        typeNames << InvoiceTypeName(type);
-    for (quint8 status = 0; status <= 10; ++status)
-        statusNames << InvoiceStatusName(status);
-    std::vector<ui::GridColumn> columns = {
-        {.field = "pick", .title = " ", .checkBox = true, .readOnly = true},
-        {.field = "fullNumber", .title = "Номер", .width = 191, .readOnly = true, .fitTexts = fullNumbers,
-         .footer = ui::FooterKind::Text},
-        {.field = "invoicesType", .title = "Тип ЭСЧФ", .width = 100, .readOnly = true, .fitTexts = typeNames},
-        {.field = "status", .title = "Статус", .width = 100, .readOnly = true, .fitTexts = statusNames},
-        ro("dateTransaction", "Дата операции", 100),
-        ro("pName", "Отправитель", 150),
-        ro("rName", "Получатель", 150),
-        {.field = "totalCost", .title = "Стоимость", .width = 100, .readOnly = true, .footer = ui::FooterKind::Text},
-        {.field = "totalExcise", .title = "Акциз", .width = 100, .readOnly = true, .footer = ui::FooterKind::Text},
-        {.field = "totalVat", .title = "НДС", .width = 100, .readOnly = true, .footer = ui::FooterKind::Text},
-        {.field = "totalCostVat", .title = "Стоимость с НДС", .width = 100, .readOnly = true, .footer = ui::FooterKind::Text},
-        ro("invoice", "Исходная ЭСЧФ", 150),
-        ro("fullvendor", "Продавец|Номер ЭСЧФ", 150),
-        ro("vendorDate", "Продавец|Дата ", 100),
-        ro("description", "Доп. сведения", 300),
-        ro("ForeingStatus", "Заруб. инфо.", 114),
-    };
-    InvoicesDBGridEh->setColumns(std::move(columns));
-    InvoicesDBGridEh->setReadOnly(true);
-    InvoicesDBGridEh->setRowSelect(true);
-    InvoicesDBGridEh->setFrozenColumns(2);
-    InvoicesDBGridEh->setSortMarking(true, true);
-    InvoicesDBGridEh->setRowColors(QColor(213, 234, 236), QColor(196, 222, 223), QColor(213, 234, 236));
-    InvoicesDBGridEh->setEmptyText(QStringLiteral("Выборка не дала результатов"));
-
-    RosterDBGridEh = new ui::DataGrid(InvoicesDBGridEh);
-    std::vector<ui::GridColumn> roster = {
-        ro("itemNumber", "№", 0),
-        ro("name", "Наименование", 150),
-        {.field = "code", .title = "Код", .width = 111, .readOnly = true, .footer = ui::FooterKind::Text, .footerText = "Итого:"},
-        {.field = "count", .title = "Количество", .width = 94, .readOnly = true, .footer = ui::FooterKind::Sum},
-        {.field = "cost", .title = "Сумма", .width = 100, .readOnly = true, .footer = ui::FooterKind::Sum},
-        {.field = "summaExcise", .title = "Акциз", .width = 100, .readOnly = true, .footer = ui::FooterKind::Sum},
-        ro("rate", "Ставка НДС", 100),
-        {.field = "summaVat", .title = "Сумма НДС", .width = 100, .readOnly = true, .footer = ui::FooterKind::Sum},
-        {.field = "costVat", .title = "Сумма с НДС", .width = 100, .readOnly = true, .footer = ui::FooterKind::Sum},
-    };
-    RosterDBGridEh->setColumns(std::move(roster));
-    RosterDBGridEh->setReadOnly(true);
-    RosterDBGridEh->view()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    InvoicesDBGridEh->setRowDetailPanel(RosterDBGridEh, 202);
-    InvoicesDBGridEh->setDataset(&dm_.InvoiceList());
-    RosterDBGridEh->setDataset(&dm_.InvoiceListLines());
-    rowsLayout->addWidget(InvoicesDBGridEh, 1);
-
-    StatusUpdatePanel = new QWidget(body);
-    auto* statusLayout = new QVBoxLayout(StatusUpdatePanel);
-    StatusMemo = new QPlainTextEdit(StatusUpdatePanel);
-    StatusMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    StatusMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    StatusMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    StartUpdateStatusBtn = new QPushButton(QStringLiteral("Запустить обновление"), StatusUpdatePanel);
-    StartUpdateStatusBtn->setIcon(SmallIcon("media-playback-start", QStyle::SP_MediaPlay));
-    statusLayout->addWidget(StatusMemo);
-    statusLayout->addWidget(StartUpdateStatusBtn);
-    StatusUpdatePanel->hide();
-    rowsLayout->addWidget(StatusUpdatePanel);
-
-    SearchPanel = new QWidget(body);
-    auto* searchLayout = new QHBoxLayout(SearchPanel);
-    SearchNumDocLbl = new QLabel(QStringLiteral("Номер документа"), SearchPanel);
-    SearchEdit = new QLineEdit(SearchPanel);
-    SearchBtn = new QPushButton(QStringLiteral("Найти"), SearchPanel);
-    SearchDBNavPrior = new QToolButton(SearchPanel);
-    SearchDBNavPrior->setArrowType(Qt::LeftArrow);
-    SearchDBNavNext = new QToolButton(SearchPanel);
-    SearchDBNavNext->setArrowType(Qt::RightArrow);
-    for (QWidget* w : std::initializer_list<QWidget*>{SearchNumDocLbl, SearchEdit, SearchBtn, SearchDBNavPrior, SearchDBNavNext})
-        searchLayout->addWidget(w);
-    SearchPanel->hide();
-    bodyLayout->addWidget(SearchPanel, 0, Qt::AlignHCenter);
-    bodyLayout->addLayout(rowsLayout, 1);
-    layout->addWidget(body);
-    MainPageControl->addTab(InvoicesSheet, QStringLiteral("Счета-фактуры"));
-
-    InvoicesDBEhGridPopup = new QMenu(this);
-    CopyInvNumberBtn = InvoicesDBEhGridPopup->addAction(SmallIcon("edit-copy", QStyle::SP_FileLinkIcon),
-                                                        QStringLiteral("Скопировать номер ЭСЧФ"));
-    ChangeInvNumberBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Изменить номер ЭСЧФ"));
-    ShowInvDocBtn = InvoicesDBEhGridPopup->addAction(SmallIcon("document-open", QStyle::SP_FileDialogListView),
-                                                     QStringLiteral("Документы"));
-    AddVendoInvoiceBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Добавить данные"));
-    AddDescriptionBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Добавить доп. сведения"));
-    AddForeignCountyInfoBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Добавить зарубежные данные"));
-    InvoicesDBEhGridPopup->addSeparator();
-    UpdateYearInvNumbersBtn = InvoicesDBEhGridPopup->addAction(QStringLiteral("Обновить прошлогодние номера"));
-    for (QAction* a : InvoicesDBEhGridPopup->actions())
-        a->setEnabled(false);
-    PickPopup = new QMenu(this);
-    SelInvWithErrorsBtn = PickPopup->addAction(QStringLiteral("Выбрать ЭСЧФ с ошибками"));
-    SelNotFoundInvBtn = PickPopup->addAction(QStringLiteral("Выбрать не выставленные"));
-    SelUslInvBtn = PickPopup->addAction(QStringLiteral("Выбрать ЭСЧФ по услугам"));
-    for (QAction* a : PickPopup->actions())
-        a->setEnabled(false);
-    InvoicesDBGridEh->setPopupMenu(InvoicesDBEhGridPopup);
-    for (QWidget* w : {static_cast<QWidget*>(InvSelAllBtn), static_cast<QWidget*>(InvSelAllCB)}) {
-        w->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(w, &QWidget::customContextMenuRequested, this,
-                [this, w](const QPoint& p) { PickPopup->popup(w->mapToGlobal(p)); });
-    }
-
-    connect(RefreshInvoicesBtn, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { RefreshInvoicesBtnClick(); }); });
-    connect(CreateXMLBtn, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { CreateXMLBtnClick(); }); });
-    connect(InvSelAllBtn, &QPushButton::clicked, this, [this] { InvSelAllBtnClick(); });
-    connect(InvSelAllCB, &QCheckBox::toggled, this, [this] { ui::guarded(this, [this] { InvSelAllCBClick(); }); });
-    connect(InvoicesDBGridEh, &ui::DataGrid::sortMarkingChanged, this,
-            [this] { ui::guarded(this, [this] { InvoicesDBGridEhSortMarkingChanged(); }); });
-    InvoicesDBGridEh->setCellParamsHandler(
-        [this](const ui::CellInfo& c, ui::CellStyle& s) { InvoicesDBGridEhGetCellParams(c, s); });
-    // The panel shows the current invoice's lines: the grid asks when it opens and when the
-    // row changes under it.
-    connect(InvoicesDBGridEh, &ui::DataGrid::rowDetailPanelShow, this,
-            [this] { ui::guarded(this, [this] { InvoicesDBGridEhRowDetailPanelShow(); }); });
-    connect(InvoicesDBEhGridPopup, &QMenu::aboutToShow, this, [this] { ui::guarded(this, [this] { InvoicesDBEhGridPopupPopup(); }); });
+    InvoicesSheet = Inv->InvoicesSheet;
+    InvSelAllBtn = Inv->InvSelAllBtn;
+    InvSelAllCB = Inv->InvSelAllCB;
+    RefreshInvoicesBtn = Inv->RefreshInvoicesBtn;
+    CreateXMLBtn = Inv->CreateXMLBtn;
+    UpdateStatusBtn = Inv->UpdateStatusBtn;
+    SearchPanelBtn = Inv->SearchPanelBtn;
+    DeleteInvoiceBtn = Inv->DeleteInvoiceBtn;
+    InvoicesDBGridEh = Inv->InvoicesDBGridEh;
+    RosterDBGridEh = Inv->RosterDBGridEh;
+    StatusUpdatePanel = Inv->StatusUpdatePanel;
+    StatusMemo = Inv->StatusMemo;
+    StartUpdateStatusBtn = Inv->StartUpdateStatusBtn;
+    SearchPanel = Inv->SearchPanel;
+    SearchEdit = Inv->SearchEdit;
+    SearchBtn = Inv->SearchBtn;
+    SearchDBNavPrior = Inv->SearchDBNavPrior;
+    SearchDBNavNext = Inv->SearchDBNavNext;
+    InvoicesDBEhGridPopup = Inv->InvoicesDBEhGridPopup;
+    CopyInvNumberBtn = Inv->CopyInvNumberBtn;
+    ChangeInvNumberBtn = Inv->ChangeInvNumberBtn;
+    ShowInvDocBtn = Inv->ShowInvDocBtn;
+    AddVendoInvoiceBtn = Inv->AddVendoInvoiceBtn;
+    AddDescriptionBtn = Inv->AddDescriptionBtn;
+    AddForeignCountyInfoBtn = Inv->AddForeignCountyInfoBtn;
+    UpdateYearInvNumbersBtn = Inv->UpdateYearInvNumbersBtn;
+    SelInvWithErrorsBtn = Inv->SelInvWithErrorsBtn;
+    SelNotFoundInvBtn = Inv->SelNotFoundInvBtn;
+    SelUslInvBtn = Inv->SelUslInvBtn;
 }
 
 void TfrmMain::BuildMenus()

@@ -1,12 +1,13 @@
 #pragma once
 // The main window of the workstation: the filter bar shared by the three tabs, the tabs
 // "Товаровед", "Бухучёт" (document lists, uDocTabs.cpp) and "Счета-фактуры" (invoice
-// list), the status bar, the progress bar over the tab headers and the menus.
+// list, uInvoicesTab.cpp), the status bar, the progress bar over the tab headers and the menus.
 // GUI thread only. Closing the window ends every running worker before it goes.
 
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
 #include "uDocTabs.h"
+#include "uInvoicesTab.h"
 
 #include <QDate>
 #include <QMainWindow>
@@ -17,8 +18,6 @@ class QAction;
 class QIcon;
 class QCheckBox;
 class QDateEdit;
-class QDialog;
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -70,6 +69,8 @@ public:
     QPushButton* PrepareBuhBtn;
     QPushButton* PrintBuhBtn;
     ui::DataGrid* BuhDBGridEh;
+    // The invoice tab; the members below name its controls as the window's own.
+    TInvoicesTab* Inv;
     // "Счета-фактуры"
     QWidget* InvoicesSheet;
     QPushButton* InvSelAllBtn;
@@ -85,7 +86,6 @@ public:
     QPlainTextEdit* StatusMemo;
     QPushButton* StartUpdateStatusBtn;
     QWidget* SearchPanel;
-    QLabel* SearchNumDocLbl;
     QLineEdit* SearchEdit;
     QPushButton* SearchBtn;
     QToolButton* SearchDBNavPrior;
@@ -112,7 +112,6 @@ public:
     QAction* AddDescriptionBtn;
     QAction* AddForeignCountyInfoBtn;
     QAction* UpdateYearInvNumbersBtn;
-    QMenu* PickPopup;
     QAction* SelInvWithErrorsBtn;
     QAction* SelNotFoundInvBtn;
     QAction* SelUslInvBtn;
@@ -133,59 +132,10 @@ public:
     void MenuStatBtnClick();
     void FindFormBtnClick();
     void ConnectDialogCommands();
-    // The document tabs' handlers, under the names the window's controls give them.
-    void RefreshTovBtnClick() { Tov->Refresh(); }
-    void RefreshBuhBtnClick() { Buh->Refresh(); }
+    // The document tabs' select-all buttons; the tabs' other commands are their own.
     void TovSelAllBtnClick() { AlterCheckBox(TovSelAllCB); }
     void BuhSelAllBtnClick() { AlterCheckBox(BuhSelAllCB); }
-    void TovSelAllCBClick() { Tov->SelAllCBClick(); }
-    void BuhSelAllCBClick() { Buh->SelAllCBClick(); }
     void OnlyRepBtnClick();
-    void TovDBGridEhCellClick(const ui::CellClick& Click) { Tov->CellClick(Click); }
-    void BuhDBGridEhCellClick(const ui::CellClick& Click) { Buh->CellClick(Click); }
-    void TovDBGridEhGetCellParams(const ui::CellInfo& Cell, ui::CellStyle& Style) { Tov->GetCellParams(Cell, Style); }
-    void BuhDBGridEhGetCellParams(const ui::CellInfo& Cell, ui::CellStyle& Style) { Buh->GetCellParams(Cell, Style); }
-    void TovDBGridEhSortMarkingChanged() { Tov->SortMarkingChanged(); }
-    void BuhDBGridEhSortMarkingChanged() { Buh->SortMarkingChanged(); }
-    void PrintTovBtnClick() { Tov->Print(); }
-    void PrintBuhBtnClick() { Buh->Print(); }
-    void PrepareTovBtnClick() { Tov->Prepare(); }
-    void PrepareBuhBtnClick() { Buh->Prepare(); }
-
-    // The invoice tab (uInvoicesTab.cpp).
-    void RefreshInvoicesBtnClick();
-    void ReopenInvoices();
-    void InvSelAllBtnClick() { AlterCheckBox(InvSelAllCB); }
-    void InvSelAllCBClick();
-    void InvoicesDBGridEhGetCellParams(const ui::CellInfo& Cell, ui::CellStyle& Style);
-    void InvoicesDBGridEhSortMarkingChanged();
-    void InvoicesDBGridEhRowDetailPanelShow();
-    void InvoicesDBEhGridPopupPopup();
-    void CreateXMLBtnClick();
-    // The invoice list's commands and their dialogs (uListActions.cpp).
-    void CopyInvNumberBtnClick();
-    void ChangeInvNumberBtnClick();
-    void ShowInvDocBtnClick();
-    void AddVendoInvoiceBtnClick();
-    void AddDescriptionBtnClick();
-    void AddForeignCountyInfoBtnClick();
-    void UpdateYearInvNumbersBtnClick();
-    void SelInvWithErrorsBtnClick();
-    void SelNotFoundInvBtnClick();
-    void SelUslInvBtnClick();
-    void DeleteInvoiceBtnClick();
-    void SearchPanelBtnClick();
-    void SearchBtnClick();
-    // A move of the search's hits (navigator buttons): the list follows the hit.
-    void SearchDBNavClick(bool next);
-    void ConnectListCommands();
-    // The platform's input box: the entered text, none on Cancel (tests answer it).
-    std::function<std::optional<QString>(const QString& caption, const QString& prompt, const QString& text)> InputQuery;
-    // Shows a dialog modally and gives its result (tests drive the dialog instead).
-    std::function<int(QDialog&)> ShowModal;
-
-    // Today's date for the rules that depend on it (tests set their own).
-    std::function<QDate()> Today = [] { return QDate::currentDate(); };
 
     // Portal statuses (uStatusCommands.cpp): the status panel and its run through the
     // portal's connector, and the status request and answer files of the "Статусы" menu.
@@ -220,15 +170,9 @@ private:
     std::vector<TDM::Enterprise> SubdivisionItems(DocSide side);
     void BuildFilterBar(QWidget* bar);
     void BindDocumentTab(TDocumentTab* tab);
-    void BuildInvoicesTab();
+    void BindInvoicesTab();
     void BuildMenus();
     void PlaceProgressBar();
-    // The tab's commands after a refresh: enabled for a list with rows.
-    void SetInvoiceCommandsEnabled(bool notEmpty);
-    // The status counters and the issued invoices' sums of a non-empty list, per invoice.
-    void ShowInvoiceCounters(db::Dataset& rows);
-    // Empties the status panels and the footers of the list's number and sums.
-    void ClearInvoiceCounters();
 
     TDM& dm_;
 };

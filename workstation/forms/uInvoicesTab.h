@@ -1,0 +1,116 @@
+#pragma once
+// The tab "Счета-фактуры" of the main window: its controls, the invoice list of a period
+// in the data module with its colours, status counters, footer sums and line details, the
+// context menu's commands and their dialogs, the picks, deletion, the search by document
+// number and the XML export. The status panel's controls are built here; its commands are
+// the window's. GUI thread only. Owned by the main window.
+
+#include "uDM.h"
+
+#include <QDate>
+#include <QObject>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QCheckBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class QWidget;
+class TfrmMain;
+namespace ui { class DataGrid; struct CellInfo; struct CellStyle; }
+
+class TInvoicesTab : public QObject {
+    Q_OBJECT
+public:
+    // Builds the tab's sheet and its menus and adds the sheet to the main window's page control.
+    TInvoicesTab(TfrmMain& main, TDM& dm);
+
+    QWidget* InvoicesSheet;
+    QPushButton* InvSelAllBtn;
+    QCheckBox* InvSelAllCB;
+    QPushButton* RefreshInvoicesBtn;
+    QPushButton* CreateXMLBtn;
+    QPushButton* UpdateStatusBtn;
+    QPushButton* SearchPanelBtn;
+    QPushButton* DeleteInvoiceBtn;
+    ui::DataGrid* InvoicesDBGridEh;
+    ui::DataGrid* RosterDBGridEh;
+    QWidget* StatusUpdatePanel;
+    QPlainTextEdit* StatusMemo;
+    QPushButton* StartUpdateStatusBtn;
+    QWidget* SearchPanel;
+    QLabel* SearchNumDocLbl;
+    QLineEdit* SearchEdit;
+    QPushButton* SearchBtn;
+    QToolButton* SearchDBNavPrior;
+    QToolButton* SearchDBNavNext;
+    // Pop-up menus of the grid and of the select-all button
+    QMenu* InvoicesDBEhGridPopup;
+    QAction* CopyInvNumberBtn;
+    QAction* ChangeInvNumberBtn;
+    QAction* ShowInvDocBtn;
+    QAction* AddVendoInvoiceBtn;
+    QAction* AddDescriptionBtn;
+    QAction* AddForeignCountyInfoBtn;
+    QAction* UpdateYearInvNumbersBtn;
+    QMenu* PickPopup;
+    QAction* SelInvWithErrorsBtn;
+    QAction* SelNotFoundInvBtn;
+    QAction* SelUslInvBtn;
+
+    // The platform's input box: the entered text, none on Cancel (tests answer it).
+    std::function<std::optional<QString>(const QString& caption, const QString& prompt, const QString& text)> InputQuery;
+    // Shows a dialog modally and gives its result (tests drive the dialog instead).
+    std::function<int(QDialog&)> ShowModal;
+    // Today's date for the rules that depend on it (tests set their own).
+    std::function<QDate()> Today = [] { return QDate::currentDate(); };
+
+    // The list (uInvoicesTab.cpp).
+    void RefreshInvoicesBtnClick();
+    // Reads the list again at the invoice that was current.
+    void ReopenInvoices();
+    void InvSelAllCBClick();
+    void InvoicesDBGridEhGetCellParams(const ui::CellInfo& Cell, ui::CellStyle& Style);
+    void InvoicesDBGridEhSortMarkingChanged();
+    void InvoicesDBGridEhRowDetailPanelShow();
+    void InvoicesDBEhGridPopupPopup();
+    void CreateXMLBtnClick();
+    // The list's commands and their dialogs (uListActions.cpp).
+    void CopyInvNumberBtnClick();
+    void ChangeInvNumberBtnClick();
+    void ShowInvDocBtnClick();
+    void AddVendoInvoiceBtnClick();
+    void AddDescriptionBtnClick();
+    void AddForeignCountyInfoBtnClick();
+    void UpdateYearInvNumbersBtnClick();
+    void SelInvWithErrorsBtnClick();
+    void SelNotFoundInvBtnClick();
+    void SelUslInvBtnClick();
+    void DeleteInvoiceBtnClick();
+    void SearchPanelBtnClick();
+    void SearchBtnClick();
+    // A move of the search's hits (navigator buttons): the list follows the hit.
+    void SearchDBNavClick(bool next);
+
+private:
+    void BuildGrids(QWidget* body);
+    void BuildMenus();
+    void ConnectListCommands();
+    // The tab's commands after a refresh: enabled for a list with rows.
+    void SetInvoiceCommandsEnabled(bool notEmpty);
+    // The status counters and the issued invoices' sums of a non-empty list, per invoice.
+    void ShowInvoiceCounters();
+    // Empties the status panels and the footers of the list's number and sums.
+    void ClearInvoiceCounters();
+    // Replaces the picks by those of `which` (the grid frozen meanwhile).
+    void PickInvoices(TDM::InvoicePick which);
+
+    TfrmMain& main_;
+    TDM& dm_;
+};
