@@ -1018,6 +1018,34 @@ TEST(WorkerThread, FinishAllServesTheCallsOfAWaitingWorkerAndStopsIt)
     ASSERT_TRUE(waitFor([&] { return probe.isNull(); }));
 }
 
+TEST(WorkerThread, FinishAllInsideAPostedEventServesTheWaitingCalls)
+{
+    app();
+    // A window closed by a queued call runs finishAll inside the delivery of a posted event;
+    // the calls a worker posts meanwhile must still be served. The race is short: many rounds.
+    for (int round = 0; round < 100; ++round) {
+        std::atomic<int> served = 0;
+        QPointer<Probe> probe = new Probe;
+        probe->body = [&](Probe& p) {
+            while (!p.stopping())
+                p.call([&] { ++served; });
+        };
+        probe->setFreeOnTerminate(true);
+        probe->start();
+        ASSERT_TRUE(waitFor([&] { return served > 0; }));
+        bool finished = false;
+        QMetaObject::invokeMethod(
+            app(), [&finished] {
+                ui::WorkerThread::finishAll();
+                finished = true;
+            },
+            Qt::QueuedConnection);
+        ASSERT_TRUE(waitFor([&] { return finished; })) << "round " << round;
+        EXPECT_EQ(ui::WorkerThread::runningCount(), 0);
+        ASSERT_TRUE(waitFor([&] { return probe.isNull(); }));
+    }
+}
+
 // ---- small controls ----
 
 TEST(Controls, PageControlStatusBarAndProgressBar)

@@ -10,6 +10,11 @@ namespace ui {
 // `work` is rethrown in the calling thread.
 void runInGuiThread(const std::function<void()>& work);
 
+// Runs, on the GUI thread, the work that callers of runInGuiThread are waiting for. A loop
+// that waits for workers calls it itself: a queued call posted while the GUI thread is inside
+// the delivery of another posted event may not be delivered by a nested loop.
+void serveWaitingCalls();
+
 bool isGuiThread();
 
 } // namespace ui

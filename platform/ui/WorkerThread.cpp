@@ -73,6 +73,7 @@ void WorkerThread::finishAll()
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
+        serveWaitingCalls();
         if (runningCount() == 0)
             loop.quit();
     });
