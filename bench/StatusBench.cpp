@@ -6,6 +6,7 @@
 #include "MessageBoxes.h"
 #include "PortalConnector.h"
 #include "StatusFiles.h"
+#include "Query.h"
 #include "uDM.h"
 #include "uThreadStatus.h"
 #include "ui/WorkerThread.h"

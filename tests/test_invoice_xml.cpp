@@ -9,6 +9,7 @@
 #include "RussianLocale.h"
 #include "SettingsFiles.h"
 #include "TestSupport.h"
+#include "Query.h"
 #include "uDM.h"
 
 #include <QApplication>

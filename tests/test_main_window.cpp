@@ -4,6 +4,7 @@
 // closing the program while a run goes on.
 
 #include "DemoFacts.h"
+#include "Query.h"
 #include "TestSupport.h"
 #include "UtilUnit.h"
 #include "uDM.h"

@@ -5,6 +5,7 @@
 // dialogs, which leave the database's locks in place.
 
 #include "StatusFiles.h"
+#include "Query.h"
 #include "TestSupport.h"
 #include "uDM.h"
 #include "uMain.h"

@@ -5,6 +5,7 @@
 // once, and closing the program during a run.
 
 #include "PortalConnector.h"
+#include "Query.h"
 #include "TestSupport.h"
 #include "UtilUnit.h"
 #include "uDM.h"

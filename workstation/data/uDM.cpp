@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "text/Cp1251.h"
 #include "uDM_Internal.h"
+#include "uDM_Queries.h"
 
 #include <QDir>
 
@@ -39,9 +40,8 @@ void bindKey(db::Query& q, const InvoiceKey& key, KeyNames names)
 
 } // namespace dm_detail
 
-TDM::TDM(const QString& exeDir)
-    : exeDir_(exeDir),
-      ChangeColl(sqlQuery(MDBConnect, "ChangeColl")),
+TDM::Queries::Queries(db::Connection& MDBConnect)
+    : ChangeColl(sqlQuery(MDBConnect, "ChangeColl")),
       invoicesDelQ(sqlQuery(MDBConnect, "invoicesDelQ")),
       NastrPredprQ(sqlQuery(MDBConnect, "NastrPredprQ")),
       InvInsertQ(sqlQuery(MDBConnect, "InvInsertQ")),
@@ -114,16 +114,23 @@ TDM::TDM(const QString& exeDir)
       DeleteAkt(sqlQuery(MDBConnect, "DeleteAkt")),
       UpdateAkt(sqlQuery(MDBConnect, "UpdateAkt"))
 {
+}
+
+TDM::TDM(const QString& exeDir)
+    : exeDir_(exeDir), q_(std::make_unique<Queries>(MDBConnect))
+{
     MDBConnect.setBaseDir(exeDir);
-    NastrPredprQ.defineField(QStringLiteral("idPlat"), db::FieldType::Int, 0, true);
-    NastrPredprQ.defineField(QStringLiteral("UNN"), db::FieldType::Text, 20);
-    NastrPredprQ.defineField(QStringLiteral("namePredpr"), db::FieldType::Text, 150);
-    NastrPredprQ.defineField(QStringLiteral("address"), db::FieldType::Text, 177, true);
-    NastrPredprQ.defineField(QStringLiteral("PrCountryCode"), db::FieldType::Text, 100, true);
+    q_->NastrPredprQ.defineField(QStringLiteral("idPlat"), db::FieldType::Int, 0, true);
+    q_->NastrPredprQ.defineField(QStringLiteral("UNN"), db::FieldType::Text, 20);
+    q_->NastrPredprQ.defineField(QStringLiteral("namePredpr"), db::FieldType::Text, 150);
+    q_->NastrPredprQ.defineField(QStringLiteral("address"), db::FieldType::Text, 177, true);
+    q_->NastrPredprQ.defineField(QStringLiteral("PrCountryCode"), db::FieldType::Text, 100, true);
     SetupInvoiceList();
     SetupDocumentLists();
     SetupLinePrices();
 }
+
+TDM::~TDM() = default;
 
 void TDM::DataModuleCreate()
 {
@@ -133,24 +140,24 @@ void TDM::DataModuleCreate()
     MDBConnect.close();
     MDBConnect.setConnectionString(connectionString);
     MDBConnect.open();
-    ChangeColl.exec();
-    invoicesDelQ.exec();
+    q_->ChangeColl.exec();
+    q_->invoicesDelQ.exec();
     LoadOwnEnterprise();
-    PredprQBuh.close();
-    PredprQBuh.open();
+    q_->PredprQBuh.close();
+    q_->PredprQBuh.open();
 }
 
 void TDM::LoadOwnEnterprise()
 {
-    NastrPredprQ.close();
-    NastrPredprQ.open();
+    q_->NastrPredprQ.close();
+    q_->NastrPredprQ.open();
 }
 
 TDM::OwnEnterpriseInfo TDM::OwnEnterpriseValues() const
 {
     OwnEnterpriseInfo own;
-    const db::Dataset& d = NastrPredprQ.data();
-    if (!NastrPredprQ.isActive() || d.isEmpty())
+    const db::Dataset& d = q_->NastrPredprQ.data();
+    if (!q_->NastrPredprQ.isActive() || d.isEmpty())
         return own;
     const auto at = [&d](const char* name) {
         const int column = d.fieldIndex(QLatin1String(name));
@@ -165,12 +172,12 @@ TDM::OwnEnterpriseInfo TDM::OwnEnterpriseValues() const
 
 qint16 TDM::OwnPayerId()
 {
-    if (!NastrPredprQ.isActive() || NastrPredprQ.data().isEmpty())
-        throw db::DbError(QStringLiteral("Не загружены данные своего предприятия"), NastrPredprQ.component());
-    const qint64 id = NastrPredprQ.data().field(QStringLiteral("idPlat")).asInt();
+    if (!q_->NastrPredprQ.isActive() || q_->NastrPredprQ.data().isEmpty())
+        throw db::DbError(QStringLiteral("Не загружены данные своего предприятия"), q_->NastrPredprQ.component());
+    const qint64 id = q_->NastrPredprQ.data().field(QStringLiteral("idPlat")).asInt();
     if (id < -32768 || id > 32767)
         throw db::DbError(QStringLiteral("Код плательщика своего предприятия %1 не помещается в номер ЭСЧФ").arg(id),
-                          NastrPredprQ.component());
+                          q_->NastrPredprQ.component());
     return qint16(id);
 }
 
@@ -186,7 +193,7 @@ std::vector<TDM::Enterprise> TDM::EnterpriseRows(db::Dataset& rows)
 
 std::vector<TDM::Enterprise> TDM::SubdivisionList(DocSide s)
 {
-    db::Query& q = s == DocSide::Buh ? PredprQBuh : PredprQ;
+    db::Query& q = s == DocSide::Buh ? q_->PredprQBuh : q_->PredprQ;
     if (!q.isActive())
         q.open();
     return EnterpriseRows(q.data());
@@ -194,23 +201,33 @@ std::vector<TDM::Enterprise> TDM::SubdivisionList(DocSide s)
 
 bool TDM::SubdivisionsLoaded(DocSide s) const
 {
-    return (s == DocSide::Buh ? PredprQBuh : PredprQ).isActive();
+    return (s == DocSide::Buh ? q_->PredprQBuh : q_->PredprQ).isActive();
 }
 
 std::vector<TDM::Enterprise> TDM::CounterpartyList()
 {
-    if (!RecipientQ.isActive())
-        RecipientQ.open();
-    return EnterpriseRows(RecipientQ.data());
+    if (!q_->RecipientQ.isActive())
+        q_->RecipientQ.open();
+    return EnterpriseRows(q_->RecipientQ.data());
 }
 
 void TDM::MarkInvoiceComplete(const InvoiceKey& key)
 {
-    dm_detail::bindKey(completedUpdQ, key);
-    completedUpdQ.exec();
+    dm_detail::bindKey(q_->completedUpdQ, key);
+    q_->completedUpdQ.exec();
 }
 
 void TDM::DeleteIncompleteInvoices()
 {
-    invoicesDelQ.exec();
+    q_->invoicesDelQ.exec();
+}
+
+db::Dataset& TDM::OwnEnterprise()
+{
+    return q_->NastrPredprQ.data();
+}
+
+bool TDM::OwnEnterpriseLoaded() const
+{
+    return q_->NastrPredprQ.isActive();
 }

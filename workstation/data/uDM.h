@@ -1,7 +1,8 @@
 #pragma once
 // The data module: the program's one database connection and every operation on it.
-// Each operation owns its query component, the placeholder lines of that component's
-// text and the names of its parameters; callers pass typed values and get open data sets.
+// Each operation owns its query component (uDM_Queries.h), the replaceable lines of that
+// component's text and the names of its parameters; callers pass typed values and get
+// values back (an open data set only where a grid shows it).
 // Created once at start-up on the main thread. The connection serialises statements and
 // may be used from any thread; an operation runs in its caller's thread, and the query
 // components of one list (a document side, the invoice list) belong to one thread at a time.
@@ -9,19 +10,21 @@
 #include "Connection.h"
 #include "InvoiceForXml.h"
 #include "InvoiceKey.h"
+#include "Dataset.h"
 #include "Money.h"
-#include "Query.h"
 #include "SourceDocument.h"
 
 #include <QDate>
-#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <exception>
 #include <functional>
 #include <optional>
+#include <memory>
 #include <set>
+
+namespace db { class Query; }
 
 // The two sources of documents: the trade tables ("Товаровед") and the accounting
 // database ("Бухучёт").
@@ -46,6 +49,7 @@ public:
     // exeDir: the folder of the executable, where MdbConnect.ini and the embedded
     // database files are looked up.
     explicit TDM(const QString& exeDir);
+    ~TDM();
 
     // The create handler: reads MdbConnect.ini, connects, upgrades the schema, drops
     // unfinished invoices, loads the own enterprise and the accounting subdivisions.
@@ -62,7 +66,7 @@ public:
     // ---- own enterprise, subdivisions, counterparties (main thread) ----------------------
     // The own enterprise's row (idPlat, UNN, namePredpr, address, PrCountryCode), loaded by
     // the create handler.
-    db::Dataset& OwnEnterprise() { return NastrPredprQ.data(); }
+    db::Dataset& OwnEnterprise();
     // The own enterprise's values; all empty when its row is not loaded.
     struct OwnEnterpriseInfo {
         std::optional<qint64> idPlat;
@@ -71,7 +75,7 @@ public:
     OwnEnterpriseInfo OwnEnterpriseValues() const;
     // (Re)reads the own enterprise's row; the create handler does it at start.
     void LoadOwnEnterprise();
-    bool OwnEnterpriseLoaded() const { return NastrPredprQ.isActive(); }
+    bool OwnEnterpriseLoaded() const;
     // The own payer id; throws db::DbError when the own enterprise is not loaded or its id
     // does not fit the invoice key.
     qint16 OwnPayerId();
@@ -337,9 +341,9 @@ public:
     // text's own % and _ keep their LIKE meaning); the hits stay open until the next search
     // or CloseInvoiceSearch.
     db::Dataset& SearchInvoicesByDocNumber(qint16 idPlat, const QString& text);
-    db::Dataset& InvoiceSearchHits() { return SearchByDocNumber.data(); }
-    bool InvoiceSearchOpen() const { return SearchByDocNumber.isActive(); }
-    void CloseInvoiceSearch() { SearchByDocNumber.close(); }
+    db::Dataset& InvoiceSearchHits();
+    bool InvoiceSearchOpen() const;
+    void CloseInvoiceSearch();
     // AfterScroll of the hits: moves the invoice list to the row of the current hit's whole
     // key; false (the list stays) when there is no hit or it is not listed.
     bool SearchByDocNumberAfterScroll();
@@ -354,8 +358,8 @@ public:
     // search dialog's grid) live until closed.
     void SearchInitialInvoices(qint32 idRecipient, const QDate& first, const QDate& second);
     void SearchInitialInvoicesByWaybill(qint32 idRecipient, const QDate& date, const QString& docNumber);
-    db::Dataset& InitialInvoiceHits() { return SearchOriginal.data(); }
-    void CloseInitialInvoiceSearch() { SearchOriginal.close(); }
+    db::Dataset& InitialInvoiceHits();
+    void CloseInitialInvoiceSearch();
     // One hit of the initial-invoice search.
     struct InitialInvoiceHit {
         qint64 number = 0;   // null: 0
@@ -365,8 +369,8 @@ public:
     // The documents of an invoice with each row's identity (idDocument), for the documents
     // dialog; the four editable fields may be changed in the rows and written back.
     db::Dataset& OpenInvoiceDocuments(const InvoiceKey& key);
-    db::Dataset& InvoiceDocuments() { return SelectInvDocuments.data(); }
-    void CloseInvoiceDocuments() { SelectInvDocuments.close(); }
+    db::Dataset& InvoiceDocuments();
+    void CloseInvoiceDocuments();
     // The fields of a document that the documents dialog edits in place.
     struct DocumentEdit {
         std::optional<QString> blankCode, seria;
@@ -407,9 +411,9 @@ public:
     // opens it (main thread).
     db::Dataset& BuildInvoiceList(qint16 idPlat, const QDate& first, const QDate& second,
                                   const InvoiceListFilter& filter = {});
-    db::Dataset& InvoiceList() { return invoicesSelQ.data(); }
-    bool InvoiceListOpen() const { return invoicesSelQ.isActive(); }
-    void CloseInvoiceList() { invoicesSelQ.close(); }
+    db::Dataset& InvoiceList();
+    bool InvoiceListOpen() const;
+    void CloseInvoiceList();
     // One row of the invoice list as the tab's commands, the export and the dialogs read it.
     struct InvoiceListRow {
         InvoiceKey key;
@@ -442,8 +446,8 @@ public:
     db::Dataset& ReopenInvoiceList();
     // The lines of one invoice for the list's detail panel.
     db::Dataset& OpenInvoiceListLines(const InvoiceKey& key);
-    void CloseInvoiceListLines() { rosterStrings.close(); }
-    db::Dataset& InvoiceListLines() { return rosterStrings.data(); }
+    void CloseInvoiceListLines();
+    db::Dataset& InvoiceListLines();
     // Field definitions and calculated fields of the invoice list; run once by the constructor.
     void SetupInvoiceList();
     // OnCalcFields of the invoice list: fullNumber, fullvendor, invoicesType, status,
@@ -554,90 +558,9 @@ private:
 
     QString exeDir_;
 
-    // Start-up
-    db::Query ChangeColl;
-    db::Query invoicesDelQ;
-    db::Query NastrPredprQ;
-    // Invoice store
-    db::Query InvInsertQ;
-    db::Query rosterInsertQ;
-    db::Query descriptionsInsQ;
-    db::Query consignorsInsQ;
-    db::Query consigneesInsQ;
-    db::Query documentsInsQ;
-    db::Query UpdateDocumentQ;
-    db::Query CheckDocExistQ;
-    db::Query CheckRefundQ;
-    db::Query InvDeleteQ;
-    db::Query UpdateHistoryNumberQ;
-    db::Query UpdateInvDescQ;
-    db::Query UpdateInvForeignInfoQ;
-    db::Query completedUpdQ;
-    db::Query UpdateVendorQ;
-    db::Query UpdateInvoiceQ;
-    db::Query StatusUpdateQuery;
-    // Subdivisions and counterparties
-    db::Query PredprQ;
-    db::Query PredprQBuh;
-    db::Query RecipientQ;
-    // Settings, statistics and enterprise search dialogs
-    db::Query PredprsQ;
-    db::Query DeistSelQ;
-    db::Query DeistChanger;
-    db::Query DeistChangerPost;
-    db::Query ChangePicker;
-    db::Query statQ;
-    db::Query ListQ;
-    db::Query SelectPredpr;
-    db::Query PrintSelect;
-    db::Query SearchQuery;
-    // Document lists
-    db::Query DataQ;
-    db::Query CreateQ;
-    db::Query InsertQ;
-    db::Query SelectDocs;
-    db::Query DataQBuh;
-    db::Query CreateQBuh;
-    db::Query InsertQBuh;
-    db::Query SelectDocsBuh;
-    db::Query PickChange;
-    // Document lines
-    db::Query SpecQ;
-    db::Query SpecQBuh;
-    // The document totals' own line queries, one per side (see uDM_Prices.cpp).
-    db::Query TotalsLinesQ;
-    db::Query TotalsLinesQBuh;
-    // Invoice numbering
-    db::Query FreeInvNumber;
-    db::Query FreeInvNumberBuh;
-    db::Query CheckDocInvoicedQ;
-    // Invoice list
-    db::Query Data2Q;
-    db::Query invoicesSelQ;
-    db::Query rosterStrings;
-    // E-invoice XML detail queries
-    db::Query consignorsSelQ;
-    db::Query consigneesSelQ;
-    db::Query documentsSelQ;
-    db::Query rosterSelQ;
-    db::Query descriptionsSelQ;
-    // Status files
-    db::Query SelectSenderList;
-    db::Query SelectInvoicesList;
-    db::Query SelectXMLSender;
-    db::Query UpdateInvoiceStatus;
-    // Invoice list actions
-    db::Query FreeInvNumberLight;
-    db::Query NewYearUpdate;
-    db::Query PickQuery;
-    db::Query PickUslugi;
-    db::Query SearchByDocNumber;
-    db::Query PredprSelQ;
-    db::Query SearchOriginal;
-    db::Query SelectInvDocuments;
-    db::Query UpdateInvDocument;
-    db::Query DeleteAkt;
-    db::Query UpdateAkt;
+    // The query components and the operations' own state (uDM_Queries.h).
+    struct Queries;
+    std::unique_ptr<Queries> q_;
 
     // The queries of a document side.
     struct SideQueries {
@@ -653,26 +576,7 @@ private:
     int invoiceListPosition(const InvoiceKey& key) const;
     // Runs a change on the permanent table and then on the invoice list in one transaction.
     void writeBoth(const std::function<void(InvTable)>& write);
-    // How a row of the document query goes into the side's temporary table: the insert's
-    // parameter names and the column types, in the table's column order.
-    struct InsertPlan {
-        QStringList names;
-        std::vector<db::FieldType> types;
-        // Resolved for the source's field list: the insert's parameter positions and the
-        // source's columns (-1: absent, stays NULL).
-        std::shared_ptr<const std::vector<db::FieldDef>> source;
-        std::vector<int> params;
-        std::vector<int> columns;
-    };
-    InsertPlan insertPlan_[2];
-    // Where each document stands in a side's document query, by IdDoc: its first row's id
-    // (bookmark), built once per load of the query rather than a scan per document.
-    struct SourceIndex {
-        quint64 loadId = 0;
-        QHash<qint64, db::Dataset::Bookmark> rowOf;
-    };
-    SourceIndex sourceIndex_[2];
-    const db::Query& listOf(DocSide s) const { return s == DocSide::Buh ? SelectDocsBuh : SelectDocs; }
+    const db::Query& listOf(DocSide s) const;
 };
 
 // The key of the invoice on the current row of the invoice list (or a set of its columns);

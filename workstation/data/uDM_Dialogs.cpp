@@ -6,6 +6,7 @@
 #include "UtilUnit.h"
 #include "uDM.h"
 #include "uDM_Internal.h"
+#include "uDM_Queries.h"
 
 using namespace dm_detail;
 
@@ -62,13 +63,13 @@ db::Query dialogQuery(db::Connection& connection, const char* component)
 
 db::Dataset& TDM::OpenBlankSubdivisions()
 {
-    PredprsQ.close();
-    return PredprsQ.open();
+    q_->PredprsQ.close();
+    return q_->PredprsQ.open();
 }
 
 std::optional<qint32> TDM::CurrentBlankSubdivision()
 {
-    db::Dataset& rows = PredprsQ.data();
+    db::Dataset& rows = q_->PredprsQ.data();
     if (rows.isEmpty())
         return std::nullopt;
     return qint32(rows.field(QStringLiteral("idPredpr")).asInt());
@@ -76,8 +77,8 @@ std::optional<qint32> TDM::CurrentBlankSubdivision()
 
 std::vector<TDM::Action> TDM::ActionList()
 {
-    DeistSelQ.close();
-    db::Dataset& rows = DeistSelQ.open();
+    q_->DeistSelQ.close();
+    db::Dataset& rows = q_->DeistSelQ.open();
     std::vector<Action> actions;
     for (rows.first(); !rows.eof(); rows.next())
         actions.push_back({qint32(rows.field(QStringLiteral("idnameDeist")).asInt()),
@@ -87,40 +88,40 @@ std::vector<TDM::Action> TDM::ActionList()
 
 db::Dataset& TDM::OpenOperationGroups(OperFlag flag, const QString& childKind, std::optional<qint32> action)
 {
-    DeistChanger.close();
-    DeistChanger.setSlot("flag", flag == OperFlag::Buh ? "flagBuh" : "flagTrade");
-    DeistChanger.setParam(QStringLiteral("Type"), childKindPattern(childKind));
-    DeistChanger.setParam(QStringLiteral("Deist"), nullableId(action));
-    return DeistChanger.open();
+    q_->DeistChanger.close();
+    q_->DeistChanger.setSlot("flag", flag == OperFlag::Buh ? "flagBuh" : "flagTrade");
+    q_->DeistChanger.setParam(QStringLiteral("Type"), childKindPattern(childKind));
+    q_->DeistChanger.setParam(QStringLiteral("Deist"), nullableId(action));
+    return q_->DeistChanger.open();
 }
 
 db::Dataset& TDM::OperationGroups()
 {
-    return DeistChanger.data();
+    return q_->DeistChanger.data();
 }
 
 TDM::OperationGroup TDM::OperationGroupAt(int position) const
 {
-    const db::Dataset& rows = DeistChanger.data();
+    const db::Dataset& rows = q_->DeistChanger.data();
     return {qint32(rows.valueAt(position, rows.fieldIndex(QStringLiteral("idGrOper"))).toLongLong()),
             rows.valueAt(position, rows.fieldIndex(QStringLiteral("ESCFPriznak"))).toBool()};
 }
 
 void TDM::SetOperationGroupFlag(OperFlag flag, qint32 idGrOper, bool on)
 {
-    DeistChangerPost.setSlot("flag", flag == OperFlag::Buh ? "setBuh" : "setTrade");
-    DeistChangerPost.setParam(QStringLiteral("Prizn"), on);
-    DeistChangerPost.setParam(QStringLiteral("idGrOper"), idGrOper);
-    DeistChangerPost.exec();
+    q_->DeistChangerPost.setSlot("flag", flag == OperFlag::Buh ? "setBuh" : "setTrade");
+    q_->DeistChangerPost.setParam(QStringLiteral("Prizn"), on);
+    q_->DeistChangerPost.setParam(QStringLiteral("idGrOper"), idGrOper);
+    q_->DeistChangerPost.exec();
 }
 
 void TDM::SetOperationGroupFlags(OperFlag flag, const QString& childKind, std::optional<qint32> action, bool on)
 {
-    ChangePicker.setSlot("flag", flag == OperFlag::Buh ? "setBuh" : "setTrade");
-    ChangePicker.setParam(QStringLiteral("Prizn"), on);
-    ChangePicker.setParam(QStringLiteral("Type"), childKindPattern(childKind));
-    ChangePicker.setParam(QStringLiteral("Deist"), nullableId(action));
-    ChangePicker.exec();
+    q_->ChangePicker.setSlot("flag", flag == OperFlag::Buh ? "setBuh" : "setTrade");
+    q_->ChangePicker.setParam(QStringLiteral("Prizn"), on);
+    q_->ChangePicker.setParam(QStringLiteral("Type"), childKindPattern(childKind));
+    q_->ChangePicker.setParam(QStringLiteral("Deist"), nullableId(action));
+    q_->ChangePicker.exec();
 }
 
 // ---- statistics dialog ----------------------------------------------------------------
@@ -128,13 +129,13 @@ void TDM::SetOperationGroupFlags(OperFlag flag, const QString& childKind, std::o
 std::optional<qint64> TDM::CountInvoicesByStatus(InvoiceDirection direction, qint32 idPlat, int status,
                                                  const QDate& first, const QDate& second)
 {
-    statQ.close();
-    statQ.setSlot("direction", direction == InvoiceDirection::Issued ? "directionIssued" : "directionIncoming");
-    statQ.setParam(QStringLiteral("idPlat"), idPlat);
-    statQ.setParam(QStringLiteral("InvStatus"), status);
-    statQ.setParam(QStringLiteral("First"), first);
-    statQ.setParam(QStringLiteral("Second"), second);
-    db::Dataset& d = statQ.open();
+    q_->statQ.close();
+    q_->statQ.setSlot("direction", direction == InvoiceDirection::Issued ? "directionIssued" : "directionIncoming");
+    q_->statQ.setParam(QStringLiteral("idPlat"), idPlat);
+    q_->statQ.setParam(QStringLiteral("InvStatus"), status);
+    q_->statQ.setParam(QStringLiteral("First"), first);
+    q_->statQ.setParam(QStringLiteral("Second"), second);
+    db::Dataset& d = q_->statQ.open();
     if (d.isEmpty())
         return std::nullopt;
     return d.field(QStringLiteral("COUNT")).asInt();
@@ -142,51 +143,51 @@ std::optional<qint64> TDM::CountInvoicesByStatus(InvoiceDirection direction, qin
 
 db::Dataset& TDM::OpenStatusRunList(const QDate& first, const QDate& second, bool notFinalOnly)
 {
-    ListQ.close();
-    ListQ.setParam(QStringLiteral("First"), first);
-    ListQ.setParam(QStringLiteral("Second"), second);
-    ListQ.setSlot("status", notFinalOnly ? "statusNotFinal" : "statusAll");
-    return ListQ.open();
+    q_->ListQ.close();
+    q_->ListQ.setParam(QStringLiteral("First"), first);
+    q_->ListQ.setParam(QStringLiteral("Second"), second);
+    q_->ListQ.setSlot("status", notFinalOnly ? "statusNotFinal" : "statusAll");
+    return q_->ListQ.open();
 }
 
 db::Dataset& TDM::StatusRunList()
 {
-    return ListQ.data();
+    return q_->ListQ.data();
 }
 
 std::vector<TDM::Enterprise> TDM::InvoiceRecipientList()
 {
-    SelectPredpr.close();
-    return EnterpriseRows(SelectPredpr.open());
+    q_->SelectPredpr.close();
+    return EnterpriseRows(q_->SelectPredpr.open());
 }
 
 db::Dataset& TDM::OpenPrintList(const QDate& first, const QDate& second, std::optional<qint32> recipient)
 {
-    PrintSelect.close();
-    PrintSelect.setParam(QStringLiteral("First"), first);
-    PrintSelect.setParam(QStringLiteral("Second"), second);
+    q_->PrintSelect.close();
+    q_->PrintSelect.setParam(QStringLiteral("First"), first);
+    q_->PrintSelect.setParam(QStringLiteral("Second"), second);
     if (recipient) {
-        PrintSelect.setSlot("recipient", "filterRecipientBound");
-        PrintSelect.setParam(QStringLiteral("idRecipient"), *recipient);
+        q_->PrintSelect.setSlot("recipient", "filterRecipientBound");
+        q_->PrintSelect.setParam(QStringLiteral("idRecipient"), *recipient);
     } else {
-        PrintSelect.setSlot("recipient", "allRecipients");
+        q_->PrintSelect.setSlot("recipient", "allRecipients");
     }
-    return PrintSelect.open();
+    return q_->PrintSelect.open();
 }
 
 db::Dataset& TDM::PrintList()
 {
-    return PrintSelect.data();
+    return q_->PrintSelect.data();
 }
 
 void TDM::ClosePrintList()
 {
-    PrintSelect.close();
+    q_->PrintSelect.close();
 }
 
 void TDM::FilterPrintList(const std::set<qint64>& statuses)
 {
-    db::Dataset& rows = PrintSelect.data();
+    db::Dataset& rows = q_->PrintSelect.data();
     rows.clearFilter();
     if (!statuses.empty())
         rows.setFilter([statuses](const db::Dataset& d, int rowId) {
@@ -199,12 +200,12 @@ void TDM::FilterPrintList(const std::set<qint64>& statuses)
 
 std::vector<TDM::Enterprise> TDM::SearchEnterprises(SearchScope scope, SearchBy by, const QString& text)
 {
-    SearchQuery.close();
-    SearchQuery.setSlot("scope", scope == SearchScope::InvoiceRecipients ? "whereLookup" : "whereCombo");
-    SearchQuery.setSlot("search", by == SearchBy::Unn ? "searchUnnBound" : "searchNameBound");
+    q_->SearchQuery.close();
+    q_->SearchQuery.setSlot("scope", scope == SearchScope::InvoiceRecipients ? "whereLookup" : "whereCombo");
+    q_->SearchQuery.setSlot("search", by == SearchBy::Unn ? "searchUnnBound" : "searchNameBound");
     // Not trimmed: the text is sought as typed.
-    SearchQuery.setParam(QStringLiteral("Pattern"), u'%' + text + u'%');
-    std::vector<Enterprise> hits = EnterpriseRows(SearchQuery.open());
-    SearchQuery.close();
+    q_->SearchQuery.setParam(QStringLiteral("Pattern"), u'%' + text + u'%');
+    std::vector<Enterprise> hits = EnterpriseRows(q_->SearchQuery.open());
+    q_->SearchQuery.close();
     return hits;
 }

@@ -6,6 +6,7 @@
 #include "db/tsql/Token.h"
 #include "uDM.h"
 #include "uDM_Internal.h"
+#include "uDM_Queries.h"
 #include "TempTableColumns.h"
 #include "UtilUnit.h"
 
@@ -43,8 +44,8 @@ QStringList parameterNames(const QString& text)
 TDM::SideQueries TDM::side(DocSide s)
 {
     if (s == DocSide::Buh)
-        return {CreateQBuh, DataQBuh, InsertQBuh, SelectDocsBuh, SpecQBuh, FreeInvNumberBuh};
-    return {CreateQ, DataQ, InsertQ, SelectDocs, SpecQ, FreeInvNumber};
+        return {q_->CreateQBuh, q_->DataQBuh, q_->InsertQBuh, q_->SelectDocsBuh, q_->SpecQBuh, q_->FreeInvNumberBuh};
+    return {q_->CreateQ, q_->DataQ, q_->InsertQ, q_->SelectDocs, q_->SpecQ, q_->FreeInvNumber};
 }
 
 void TDM::SetupDocumentLists()
@@ -62,7 +63,7 @@ void TDM::SetupDocumentLists()
         }
         // The insert's parameters stand in the table's column order and bear the names of
         // the document query's fields; each value takes the type of its column.
-        InsertPlan& plan = insertPlan_[s == DocSide::Buh ? 1 : 0];
+        Queries::InsertPlan& plan = q_->insertPlan[s == DocSide::Buh ? 1 : 0];
         plan.names = parameterNames(q.insert.text());
         for (qsizetype i = 0; i < plan.names.size(); ++i)
             plan.types.push_back(size_t(i) < columns.size() ? columns[size_t(i)].type : db::FieldType::Unknown);
@@ -111,7 +112,7 @@ db::Dataset& TDM::DocumentSource(DocSide s)
 void TDM::CopyDocumentRow(DocSide s, const db::Dataset& rows)
 {
     db::Query& insert = side(s).insert;
-    InsertPlan& plan = insertPlan_[s == DocSide::Buh ? 1 : 0];
+    Queries::InsertPlan& plan = q_->insertPlan[s == DocSide::Buh ? 1 : 0];
     // Names are resolved once per field list of the source (once per list), not per row.
     if (plan.source != rows.fieldList() || plan.params.size() != size_t(plan.names.size())) {
         plan.params.clear();
@@ -216,14 +217,14 @@ QStringList TDM::ListRowFields(PickList list)
 
 void TDM::SetAllPicks(PickList list, bool pick)
 {
-    db::Query& rows = list == PickList::Invoices ? invoicesSelQ : list == PickList::Buh ? SelectDocsBuh : SelectDocs;
+    db::Query& rows = list == PickList::Invoices ? q_->invoicesSelQ : list == PickList::Buh ? q_->SelectDocsBuh : q_->SelectDocs;
     const char* table = list == PickList::Invoices ? "tableOut" : list == PickList::Buh ? "tableBuh" : "tableTrade";
     const db::RowIdentity current = rows.isActive() ? rows.data().identity(ListRowFields(list)) : db::RowIdentity{};
     // The update and the re-read see the same table.
     db::Connection::Lock lock(MDBConnect);
-    PickChange.setSlot("table", table);
-    PickChange.setParam(QStringLiteral("pick"), pick);
-    PickChange.exec();
+    q_->PickChange.setSlot("table", table);
+    q_->PickChange.setParam(QStringLiteral("pick"), pick);
+    q_->PickChange.exec();
     rows.close();
     rows.open();
     rows.data().locateIdentity(current);
@@ -267,7 +268,7 @@ std::optional<bool> TDM::SourceDocumentPrONds(DocSide s)
 bool TDM::LocateSourceDocument(DocSide s, qint32 idDoc)
 {
     db::Dataset& rows = side(s).source.data();
-    SourceIndex& index = sourceIndex_[s == DocSide::Buh ? 1 : 0];
+    Queries::SourceIndex& index = q_->sourceIndex[s == DocSide::Buh ? 1 : 0];
     if (index.loadId != rows.loadId()) {
         index.rowOf.clear();
         const int column = rows.fieldIndex(QStringLiteral("IdDoc"));
@@ -306,7 +307,7 @@ InvoiceKey TDM::TakeInvoiceNumber(DocSide s, qint16 idSender, qint32 idDoc, qint
 std::optional<InvoiceKey> TDM::FindInvoiceOfDocument(DocSide s, const QString& docNumber, quint8 VidDoc,
                                                      std::optional<qint32> KodSkl, std::optional<qint32> idPredpr)
 {
-    db::Query& q = CheckDocInvoicedQ;
+    db::Query& q = q_->CheckDocInvoicedQ;
     q.close();
     q.setParam(QStringLiteral("VidDoc"), int(VidDoc));
     q.setParam(QStringLiteral("TwinVidDoc"), s == DocSide::Buh ? int(VidDoc) - 8 : int(VidDoc) + 8);
@@ -401,4 +402,9 @@ void TDM::CloseDocumentLines(DocSide s)
     db::Query& q = side(s).lines;
     q.close();
     q.resetSlot("preparation");
+}
+
+const db::Query& TDM::listOf(DocSide s) const
+{
+    return s == DocSide::Buh ? q_->SelectDocsBuh : q_->SelectDocs;
 }

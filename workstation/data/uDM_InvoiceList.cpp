@@ -4,6 +4,7 @@
 #include "UtilUnit.h"
 #include "uDM.h"
 #include "uDM_Internal.h"
+#include "uDM_Queries.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ const RowColumns& rowColumns(const db::Dataset& list)
 
 TDM::InvoiceListRow TDM::InvoiceListRowAt(int position) const
 {
-    const db::Dataset& list = invoicesSelQ.data();
+    const db::Dataset& list = q_->invoicesSelQ.data();
     const RowColumns& c = rowColumns(list);
     // The list's fields are typed by SetupInvoiceList, so a cell holds its field's type.
     const auto at = [&](int column) { return list.valueAt(position, column); };
@@ -148,8 +149,8 @@ TDM::InvoiceListRow TDM::InvoiceListRowAt(int position) const
 
 std::optional<TDM::InvoiceListRow> TDM::CurrentInvoiceRow() const
 {
-    const db::Dataset& list = invoicesSelQ.data();
-    if (!invoicesSelQ.isActive() || list.isEmpty() || list.recNo() < 0)
+    const db::Dataset& list = q_->invoicesSelQ.data();
+    if (!q_->invoicesSelQ.isActive() || list.isEmpty() || list.recNo() < 0)
         return std::nullopt;
     return InvoiceListRowAt(list.recNo());
 }
@@ -157,9 +158,9 @@ std::optional<TDM::InvoiceListRow> TDM::CurrentInvoiceRow() const
 std::vector<TDM::InvoiceListRow> TDM::InvoiceListRows() const
 {
     std::vector<InvoiceListRow> rows;
-    if (!invoicesSelQ.isActive())
+    if (!q_->invoicesSelQ.isActive())
         return rows;
-    const int count = invoicesSelQ.data().rowCount();
+    const int count = q_->invoicesSelQ.data().rowCount();
     rows.reserve(size_t(count));
     for (int p = 0; p < count; ++p)
         rows.push_back(InvoiceListRowAt(p));
@@ -169,9 +170,9 @@ std::vector<TDM::InvoiceListRow> TDM::InvoiceListRows() const
 std::vector<InvoiceKey> TDM::PickedInvoices() const
 {
     std::vector<InvoiceKey> picked;
-    if (!invoicesSelQ.isActive())
+    if (!q_->invoicesSelQ.isActive())
         return picked;
-    const db::Dataset& list = invoicesSelQ.data();
+    const db::Dataset& list = q_->invoicesSelQ.data();
     const int pick = list.fieldIndex(QStringLiteral("pick"));
     for (int p = 0; p < list.rowCount(); ++p)
         if (list.valueAt(p, pick).toBool())
@@ -187,7 +188,7 @@ QString TDM::FullInvoiceNumber(const QString& unp, qint64 year, qint64 number)
 void TDM::SetupInvoiceList()
 {
     using db::FieldType;
-    db::Query& q = invoicesSelQ;
+    db::Query& q = q_->invoicesSelQ;
     q.defineField(QStringLiteral("pick"), FieldType::Bool);
     for (const char* name : {"idSender", "compilingYear", "number", "principalId", "principalYear",
                              "principalNumber", "VendorId", "vendorYear", "vendorNumber", "documentType",
@@ -218,8 +219,8 @@ void TDM::SetupInvoiceList()
     q.addCalcField(QStringLiteral("ForeingStatus"), FieldType::Text, 20);
     q.setOnCalcFields(&TDM::invoicesSelQCalcFields);
 
-    rosterStrings.defineField(QStringLiteral("name"), FieldType::Text, 512, true);
-    rosterStrings.defineField(QStringLiteral("code"), FieldType::Text, 10, true);
+    q_->rosterStrings.defineField(QStringLiteral("name"), FieldType::Text, 512, true);
+    q_->rosterStrings.defineField(QStringLiteral("code"), FieldType::Text, 10, true);
 }
 
 namespace {
@@ -302,7 +303,7 @@ db::Dataset& TDM::BuildInvoiceList(qint16 idPlat, const QDate& first, const QDat
                                    const InvoiceListFilter& filter)
 {
     using namespace dm_detail;
-    db::Query& q = Data2Q;
+    db::Query& q = q_->Data2Q;
     pasteSlot(q, "idPlat", "setIdPlat", idPlat);
     pasteSlot(q, "first", "setFirst", first);
     pasteSlot(q, "second", "setSecond", second);
@@ -318,27 +319,27 @@ db::Dataset& TDM::BuildInvoiceList(qint16 idPlat, const QDate& first, const QDat
         q.setSlot("mode", filter.mode == 1 ? "filterModeTrade" : "filterModeBuh");
     else
         q.resetSlot("mode");
-    invoicesSelQ.close();
+    q_->invoicesSelQ.close();
     q.exec();
-    return invoicesSelQ.open();
+    return q_->invoicesSelQ.open();
 }
 
 db::Dataset& TDM::ReopenInvoiceList()
 {
-    db::Dataset& rows = invoicesSelQ.data();
-    const db::RowIdentity current = invoicesSelQ.isActive() ? rows.identity(ListRowFields(PickList::Invoices))
+    db::Dataset& rows = q_->invoicesSelQ.data();
+    const db::RowIdentity current = q_->invoicesSelQ.isActive() ? rows.identity(ListRowFields(PickList::Invoices))
                                                             : db::RowIdentity{};
-    invoicesSelQ.close();
-    invoicesSelQ.open();
+    q_->invoicesSelQ.close();
+    q_->invoicesSelQ.open();
     rows.locateIdentity(current);
     return rows;
 }
 
 db::Dataset& TDM::OpenInvoiceListLines(const InvoiceKey& key)
 {
-    rosterStrings.close();
-    dm_detail::bindKey(rosterStrings, key, dm_detail::KeyNames::Short);
-    return rosterStrings.open();
+    q_->rosterStrings.close();
+    dm_detail::bindKey(q_->rosterStrings, key, dm_detail::KeyNames::Short);
+    return q_->rosterStrings.open();
 }
 
 namespace {
@@ -410,8 +411,8 @@ std::vector<InvoiceForXml::Place> readPlaces(db::Query& q, const InvoiceKey& key
 
 int TDM::invoiceListPosition(const InvoiceKey& key) const
 {
-    const db::Dataset& list = invoicesSelQ.data();
-    if (!invoicesSelQ.isActive() || list.isEmpty())
+    const db::Dataset& list = q_->invoicesSelQ.data();
+    if (!q_->invoicesSelQ.isActive() || list.isEmpty())
         return -1;
     int columns[3];
     const char* names[3] = {"idSender", "compilingYear", "number"};
@@ -438,8 +439,8 @@ InvoiceForXml TDM::ReadInvoiceForXml(const InvoiceKey& key)
     const int position = invoiceListPosition(key);
     if (position < 0)
         throw db::DbError(QStringLiteral("ЭСЧФ %1 нет в списке").arg(ZeroPad(10, key.number)),
-                          invoicesSelQ.component());
-    const ListRowReader row(invoicesSelQ.data(), position);
+                          q_->invoicesSelQ.component());
+    const ListRowReader row(q_->invoicesSelQ.data(), position);
 
     InvoiceForXml inv;
     inv.key = key;
@@ -486,11 +487,11 @@ InvoiceForXml TDM::ReadInvoiceForXml(const InvoiceKey& key)
     inv.totalVat = row.money("totalVat");
     inv.totalCost = row.money("totalCost");
 
-    inv.consignors = readPlaces(consignorsSelQ, key);
-    inv.consignees = readPlaces(consigneesSelQ, key);
+    inv.consignors = readPlaces(q_->consignorsSelQ, key);
+    inv.consignees = readPlaces(q_->consigneesSelQ, key);
 
     {
-        db::Query& q = documentsSelQ;
+        db::Query& q = q_->documentsSelQ;
         q.close();
         dm_detail::bindKey(q, key);
         db::Dataset& docs = q.open();
@@ -511,7 +512,7 @@ InvoiceForXml TDM::ReadInvoiceForXml(const InvoiceKey& key)
         q.close();
     }
 
-    db::Query& q = rosterSelQ;
+    db::Query& q = q_->rosterSelQ;
     q.close();
     dm_detail::bindKey(q, key);
     db::Dataset& lines = q.open();
@@ -530,14 +531,39 @@ InvoiceForXml TDM::ReadInvoiceForXml(const InvoiceKey& key)
         l.summaVat = moneyOf(lines, QStringLiteral("summaVat"));
         l.costVat = moneyOf(lines, QStringLiteral("costVat"));
         // The line's marks: one query per line.
-        descriptionsSelQ.close();
-        descriptionsSelQ.setParam(QStringLiteral("idStr"), qint32(lines.field(QStringLiteral("idStr")).asInt()));
-        db::Dataset& marks = descriptionsSelQ.open();
+        q_->descriptionsSelQ.close();
+        q_->descriptionsSelQ.setParam(QStringLiteral("idStr"), qint32(lines.field(QStringLiteral("idStr")).asInt()));
+        db::Dataset& marks = q_->descriptionsSelQ.open();
         for (marks.first(); !marks.eof(); marks.next())
             l.descriptions.push_back(textOf(marks, QStringLiteral("descriptionValue")));
-        descriptionsSelQ.close();
+        q_->descriptionsSelQ.close();
         inv.lines.push_back(std::move(l));
     }
     q.close();
     return inv;
+}
+
+db::Dataset& TDM::InvoiceList()
+{
+    return q_->invoicesSelQ.data();
+}
+
+bool TDM::InvoiceListOpen() const
+{
+    return q_->invoicesSelQ.isActive();
+}
+
+void TDM::CloseInvoiceList()
+{
+    q_->invoicesSelQ.close();
+}
+
+void TDM::CloseInvoiceListLines()
+{
+    q_->rosterStrings.close();
+}
+
+db::Dataset& TDM::InvoiceListLines()
+{
+    return q_->rosterStrings.data();
 }

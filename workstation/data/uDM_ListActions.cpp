@@ -5,6 +5,7 @@
 #include "DbError.h"
 #include "uDM.h"
 #include "uDM_Internal.h"
+#include "uDM_Queries.h"
 
 using namespace dm_detail;
 
@@ -17,7 +18,7 @@ QVariant text(const std::optional<QString>& v)
 
 std::optional<qint64> TDM::LastFreeInvoiceNumber(qint16 idPlat, qint16 year)
 {
-    db::Query& q = FreeInvNumberLight;
+    db::Query& q = q_->FreeInvNumberLight;
     q.close();
     q.setParam(QStringLiteral("idPlat"), int(idPlat));
     q.setParam(QStringLiteral("Year"), int(year));
@@ -69,7 +70,7 @@ void TDM::MoveLastYearInvoices(const std::function<qint64()>& startNumber)
     // The stored UPDATE takes MAX(number)+1, which is NULL in a year without numbers; only
     // then is the start number needed, and only then asked for. Decided under the
     // transaction's write lock, so no other workstation numbers the year in between.
-    db::Query check = db::Query::fromSql(MDBConnect, QStringLiteral("workstation/") + FreeInvNumberLight.component());
+    db::Query check = db::Query::fromSql(MDBConnect, QStringLiteral("workstation/") + q_->FreeInvNumberLight.component());
     check.setSlot("declare", "declareYear");
     check.setSlot("set", "setServerYear");
     check.setSlot("select", "selectOwnServerYear");
@@ -77,7 +78,7 @@ void TDM::MoveLastYearInvoices(const std::function<qint64()>& startNumber)
     const bool yearHasNumbers = !free.isEmpty() && !free.field(QStringLiteral("Number")).isNull();
     check.close();
 
-    db::Query& q = NewYearUpdate;
+    db::Query& q = q_->NewYearUpdate;
     q.setParam(QStringLiteral("StartNumber"), yearHasNumbers ? QVariant() : QVariant(startNumber()));
     q.exec();
     tx.commit();
@@ -87,19 +88,19 @@ void TDM::PickInvoices(InvoicePick pick)
 {
     {
         db::Connection::Transaction tx(MDBConnect);
-        PickChange.setSlot("table", "tableOut");
-        PickChange.setParam(QStringLiteral("pick"), false);
-        PickChange.exec();
+        q_->PickChange.setSlot("table", "tableOut");
+        q_->PickChange.setParam(QStringLiteral("pick"), false);
+        q_->PickChange.exec();
         if (pick == InvoicePick::Services) {
-            PickUslugi.exec();
+            q_->PickUslugi.exec();
         } else {
-            PickQuery.setParam(QStringLiteral("Stat"), pick == InvoicePick::Errors ? 9 : 8);
-            PickQuery.exec();
+            q_->PickQuery.setParam(QStringLiteral("Stat"), pick == InvoicePick::Errors ? 9 : 8);
+            q_->PickQuery.exec();
         }
         tx.commit();
     }
-    invoicesSelQ.close();
-    invoicesSelQ.open();
+    q_->invoicesSelQ.close();
+    q_->invoicesSelQ.open();
 }
 
 int TDM::DeleteInvoices(const std::vector<InvoiceKey>& keys)
@@ -114,7 +115,7 @@ int TDM::DeleteInvoices(const std::vector<InvoiceKey>& keys)
 
 db::Dataset& TDM::SearchInvoicesByDocNumber(qint16 idPlat, const QString& text)
 {
-    db::Query& q = SearchByDocNumber;
+    db::Query& q = q_->SearchByDocNumber;
     q.close();
     q.setParam(QStringLiteral("DNumber"), QString(u'%' + text + u'%'));
     q.setParam(QStringLiteral("idPlat"), int(idPlat));
@@ -125,18 +126,18 @@ db::Dataset& TDM::SearchInvoicesByDocNumber(qint16 idPlat, const QString& text)
 
 bool TDM::SearchByDocNumberAfterScroll()
 {
-    db::Dataset& hits = SearchByDocNumber.data();
-    if (!SearchByDocNumber.isActive() || hits.isEmpty() || !invoicesSelQ.isActive())
+    db::Dataset& hits = q_->SearchByDocNumber.data();
+    if (!q_->SearchByDocNumber.isActive() || hits.isEmpty() || !q_->invoicesSelQ.isActive())
         return false;
     // The whole key: two invoices of different years may share a number.
     const InvoiceKey key = InvoiceListKey(hits);
-    return invoicesSelQ.data().locate({QStringLiteral("idSender"), QStringLiteral("compilingYear"), QStringLiteral("number")},
+    return q_->invoicesSelQ.data().locate({QStringLiteral("idSender"), QStringLiteral("compilingYear"), QStringLiteral("number")},
                                       {int(key.idSender), int(key.compilingYear), key.number});
 }
 
 std::optional<TDM::Enterprise> TDM::FindEnterpriseByUnp(const QString& unp)
 {
-    db::Query& q = PredprSelQ;
+    db::Query& q = q_->PredprSelQ;
     q.close();
     q.setParam(QStringLiteral("UNP"), unp);
     db::Dataset& d = q.open();
@@ -175,7 +176,7 @@ db::Query& prepareOriginalSearch(db::Query& q, const char* whereKey)
 
 void TDM::SearchInitialInvoices(qint32 idRecipient, const QDate& first, const QDate& second)
 {
-    db::Query& q = prepareOriginalSearch(SearchOriginal, "wherePeriod");
+    db::Query& q = prepareOriginalSearch(q_->SearchOriginal, "wherePeriod");
     q.setParam(QStringLiteral("First"), first);
     q.setParam(QStringLiteral("Second"), second);
     q.setParam(QStringLiteral("idRec"), idRecipient);
@@ -184,7 +185,7 @@ void TDM::SearchInitialInvoices(qint32 idRecipient, const QDate& first, const QD
 
 void TDM::SearchInitialInvoicesByWaybill(qint32 idRecipient, const QDate& date, const QString& docNumber)
 {
-    db::Query& q = prepareOriginalSearch(SearchOriginal, "whereWaybill");
+    db::Query& q = prepareOriginalSearch(q_->SearchOriginal, "whereWaybill");
     q.setParam(QStringLiteral("Date"), date);
     q.setParam(QStringLiteral("docNumb"), docNumber);
     q.setParam(QStringLiteral("idRec"), idRecipient);
@@ -193,8 +194,8 @@ void TDM::SearchInitialInvoicesByWaybill(qint32 idRecipient, const QDate& date, 
 
 std::optional<TDM::InitialInvoiceHit> TDM::CurrentInitialInvoiceHit() const
 {
-    const db::Dataset& hits = SearchOriginal.data();
-    if (!SearchOriginal.isActive() || hits.isEmpty() || hits.recNo() < 0)
+    const db::Dataset& hits = q_->SearchOriginal.data();
+    if (!q_->SearchOriginal.isActive() || hits.isEmpty() || hits.recNo() < 0)
         return std::nullopt;
     return InitialInvoiceHit{hits.value(QStringLiteral("number")).toLongLong()};
 }
@@ -202,7 +203,7 @@ std::optional<TDM::InitialInvoiceHit> TDM::CurrentInitialInvoiceHit() const
 db::Dataset& TDM::OpenInvoiceDocuments(const InvoiceKey& key)
 {
     using db::FieldType;
-    db::Query& q = SelectInvDocuments;
+    db::Query& q = q_->SelectInvDocuments;
     q.close();
     // The select list holds the row's identity, without which an edit cannot address the row it shows.
     q.defineField(QStringLiteral("code"), FieldType::Int, 0, true);
@@ -221,7 +222,7 @@ db::Dataset& TDM::OpenInvoiceDocuments(const InvoiceKey& key)
 
 void TDM::UpdateInvoiceDocument(const InvoiceKey& key, qint64 idDocument, const DocumentEdit& edit)
 {
-    db::Query& q = UpdateInvDocument;
+    db::Query& q = q_->UpdateInvDocument;
     bindKey(q, key);
     q.setParam(QStringLiteral("idDocument"), idDocument);
     q.setParam(QStringLiteral("blankCode"), text(edit.blankCode));
@@ -234,7 +235,7 @@ void TDM::UpdateInvoiceDocument(const InvoiceKey& key, qint64 idDocument, const 
 
 void TDM::DeleteAct(const InvoiceKey& key, qint64 idDocument)
 {
-    db::Query& q = DeleteAkt;
+    db::Query& q = q_->DeleteAkt;
     bindKey(q, key);
     q.setParam(QStringLiteral("idDocument"), idDocument);
     q.exec();
@@ -242,7 +243,7 @@ void TDM::DeleteAct(const InvoiceKey& key, qint64 idDocument)
 
 void TDM::UpdateAct(const InvoiceKey& key, qint64 idDocument, const QString& newNumber, const QDate& newDate)
 {
-    db::Query& q = UpdateAkt;
+    db::Query& q = q_->UpdateAkt;
     bindKey(q, key);
     q.setParam(QStringLiteral("idDocument"), idDocument);
     q.setParam(QStringLiteral("NewDocNumber"), newNumber);
@@ -261,7 +262,7 @@ std::optional<QString> textAt(const db::Dataset& d, int position, const char* fi
 
 TDM::InvoiceDocument TDM::InvoiceDocumentAt(int position) const
 {
-    const db::Dataset& d = SelectInvDocuments.data();
+    const db::Dataset& d = q_->SelectInvDocuments.data();
     const auto at = [&](const char* field) { return d.valueAt(position, d.fieldIndex(QLatin1String(field))); };
     InvoiceDocument doc;
     doc.idDocument = at("idDocument").toLongLong();
@@ -280,8 +281,8 @@ TDM::InvoiceDocument TDM::InvoiceDocumentAt(int position) const
 
 std::optional<TDM::InvoiceDocument> TDM::CurrentInvoiceDocument() const
 {
-    const db::Dataset& d = SelectInvDocuments.data();
-    if (!SelectInvDocuments.isActive() || d.isEmpty() || d.recNo() < 0)
+    const db::Dataset& d = q_->SelectInvDocuments.data();
+    if (!q_->SelectInvDocuments.isActive() || d.isEmpty() || d.recNo() < 0)
         return std::nullopt;
     return InvoiceDocumentAt(d.recNo());
 }
@@ -300,4 +301,39 @@ void TDM::SaveAct(const InvoiceKey& key, const ActEdit& act)
     row.VidDoc = quint8(InvoiceDocument::kActKind);
     row.refund = false;
     InsertDocument(row);
+}
+
+db::Dataset& TDM::InvoiceSearchHits()
+{
+    return q_->SearchByDocNumber.data();
+}
+
+bool TDM::InvoiceSearchOpen() const
+{
+    return q_->SearchByDocNumber.isActive();
+}
+
+void TDM::CloseInvoiceSearch()
+{
+    q_->SearchByDocNumber.close();
+}
+
+db::Dataset& TDM::InitialInvoiceHits()
+{
+    return q_->SearchOriginal.data();
+}
+
+void TDM::CloseInitialInvoiceSearch()
+{
+    q_->SearchOriginal.close();
+}
+
+db::Dataset& TDM::InvoiceDocuments()
+{
+    return q_->SelectInvDocuments.data();
+}
+
+void TDM::CloseInvoiceDocuments()
+{
+    q_->SelectInvDocuments.close();
 }

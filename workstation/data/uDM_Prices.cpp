@@ -20,6 +20,7 @@
 #include "db/Query.h"
 #include "ui/MessageBoxes.h"
 #include "uDM.h"
+#include "uDM_Queries.h"
 
 #include <optional>
 #include <vector>
@@ -496,28 +497,28 @@ void TDM::DefineSpecQBuhFields(db::Query& q)
 
 void TDM::SetupLinePrices()
 {
-    DefineSpecQFields(SpecQ);
-    DefineSpecQBuhFields(SpecQBuh);
-    DefineSpecQFields(TotalsLinesQ);
-    DefineSpecQBuhFields(TotalsLinesQBuh);
-    for (db::Query* q : {&DataQ, &DataQBuh})
+    DefineSpecQFields(q_->SpecQ);
+    DefineSpecQBuhFields(q_->SpecQBuh);
+    DefineSpecQFields(q_->TotalsLinesQ);
+    DefineSpecQBuhFields(q_->TotalsLinesQBuh);
+    for (db::Query* q : {&q_->DataQ, &q_->DataQBuh})
         for (const char* name : {"totalCost", "totalVat", "totalExcise", "totalCostVat"})
             q->addCalcField(QLatin1String(name), FieldType::Money);
-    DataQ.setOnCalcFields([this](db::Dataset& ds) { DataQCalcFields(ds); });
-    DataQBuh.setOnCalcFields([this](db::Dataset& ds) { DataQBuhCalcFields(ds); });
+    q_->DataQ.setOnCalcFields([this](db::Dataset& ds) { DataQCalcFields(ds); });
+    q_->DataQBuh.setOnCalcFields([this](db::Dataset& ds) { DataQBuhCalcFields(ds); });
 }
 
 void TDM::SpecQCalcFields(db::Dataset& DataSet, bool& priceIncludesVat)
 {
-    priceSpecLine(*this, DataSet, DataQ, Side::Trade, priceIncludesVat);
+    priceSpecLine(*this, DataSet, q_->DataQ, Side::Trade, priceIncludesVat);
 }
 
 void TDM::SpecQBuhCalcFields(db::Dataset& DataSet, bool& priceIncludesVat)
 {
-    priceSpecLine(*this, DataSet, DataQBuh, Side::Buh, priceIncludesVat);
+    priceSpecLine(*this, DataSet, q_->DataQBuh, Side::Buh, priceIncludesVat);
 }
-void TDM::DataQCalcFields(db::Dataset& DataSet) { computeTotals(*this, TotalsLinesQ, DataSet, Side::Trade); }
-void TDM::DataQBuhCalcFields(db::Dataset& DataSet) { computeTotals(*this, TotalsLinesQBuh, DataSet, Side::Buh); }
+void TDM::DataQCalcFields(db::Dataset& DataSet) { computeTotals(*this, q_->TotalsLinesQ, DataSet, Side::Trade); }
+void TDM::DataQBuhCalcFields(db::Dataset& DataSet) { computeTotals(*this, q_->TotalsLinesQBuh, DataSet, Side::Buh); }
 
 // The rules are bound to the flag of this load only: SpecQ and SpecQBuh carry no handler
 // between loads, so no reading starts from a flag that another one left.

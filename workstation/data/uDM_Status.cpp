@@ -4,6 +4,7 @@
 
 #include "uDM.h"
 #include "uDM_Internal.h"
+#include "uDM_Queries.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TDM::StatusRunItem TDM::StatusRunReader::Current() const
 
 db::Dataset& TDM::OpenStatusSenders(const QDate& first, const QDate& second)
 {
-    db::Query& q = SelectSenderList;
+    db::Query& q = q_->SelectSenderList;
     q.close();
     bindPeriod(q, first, second);
     return q.open();
@@ -85,7 +86,7 @@ db::Dataset& TDM::OpenStatusSenders(const QDate& first, const QDate& second)
 
 db::Dataset& TDM::OpenStatusRequestInvoices(qint32 idSender, const QDate& first, const QDate& second, bool withSigned)
 {
-    db::Query& q = SelectInvoicesList;
+    db::Query& q = q_->SelectInvoicesList;
     q.close();
     bindPeriod(q, first, second);
     q.setParam(QStringLiteral("idSender"), idSender);
@@ -124,7 +125,7 @@ std::vector<TDM::StatusRequestInvoice> TDM::ReadStatusRequestInvoices(qint32 idS
 
 std::vector<qint32> TDM::FindStatusSender(const QVariant& unn, const QVariant& dopUnn)
 {
-    db::Query& q = SelectXMLSender;
+    db::Query& q = q_->SelectXMLSender;
     q.close();
     q.setParam(QStringLiteral("UNN"), unn);
     q.setParam(QStringLiteral("dopUNN"), dopUnn);
@@ -139,7 +140,7 @@ std::vector<qint32> TDM::FindStatusSender(const QVariant& unn, const QVariant& d
 
 bool TDM::WriteAnswerStatus(const InvoiceKey& key, std::optional<int> status, const std::optional<QDateTime>& date)
 {
-    db::Query& q = UpdateInvoiceStatus;
+    db::Query& q = q_->UpdateInvoiceStatus;
     q.setParam(QStringLiteral("invstat"), status ? QVariant(*status) : QVariant());
     q.setParam(QStringLiteral("invstatdate"), date ? QVariant(*date) : QVariant());
     bindStatusKey(q, key);

@@ -4,6 +4,7 @@
 #include "InvoiceExceptions.h"
 #include "uDM.h"
 #include "uDM_Internal.h"
+#include "uDM_Queries.h"
 
 using namespace dm_detail;
 
@@ -34,22 +35,22 @@ void wrapped(F&& f)
 
 int TDM::DeleteInvoice(const InvoiceKey& key)
 {
-    bindKey(InvDeleteQ, key);
-    return int(InvDeleteQ.exec());
+    bindKey(q_->InvDeleteQ, key);
+    return int(q_->InvDeleteQ.exec());
 }
 
 void TDM::UpdateHistoryNumber(InvTable table, const InvoiceKey& key, qint64 newNumber)
 {
-    setTableSlot(UpdateHistoryNumberQ, table, "tableHistory");
-    UpdateHistoryNumberQ.setParam(QStringLiteral("newNumber"), newNumber);
-    bindKey(UpdateHistoryNumberQ, key, KeyNames::Short);
-    UpdateHistoryNumberQ.exec();
+    setTableSlot(q_->UpdateHistoryNumberQ, table, "tableHistory");
+    q_->UpdateHistoryNumberQ.setParam(QStringLiteral("newNumber"), newNumber);
+    bindKey(q_->UpdateHistoryNumberQ, key, KeyNames::Short);
+    q_->UpdateHistoryNumberQ.exec();
 }
 
 void TDM::InsertInvoice(const InvoiceHeader& h)
 {
     wrapped<EInsertInvoiceException>([&] {
-        db::Query& q = InvInsertQ;
+        db::Query& q = q_->InvInsertQ;
         bindKey(q, h.key);
         const std::pair<const char*, QVariant> values[] = {
             {"documentType", int(h.documentType)}, {"dateTransaction", nullable(h.dateTransaction)},
@@ -75,7 +76,7 @@ qint32 TDM::InsertRoster(const RosterLine& l)
 {
     qint32 id = 0;
     wrapped<EInsertRosterException>([&] {
-        db::Query& q = rosterInsertQ;
+        db::Query& q = q_->rosterInsertQ;
         q.close();
         bindKey(q, l.key);
         const std::pair<const char*, QVariant> values[] = {
@@ -97,9 +98,9 @@ qint32 TDM::InsertRoster(const RosterLine& l)
 void TDM::InsertDescription(qint32 idStr, qint32 idDesc)
 {
     wrapped<EInsertDescriptionException>([&] {
-        descriptionsInsQ.setParam(QStringLiteral("idDesc"), idDesc);
-        descriptionsInsQ.setParam(QStringLiteral("idStr"), idStr);
-        descriptionsInsQ.exec();
+        q_->descriptionsInsQ.setParam(QStringLiteral("idDesc"), idDesc);
+        q_->descriptionsInsQ.setParam(QStringLiteral("idStr"), idStr);
+        q_->descriptionsInsQ.exec();
     });
 }
 
@@ -114,12 +115,12 @@ void insertParty(db::Query& q, const InvoiceKey& key, std::optional<qint32> idPr
 
 void TDM::InsertConsignor(const InvoiceKey& key, std::optional<qint32> idPredpr)
 {
-    wrapped<EInsertConsignorException>([&] { insertParty(consignorsInsQ, key, idPredpr); });
+    wrapped<EInsertConsignorException>([&] { insertParty(q_->consignorsInsQ, key, idPredpr); });
 }
 
 void TDM::InsertConsignee(const InvoiceKey& key, std::optional<qint32> idPredpr)
 {
-    wrapped<EInsertConsigneeException>([&] { insertParty(consigneesInsQ, key, idPredpr); });
+    wrapped<EInsertConsigneeException>([&] { insertParty(q_->consigneesInsQ, key, idPredpr); });
 }
 
 namespace {
@@ -142,23 +143,23 @@ void bindDocument(db::Query& q, const TDM::DocumentRow& d, bool withRefund)
 void TDM::InsertDocument(const DocumentRow& d)
 {
     wrapped<EInsertDocumentException>([&] {
-        bindDocument(documentsInsQ, d, true);
-        documentsInsQ.exec();
+        bindDocument(q_->documentsInsQ, d, true);
+        q_->documentsInsQ.exec();
     });
 }
 
 void TDM::UpdateDocument(const DocumentRow& d)
 {
     wrapped<EUpdateDocumentException>([&] {
-        bindDocument(UpdateDocumentQ, d, false);
-        UpdateDocumentQ.exec();
+        bindDocument(q_->UpdateDocumentQ, d, false);
+        q_->UpdateDocumentQ.exec();
     });
 }
 
 bool TDM::CheckDocumentExist(const InvoiceKey& key, const QString& docNumber, quint8 VidDoc,
                              std::optional<qint32> KodSkl, std::optional<qint32> idPredpr)
 {
-    db::Query& q = CheckDocExistQ;
+    db::Query& q = q_->CheckDocExistQ;
     q.close();
     bindKey(q, key);
     q.setParam(QStringLiteral("docNumber"), docNumber);
@@ -170,15 +171,15 @@ bool TDM::CheckDocumentExist(const InvoiceKey& key, const QString& docNumber, qu
 
 void TDM::UpdateIvoiceDescription(InvTable table, const InvoiceKey& key, const QString& desc)
 {
-    setTableSlot(UpdateInvDescQ, table, "tableInvoices");
-    UpdateInvDescQ.setParam(QStringLiteral("description"), desc.isNull() ? QStringLiteral("") : desc);
-    bindKey(UpdateInvDescQ, key, KeyNames::Short);
-    UpdateInvDescQ.exec();
+    setTableSlot(q_->UpdateInvDescQ, table, "tableInvoices");
+    q_->UpdateInvDescQ.setParam(QStringLiteral("description"), desc.isNull() ? QStringLiteral("") : desc);
+    bindKey(q_->UpdateInvDescQ, key, KeyNames::Short);
+    q_->UpdateInvDescQ.exec();
 }
 
 bool TDM::CheckRefund(const InvoiceKey& key)
 {
-    db::Query& q = CheckRefundQ;
+    db::Query& q = q_->CheckRefundQ;
     q.close();
     bindKey(q, key);
     return !q.open().isEmpty();
@@ -186,7 +187,7 @@ bool TDM::CheckRefund(const InvoiceKey& key)
 
 void TDM::UpdateInvForeignInfo(InvTable table, const InvoiceKey& key, const ForeignInfo& info)
 {
-    db::Query& q = UpdateInvForeignInfoQ;
+    db::Query& q = q_->UpdateInvForeignInfoQ;
     setTableSlot(q, table, "tableInvoices");
     q.setParam(QStringLiteral("pTaxesNumber"), nullable(info.pTaxesNumber));
     q.setParam(QStringLiteral("pTaxesDate"), nullable(info.pTaxesDate));
@@ -210,7 +211,7 @@ void bindUpdateKey(db::Query& q, const InvoiceKey& key)
 void TDM::UpdateVendor(InvTable table, const InvoiceKey& key, const std::optional<VendorReference>& vendor)
 {
     // The table, and the columns set: the list also keeps the seller's УНП.
-    db::Query& q = UpdateVendorQ;
+    db::Query& q = q_->UpdateVendorQ;
     setTableSlot(q, table, "tableInvoices");
     q.setSlot("set", table == InvTable::List ? "setOther" : "setInvoices");
     q.setParam(QStringLiteral("id"), vendor ? QVariant(int(vendor->key.idSender)) : QVariant());
@@ -225,7 +226,7 @@ void TDM::UpdateVendor(InvTable table, const InvoiceKey& key, const std::optiona
 
 void TDM::UpdateInvoiceReference(InvTable table, const InvoiceKey& key, const QString& initialFullNumber)
 {
-    db::Query& q = UpdateInvoiceQ;
+    db::Query& q = q_->UpdateInvoiceQ;
     setTableSlot(q, table, "tableInvoices");
     q.setParam(QStringLiteral("invoice"), initialFullNumber);
     bindUpdateKey(q, key);
@@ -234,7 +235,7 @@ void TDM::UpdateInvoiceReference(InvTable table, const InvoiceKey& key, const QS
 
 void TDM::SetInvoiceStatus(const InvoiceKey& key, int status, const QDateTime& when)
 {
-    db::Query& q = StatusUpdateQuery;
+    db::Query& q = q_->StatusUpdateQuery;
     q.setParam(QStringLiteral("invstat"), status);
     q.setParam(QStringLiteral("invstatdate"), when.isValid() ? QVariant(when) : QVariant());
     q.setParam(QStringLiteral("invsend"), int(key.idSender));
