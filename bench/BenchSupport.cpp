@@ -62,9 +62,9 @@ void Demo::writeSettings()
     writeFile(dir.filePath(QStringLiteral("blankCode.xml")), "<blankCode><divisionList/></blankCode>\n");
 }
 
-TDM::DocumentFilter monthFilter()
+DocumentFilter monthFilter()
 {
-    TDM::DocumentFilter f;
+    DocumentFilter f;
     f.first = kFirst;
     f.second = kSecond;
     f.idPlat = demo::kOwnPayerId;

@@ -45,7 +45,7 @@ private:
 };
 
 // The document filter of the demo month, every subdivision and counterparty.
-TDM::DocumentFilter monthFilter();
+DocumentFilter monthFilter();
 
 // The data module on a demo, connected.
 std::unique_ptr<TDM> openDm(const Demo& d);

@@ -47,7 +47,7 @@ void runPreparationBench(bool smoke)
     DM = &dm;
 
     // The document list as the refresh builds it.
-    TDM::DocumentFilter filter;
+    DocumentFilter filter;
     filter.first = QDate(2026, 11, 1);
     filter.second = QDate(2026, 11, 30);
     filter.idPlat = demo::kOwnPayerId;

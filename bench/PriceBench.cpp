@@ -130,7 +130,7 @@ void listBench(TDM& dm, bool buh)
     plain.setParam("First", QDate(2026, 11, 1));
     plain.setParam("Second", QDate(2026, 11, 30));
     plain.setParam("idPlat", demo::kOwnPayerId);
-    TDM::DocumentFilter filter;
+    DocumentFilter filter;
     filter.first = QDate(2026, 11, 1);
     filter.second = QDate(2026, 11, 30);
     filter.idPlat = demo::kOwnPayerId;

@@ -34,9 +34,9 @@ protected:
 
     static InvoiceKey key(qint64 number = kNumber) { return InvoiceKey{kSender, kYear, number}; }
 
-    TDM::InvoiceHeader header(qint64 number = kNumber)
+    InvoiceHeader header(qint64 number = kNumber)
     {
-        TDM::InvoiceHeader h;
+        InvoiceHeader h;
         h.key = key(number);
         h.documentType = 1;
         h.dateTransaction = QDate(2026, 11, 5);
@@ -53,9 +53,9 @@ protected:
         h.totalCost = 120_m;
         return h;
     }
-    TDM::RosterLine line(qint64 number = kNumber)
+    RosterLine line(qint64 number = kNumber)
     {
-        TDM::RosterLine l;
+        RosterLine l;
         l.key = key(number);
         l.pnt = 1001;
         l.itemNumber = 1;
@@ -69,9 +69,9 @@ protected:
         l.costVat = 14.4_m;
         return l;
     }
-    TDM::DocumentRow document(std::optional<qint32> kodSkl = 11, std::optional<qint32> idPredpr = 101)
+    DocumentRow document(std::optional<qint32> kodSkl = 11, std::optional<qint32> idPredpr = 101)
     {
-        TDM::DocumentRow d;
+        DocumentRow d;
         d.key = key();
         d.code = 602;
         d.docDate = QDate(2026, 11, 5);
@@ -122,7 +122,7 @@ TEST_F(InvoiceStore, DocumentMatchingTreatsNullsAsTheirMethodsSay)
     EXPECT_FALSE(dm->CheckDocumentExist(key(), "0000501", 1, std::nullopt, 101));
     EXPECT_FALSE(dm->CheckDocumentExist(key(), "0000501", 1, 0, 101));
     // ... while the update reads NULL as 0 on both sides and finds it.
-    TDM::DocumentRow upd = document(std::nullopt, 101);
+    DocumentRow upd = document(std::nullopt, 101);
     upd.blankCode = "401850";
     upd.code = 602;
     dm->UpdateDocument(upd);
@@ -177,9 +177,9 @@ TEST_F(InvoiceStore, WriterErrorsCarryTheirPrefixAndTheDatabaseMessage)
         std::function<void()> call;
         const char* prefix;
     };
-    TDM::RosterLine noName = line();
+    RosterLine noName = line();
     noName.nameTov = QString(513, u'x'); // wider than varchar(512)
-    TDM::DocumentRow longNumber = document();
+    DocumentRow longNumber = document();
     longNumber.docNumber = QString(51, u'9'); // wider than varchar(50)
     const Case cases[] = {
         {"duplicate invoice", [&] { dm->InsertInvoice(header()); }, "Ошибка вставки записи в таблицу Invoices с текстом: "},
@@ -191,7 +191,7 @@ TEST_F(InvoiceStore, WriterErrorsCarryTheirPrefixAndTheDatabaseMessage)
          "Ошибка вставки записи в таблицу Consignees с текстом: "},
         {"document number too long", [&] { dm->InsertDocument(longNumber); }, "Ошибка вставки записи в таблицу Documents с текстом: "},
         {"update to a too long number", [&] {
-             TDM::DocumentRow d = document();
+             DocumentRow d = document();
              dm->InsertDocument(d);
              d.blankCode = QString(51, u'1');
              dm->UpdateDocument(d);
@@ -217,11 +217,11 @@ namespace {
 TEST_F(InvoiceStore, AmountsAreStoredAtTheScaleOfTheirColumns)
 {
     // decimal(18,3) and decimal(18,4) columns round half away from zero, on the exact decimal.
-    TDM::InvoiceHeader h = header();
+    InvoiceHeader h = header();
     h.totalCost = Money::fromScaled(12345);    // 1.2345 -> 1.235
     h.totalVat = Money::fromScaled(-12345);    // -1.2345 -> -1.235
     dm->InsertInvoice(h);
-    TDM::RosterLine l = line();
+    RosterLine l = line();
     l.price = Money::fromScaled(33333);        // 3.3333 -> 3.333
     l.countTov = Money::fromScaled(12345);     // 1.2345 stays
     l.cost = Money::fromScaled(100005);        // 10.0005 -> 10.001

@@ -206,12 +206,12 @@ protected:
     // An invoice of a document that another workstation made: header, source document, complete.
     void invoiceElsewhere(const InvoiceKey& key, const QString& docNumber, quint8 vidDoc, qint32 kodSkl, qint32 idPredpr)
     {
-        TDM::InvoiceHeader h;
+        InvoiceHeader h;
         h.key = key;
         h.idProvider = key.idSender;
         h.idRecipient = idPredpr;
         DM->InsertInvoice(h);
-        TDM::DocumentRow d;
+        DocumentRow d;
         d.key = key;
         d.code = 602;
         d.docDate = QDate(demo::kDemoYear, demo::kDemoMonth, 24);
@@ -705,7 +705,7 @@ TEST_F(Preparation, ARowTheListCannotHoldIsShownWithTheCopyCommitted)
 // after the query was read again with other rows (a subdivision's list, then every one).
 TEST_F(Preparation, EachDocumentIsFoundOnItsRowOfTheListAsLastRead)
 {
-    TDM::DocumentFilter f;
+    DocumentFilter f;
     f.first = QDate(demo::kDemoYear, demo::kDemoMonth, 1);
     f.second = QDate(demo::kDemoYear, demo::kDemoMonth, demo::kDemoDays);
     f.idPlat = demo::kOwnPayerId;

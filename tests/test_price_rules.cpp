@@ -626,7 +626,7 @@ protected:
 
     std::unique_ptr<testing_support::DemoDb> demo;
     std::unique_ptr<TDM> dm;
-    TDM::DocumentFilter filter;   // both sides
+    DocumentFilter filter;   // both sides
     bool flag = false;            // the price flag of the line readings
     std::mutex boxMutex;
     std::vector<Box> boxes;

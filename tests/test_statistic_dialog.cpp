@@ -175,7 +175,7 @@ TEST_F(StatisticDialog, CountsEachDirectionByStatusWithTheTotals)
 {
     // An incoming invoice of counterparty 101, "На согласовании"; one issued invoice moves to
     // status 2, which has no line and is in no total.
-    TDM::InvoiceHeader in;
+    InvoiceHeader in;
     in.key = {101, qint16(demo::pinnedToday().year()), 1000000417};
     in.dateTransaction = november.addDays(9);
     in.idProvider = 101;

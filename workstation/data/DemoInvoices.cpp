@@ -70,7 +70,7 @@ int WriteDemoInvoices(TDM& dm, qint16 idPlat, const QDate& today)
         const QDate date = d.day == 0 ? today : monthStart.addDays(qMin(d.day, monthStart.daysInMonth()) - 1);
         const InvoiceKey key{idPlat, year, number++};
 
-        TDM::InvoiceHeader h;
+        InvoiceHeader h;
         h.key = key;
         h.documentType = d.type;
         h.dateTransaction = date;
@@ -78,10 +78,10 @@ int WriteDemoInvoices(TDM& dm, qint16 idPlat, const QDate& today)
         h.idRecipient = d.recipient;
         h.contractNumber = QStringLiteral("Д-%1").arg(d.recipient);
         h.contractDate = QDate(today.year() - 1, 12, 1);
-        std::vector<TDM::RosterLine> lines;
+        std::vector<RosterLine> lines;
         int item = 0;
         for (const DemoLine& l : d.lines) {
-            TDM::RosterLine r;
+            RosterLine r;
             r.key = key;
             r.itemNumber = ++item;
             r.nameTov = QString::fromUtf8(l.name);
@@ -101,7 +101,7 @@ int WriteDemoInvoices(TDM& dm, qint16 idPlat, const QDate& today)
             lines.push_back(r);
         }
         dm.InsertInvoice(h);
-        for (const TDM::RosterLine& r : lines) {
+        for (const RosterLine& r : lines) {
             const qint32 idStr = dm.InsertRoster(r);
             if (r.idRateType == 3)
                 dm.InsertDescription(idStr, 2);
@@ -110,7 +110,7 @@ int WriteDemoInvoices(TDM& dm, qint16 idPlat, const QDate& today)
         dm.InsertConsignee(key, d.recipient);
         for (int i = 0; i < d.documents + (d.act ? 1 : 0); ++i) {
             const bool act = i == d.documents;
-            TDM::DocumentRow doc;
+            DocumentRow doc;
             doc.key = key;
             doc.code = act ? 606 : 602;
             doc.docDate = date;
@@ -135,7 +135,7 @@ int WriteDemoInvoices(TDM& dm, qint16 idPlat, const QDate& today)
                                      std::nullopt, std::nullopt});
         if (d.vendor)
             dm.UpdateVendor(InvTable::Permanent, key,
-                            TDM::VendorReference{InvoiceKey{101, year, 1000000417}, date.addDays(-1), QString()});
+                            VendorReference{InvoiceKey{101, year, 1000000417}, date.addDays(-1), QString()});
         if (d.referencesInvoice > 0) {
             const InvoiceKey initial = written.at(size_t(d.referencesInvoice - 1));
             dm.UpdateInvoiceReference(InvTable::Permanent, key,

@@ -153,7 +153,7 @@ void TDM::LoadOwnEnterprise()
     q_->NastrPredprQ.open();
 }
 
-TDM::OwnEnterpriseInfo TDM::OwnEnterpriseValues() const
+OwnEnterpriseInfo TDM::OwnEnterpriseValues() const
 {
     OwnEnterpriseInfo own;
     const db::Dataset& d = q_->NastrPredprQ.data();
@@ -181,9 +181,9 @@ qint16 TDM::OwnPayerId()
     return qint16(id);
 }
 
-std::vector<TDM::Enterprise> TDM::EnterpriseRows(db::Dataset& rows)
+std::vector<Enterprise> TDM::EnterpriseRows(db::Dataset& rows)
 {
-    std::vector<TDM::Enterprise> out;
+    std::vector<Enterprise> out;
     out.reserve(size_t(rows.rowCount()));
     for (rows.first(); !rows.eof(); rows.next())
         out.push_back({qint32(rows.field(QStringLiteral("idPredpr")).asInt()),
@@ -191,7 +191,7 @@ std::vector<TDM::Enterprise> TDM::EnterpriseRows(db::Dataset& rows)
     return out;
 }
 
-std::vector<TDM::Enterprise> TDM::SubdivisionList(DocSide s)
+std::vector<Enterprise> TDM::SubdivisionList(DocSide s)
 {
     db::Query& q = s == DocSide::Buh ? q_->PredprQBuh : q_->PredprQ;
     if (!q.isActive())
@@ -204,7 +204,7 @@ bool TDM::SubdivisionsLoaded(DocSide s) const
     return (s == DocSide::Buh ? q_->PredprQBuh : q_->PredprQ).isActive();
 }
 
-std::vector<TDM::Enterprise> TDM::CounterpartyList()
+std::vector<Enterprise> TDM::CounterpartyList()
 {
     if (!q_->RecipientQ.isActive())
         q_->RecipientQ.open();

@@ -9,10 +9,13 @@
 
 #include "Connection.h"
 #include "InvoiceForXml.h"
+#include "Enterprises.h"
 #include "InvoiceKey.h"
+#include "InvoiceRecords.h"
 #include "Dataset.h"
 #include "Money.h"
 #include "SourceDocument.h"
+#include "StatusValues.h"
 
 #include <QDate>
 #include <QPointer>
@@ -68,10 +71,6 @@ public:
     // the create handler.
     db::Dataset& OwnEnterprise();
     // The own enterprise's values; all empty when its row is not loaded.
-    struct OwnEnterpriseInfo {
-        std::optional<qint64> idPlat;
-        QString unn, namePredpr;
-    };
     OwnEnterpriseInfo OwnEnterpriseValues() const;
     // (Re)reads the own enterprise's row; the create handler does it at start.
     void LoadOwnEnterprise();
@@ -81,7 +80,6 @@ public:
     qint16 OwnPayerId();
     // The subdivisions of a side and the counterparties, by name; each list is read once, on
     // first use.
-    struct Enterprise;   // defined below, with FindEnterpriseByUnp
     std::vector<Enterprise> SubdivisionList(DocSide side);
     bool SubdivisionsLoaded(DocSide side) const;
     std::vector<Enterprise> CounterpartyList();
@@ -96,10 +94,6 @@ public:
     // list has no row.
     std::optional<qint32> CurrentBlankSubdivision();
     // The actions whose name begins with a digit, by name, read anew.
-    struct Action {
-        qint32 id = 0;    // null: 0
-        QString name;
-    };
     std::vector<Action> ActionList();
     // The operation groups of the action's children whose name contains `childKind`
     // ("Приход" or "Расход"): idGrOper, NameGrOper and the chosen flag as ESCFPriznak (the
@@ -108,10 +102,6 @@ public:
     db::Dataset& OperationGroups();
     // A visible row of the operation groups by its position, with its flag as the grid left
     // it. Throws db::DbError when there is no such row.
-    struct OperationGroup {
-        qint32 idGrOper = 0;
-        bool flag = false;
-    };
     OperationGroup OperationGroupAt(int position) const;
     // Writes the chosen flag of one operation group. Database errors pass on.
     void SetOperationGroupFlag(OperFlag flag, qint32 idGrOper, bool on);
@@ -150,13 +140,6 @@ public:
     std::vector<Enterprise> SearchEnterprises(SearchScope scope, SearchBy by, const QString& text);
 
     // ---- document lists ------------------------------------------------------------------
-    struct DocumentFilter {
-        QDate first, second;                 // the period, both days included
-        qint32 idPlat = 0;                   // the own payer
-        std::optional<qint32> subdivision;   // none: every subdivision
-        std::optional<qint32> counterparty;  // none: every counterparty
-        bool onlyReport = false;             // trade side: only documents in a report
-    };
     // The document-list run (worker thread), its filter passed with it: RecreateDocumentTable,
     // OpenDocumentSource and CopyDocumentSource; returns what the copy returns. Database
     // errors of the first two pass on.
@@ -232,51 +215,6 @@ public:
     // ---- invoice store -------------------------------------------------------------------
     // The insert methods and UpdateDocument raise their EInvoiceException descendant with
     // the database's message; the others let the database error (db::DbError) pass.
-    struct InvoiceHeader {
-        InvoiceKey key;
-        quint8 documentType = 1;
-        std::optional<QDate> dateTransaction;
-        qint32 idProvider = 0;
-        quint8 providerStatus = 1;
-        bool specialDealGoods = false;
-        std::optional<qint64> principalNumber;
-        std::optional<QDate> principalDate;
-        std::optional<QString> pDeclaration;
-        std::optional<QDate> dateRelease, dateActualExport;
-        std::optional<QString> pTaxesNumber;
-        std::optional<QDate> pTaxesDate;
-        qint32 idRecipient = 0;
-        quint8 recipientStatus = 1;
-        std::optional<QString> rDeclaration, rTaxesNumber;
-        std::optional<QDate> rTaxesDate, dateImport;
-        std::optional<QString> contractNumber;
-        std::optional<QDate> contractDate;
-        std::optional<QString> description;
-        Money totalCostVat, totalExcise, totalVat, totalCost;
-    };
-    struct RosterLine {
-        InvoiceKey key;
-        std::optional<qint32> pnt;
-        qint32 itemNumber = 0;
-        QString nameTov;
-        std::optional<QString> code, code_oced;
-        std::optional<qint16> units;
-        std::optional<Money> countTov, price;
-        Money cost;
-        std::optional<Money> summaExcise, rate;
-        std::optional<quint8> idRateType;
-        Money summaVat, costVat;
-    };
-    struct DocumentRow {
-        InvoiceKey key;
-        qint32 code = 0;
-        QDate docDate;
-        std::optional<QString> blankCode, seria;
-        QString docNumber;
-        quint8 VidDoc = 0;
-        std::optional<qint32> KodSkl, idPredpr;
-        bool refund = false;   // not written by UpdateDocument
-    };
     // Returns the rows deleted: 0 when the invoice is gone.
     int DeleteInvoice(const InvoiceKey& key);
     void UpdateHistoryNumber(InvTable table, const InvoiceKey& key, qint64 newNumber);
@@ -292,20 +230,9 @@ public:
     // An empty text is stored as an empty text, never as NULL.
     void UpdateIvoiceDescription(InvTable table, const InvoiceKey& key, const QString& desc);
     bool CheckRefund(const InvoiceKey& key);
-    struct ForeignInfo {
-        std::optional<QString> pTaxesNumber;
-        std::optional<QDate> pTaxesDate;
-        std::optional<QString> pDeclaration;
-        std::optional<QDate> dateRelease, dateActualExport;
-    };
     void UpdateInvForeignInfo(InvTable table, const InvoiceKey& key, const ForeignInfo& info);
     // The seller's own invoice that this one refers to; none clears the reference. In the
     // list the seller's УНП is written too.
-    struct VendorReference {
-        InvoiceKey key;          // the seller's invoice: its sender, year and number
-        QDate date;
-        QString unp;             // the seller's УНП (the list's vUNP)
-    };
     void UpdateVendor(InvTable table, const InvoiceKey& key, const std::optional<VendorReference>& vendor);
     // The full number of the initial invoice that an additional invoice refers to.
     void UpdateInvoiceReference(InvTable table, const InvoiceKey& key, const QString& initialFullNumber);
@@ -348,10 +275,6 @@ public:
     // key; false (the list stays) when there is no hit or it is not listed.
     bool SearchByDocNumberAfterScroll();
     // The enterprise of a taxpayer number (the first row the look-up returns).
-    struct Enterprise {
-        qint32 idPredpr = 0;
-        QString namePredpr;
-    };
     std::optional<Enterprise> FindEnterpriseByUnp(const QString& unp);
     // Initial invoices (type 1) of a recipient with a document in the period, or with the
     // waybill of that date and number; one row per document. The hits (the data set of the
@@ -360,10 +283,6 @@ public:
     void SearchInitialInvoicesByWaybill(qint32 idRecipient, const QDate& date, const QString& docNumber);
     db::Dataset& InitialInvoiceHits();
     void CloseInitialInvoiceSearch();
-    // One hit of the initial-invoice search.
-    struct InitialInvoiceHit {
-        qint64 number = 0;   // null: 0
-    };
     // The current hit; none when the search is closed or found nothing.
     std::optional<InitialInvoiceHit> CurrentInitialInvoiceHit() const;
     // The documents of an invoice with each row's identity (idDocument), for the documents
@@ -371,23 +290,6 @@ public:
     db::Dataset& OpenInvoiceDocuments(const InvoiceKey& key);
     db::Dataset& InvoiceDocuments();
     void CloseInvoiceDocuments();
-    // The fields of a document that the documents dialog edits in place.
-    struct DocumentEdit {
-        std::optional<QString> blankCode, seria;
-        bool refund = false;
-        std::optional<QString> additionalValue;
-    };
-    // One row of an invoice's documents as the documents dialog reads it.
-    struct InvoiceDocument {
-        static constexpr qint64 kActCode = 606, kActKind = 7;   // an acceptance act
-        qint64 idDocument = 0;
-        qint64 code = 0;                       // null: 0
-        qint64 vidDoc = 0;                     // null: 0
-        QString docNumber;
-        std::optional<QDate> docDate;
-        DocumentEdit editable;
-        bool isAct() const { return code == kActCode && vidDoc == kActKind; }
-    };
     // A visible row of the documents by its position (with the edits made in it); the cursor
     // stays. The current row; none when the documents are closed or empty.
     InvoiceDocument InvoiceDocumentAt(int position) const;
@@ -396,12 +298,6 @@ public:
     // Acceptance acts, addressed by the row's identity.
     void DeleteAct(const InvoiceKey& key, qint64 idDocument);
     void UpdateAct(const InvoiceKey& key, qint64 idDocument, const QString& newNumber, const QDate& newDate);
-    // An act as the act dialog takes and gives it back: none for idDocument is a new act.
-    struct ActEdit {
-        std::optional<qint64> idDocument;
-        QString docNumber;
-        QDate docDate;
-    };
     // Inserts the new act (InsertDocument's exception on failure) or changes the act of
     // that row (UpdateAct).
     void SaveAct(const InvoiceKey& key, const ActEdit& act);
@@ -414,23 +310,6 @@ public:
     db::Dataset& InvoiceList();
     bool InvoiceListOpen() const;
     void CloseInvoiceList();
-    // One row of the invoice list as the tab's commands, the export and the dialogs read it.
-    struct InvoiceListRow {
-        InvoiceKey key;
-        bool pick = false;
-        QString fullNumber, fullvendor;        // calculated: the invoice's and the seller's
-        qint64 documentType = 0;               // null: 0
-        qint64 invStatus = 0;                  // null: 0
-        qint64 badR10Count = 0;
-        qint32 idRecipient = 0;
-        QString senderUNP;
-        QString description;
-        QString invoice;                       // the initial invoice's full number
-        QDateTime vendorDate;                  // null: invalid
-        ForeignInfo foreign;
-        QString pCountryCode, rCountryCode;
-        Money totalCost, totalExcise, totalVat, totalCostVat;   // null: 0
-    };
     // A visible row of the list by its position; the cursor stays. Throws db::DbError when a
     // key column is out of range.
     InvoiceListRow InvoiceListRowAt(int position) const;
@@ -477,13 +356,6 @@ public:
         std::unique_ptr<db::Query> q_;
     };
     std::unique_ptr<StatusUpdateCommand> CreateStatusUpdateCommand();
-    // One invoice of a status run's list (the invoice list or StatusRunList): its status
-    // (null: 0), the sender's УНП and the key's parts as stored.
-    struct StatusRunItem {
-        qint64 invStatus = 0;
-        QString senderUNP;
-        qint64 idSender = 0, compilingYear = 0, number = 0;
-    };
     // Reads the rows of such a list as values, each where the list's cursor stands; the
     // columns are resolved once, when it is made (db::DbError names a missing one). Used by
     // the thread that walks the list.
@@ -499,16 +371,7 @@ public:
     // the period (by UNN, then dopUNN), and the invoices of one of them to ask for (by year,
     // then number): those not in a final status (6, 7) and, unless `withSigned`, not signed
     // (5) either. Invoices without a history row count as status 0.
-    struct StatusSender {
-        qint32 idPredpr = 0;
-        QString unn;
-        std::optional<qint64> dopUnn;   // the branch number
-    };
     std::vector<StatusSender> ReadStatusSenders(const QDate& first, const QDate& second);
-    struct StatusRequestInvoice {
-        qint64 compilingYear = 0;
-        qint64 number = 0;
-    };
     std::vector<StatusRequestInvoice> ReadStatusRequestInvoices(qint32 idSender, const QDate& first,
                                                                 const QDate& second, bool withSigned);
     // Status answer file (main thread): the enterprises of a УНП and branch number, as the

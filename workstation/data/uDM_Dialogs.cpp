@@ -75,7 +75,7 @@ std::optional<qint32> TDM::CurrentBlankSubdivision()
     return qint32(rows.field(QStringLiteral("idPredpr")).asInt());
 }
 
-std::vector<TDM::Action> TDM::ActionList()
+std::vector<Action> TDM::ActionList()
 {
     q_->DeistSelQ.close();
     db::Dataset& rows = q_->DeistSelQ.open();
@@ -100,7 +100,7 @@ db::Dataset& TDM::OperationGroups()
     return q_->DeistChanger.data();
 }
 
-TDM::OperationGroup TDM::OperationGroupAt(int position) const
+OperationGroup TDM::OperationGroupAt(int position) const
 {
     const db::Dataset& rows = q_->DeistChanger.data();
     return {qint32(rows.valueAt(position, rows.fieldIndex(QStringLiteral("idGrOper"))).toLongLong()),
@@ -155,7 +155,7 @@ db::Dataset& TDM::StatusRunList()
     return q_->ListQ.data();
 }
 
-std::vector<TDM::Enterprise> TDM::InvoiceRecipientList()
+std::vector<Enterprise> TDM::InvoiceRecipientList()
 {
     q_->SelectPredpr.close();
     return EnterpriseRows(q_->SelectPredpr.open());
@@ -198,7 +198,7 @@ void TDM::FilterPrintList(const std::set<qint64>& statuses)
 
 // ---- enterprise search ----------------------------------------------------------------
 
-std::vector<TDM::Enterprise> TDM::SearchEnterprises(SearchScope scope, SearchBy by, const QString& text)
+std::vector<Enterprise> TDM::SearchEnterprises(SearchScope scope, SearchBy by, const QString& text)
 {
     q_->SearchQuery.close();
     q_->SearchQuery.setSlot("scope", scope == SearchScope::InvoiceRecipients ? "whereLookup" : "whereCombo");

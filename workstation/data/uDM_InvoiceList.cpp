@@ -105,7 +105,7 @@ const RowColumns& rowColumns(const db::Dataset& list)
 
 } // namespace
 
-TDM::InvoiceListRow TDM::InvoiceListRowAt(int position) const
+InvoiceListRow TDM::InvoiceListRowAt(int position) const
 {
     const db::Dataset& list = q_->invoicesSelQ.data();
     const RowColumns& c = rowColumns(list);
@@ -147,7 +147,7 @@ TDM::InvoiceListRow TDM::InvoiceListRowAt(int position) const
     return row;
 }
 
-std::optional<TDM::InvoiceListRow> TDM::CurrentInvoiceRow() const
+std::optional<InvoiceListRow> TDM::CurrentInvoiceRow() const
 {
     const db::Dataset& list = q_->invoicesSelQ.data();
     if (!q_->invoicesSelQ.isActive() || list.isEmpty() || list.recNo() < 0)
@@ -155,7 +155,7 @@ std::optional<TDM::InvoiceListRow> TDM::CurrentInvoiceRow() const
     return InvoiceListRowAt(list.recNo());
 }
 
-std::vector<TDM::InvoiceListRow> TDM::InvoiceListRows() const
+std::vector<InvoiceListRow> TDM::InvoiceListRows() const
 {
     std::vector<InvoiceListRow> rows;
     if (!q_->invoicesSelQ.isActive())

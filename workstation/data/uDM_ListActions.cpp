@@ -135,7 +135,7 @@ bool TDM::SearchByDocNumberAfterScroll()
                                       {int(key.idSender), int(key.compilingYear), key.number});
 }
 
-std::optional<TDM::Enterprise> TDM::FindEnterpriseByUnp(const QString& unp)
+std::optional<Enterprise> TDM::FindEnterpriseByUnp(const QString& unp)
 {
     db::Query& q = q_->PredprSelQ;
     q.close();
@@ -192,7 +192,7 @@ void TDM::SearchInitialInvoicesByWaybill(qint32 idRecipient, const QDate& date, 
     q.open();
 }
 
-std::optional<TDM::InitialInvoiceHit> TDM::CurrentInitialInvoiceHit() const
+std::optional<InitialInvoiceHit> TDM::CurrentInitialInvoiceHit() const
 {
     const db::Dataset& hits = q_->SearchOriginal.data();
     if (!q_->SearchOriginal.isActive() || hits.isEmpty() || hits.recNo() < 0)
@@ -260,7 +260,7 @@ std::optional<QString> textAt(const db::Dataset& d, int position, const char* fi
 }
 } // namespace
 
-TDM::InvoiceDocument TDM::InvoiceDocumentAt(int position) const
+InvoiceDocument TDM::InvoiceDocumentAt(int position) const
 {
     const db::Dataset& d = q_->SelectInvDocuments.data();
     const auto at = [&](const char* field) { return d.valueAt(position, d.fieldIndex(QLatin1String(field))); };
@@ -279,7 +279,7 @@ TDM::InvoiceDocument TDM::InvoiceDocumentAt(int position) const
     return doc;
 }
 
-std::optional<TDM::InvoiceDocument> TDM::CurrentInvoiceDocument() const
+std::optional<InvoiceDocument> TDM::CurrentInvoiceDocument() const
 {
     const db::Dataset& d = q_->SelectInvDocuments.data();
     if (!q_->SelectInvDocuments.isActive() || d.isEmpty() || d.recNo() < 0)

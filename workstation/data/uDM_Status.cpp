@@ -65,7 +65,7 @@ TDM::StatusRunReader::StatusRunReader(db::Dataset& list)
 {
 }
 
-TDM::StatusRunItem TDM::StatusRunReader::Current() const
+StatusRunItem TDM::StatusRunReader::Current() const
 {
     StatusRunItem item;
     item.invStatus = list_.field(invStatus_).asInt();
@@ -94,7 +94,7 @@ db::Dataset& TDM::OpenStatusRequestInvoices(qint32 idSender, const QDate& first,
     return q.open();
 }
 
-std::vector<TDM::StatusSender> TDM::ReadStatusSenders(const QDate& first, const QDate& second)
+std::vector<StatusSender> TDM::ReadStatusSenders(const QDate& first, const QDate& second)
 {
     db::Dataset& rows = OpenStatusSenders(first, second);
     const int id = rows.fieldIndex(QStringLiteral("idPredpr"));
@@ -110,7 +110,7 @@ std::vector<TDM::StatusSender> TDM::ReadStatusSenders(const QDate& first, const 
     return senders;
 }
 
-std::vector<TDM::StatusRequestInvoice> TDM::ReadStatusRequestInvoices(qint32 idSender, const QDate& first,
+std::vector<StatusRequestInvoice> TDM::ReadStatusRequestInvoices(qint32 idSender, const QDate& first,
                                                                       const QDate& second, bool withSigned)
 {
     db::Dataset& rows = OpenStatusRequestInvoices(idSender, first, second, withSigned);

@@ -124,7 +124,7 @@ void TDM::InsertConsignee(const InvoiceKey& key, std::optional<qint32> idPredpr)
 }
 
 namespace {
-void bindDocument(db::Query& q, const TDM::DocumentRow& d, bool withRefund)
+void bindDocument(db::Query& q, const DocumentRow& d, bool withRefund)
 {
     bindKey(q, d.key);
     q.setParam(QStringLiteral("code"), d.code);

@@ -25,7 +25,7 @@ TfrmAddAkt::TfrmAddAkt(QWidget* owner, const InvoiceKey& key, Writer write)
     build();
 }
 
-TfrmAddAkt::TfrmAddAkt(QWidget* owner, const InvoiceKey& key, const TDM::ActEdit& act, Writer write)
+TfrmAddAkt::TfrmAddAkt(QWidget* owner, const InvoiceKey& key, const ActEdit& act, Writer write)
     : QDialog(owner), key_(key), idDocument_(act.idDocument), write_(std::move(write))
 {
     build();
@@ -79,7 +79,7 @@ void TfrmAddAkt::SaveBtnClick()
         ui::showMessage(this, ui::BoxKind::Error, kErrorCaption, QStringLiteral("Номер акта должен состоять из 1–7 цифр"));
         return;
     }
-    TDM::ActEdit act;
+    ActEdit act;
     if (Edit)
         act.idDocument = idDocument_;
     act.docNumber = ZeroPad(7, text.toLongLong());

@@ -5,7 +5,7 @@
 // failed write and ends with OK only after a successful save. GUI thread only.
 
 #include "InvoiceKey.h"
-#include "uDM.h"
+#include "InvoiceRecords.h"
 
 #include <QDialog>
 #include <functional>
@@ -21,12 +21,12 @@ class TfrmAddAkt : public QDialog {
 public:
     // Writes the act of the invoice; what it throws is shown (an EInvoiceException with its
     // own message).
-    using Writer = std::function<void(const InvoiceKey& key, const TDM::ActEdit& act)>;
+    using Writer = std::function<void(const InvoiceKey& key, const ActEdit& act)>;
 
     // A new act.
     TfrmAddAkt(QWidget* owner, const InvoiceKey& key, Writer write);
     // The act of a documents row, with its stored number and date (invalid: none).
-    TfrmAddAkt(QWidget* owner, const InvoiceKey& key, const TDM::ActEdit& act, Writer write);
+    TfrmAddAkt(QWidget* owner, const InvoiceKey& key, const ActEdit& act, Writer write);
 
     bool Edit = false;
 

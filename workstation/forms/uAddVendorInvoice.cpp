@@ -1,5 +1,7 @@
 #include "uAddVendorInvoice.h"
 
+#include "uDM.h"
+
 #include "db/DbError.h"
 #include "ui/DataGrid.h"
 #include "ui/Guard.h"
@@ -186,7 +188,7 @@ void TfrmAddVendorInvoice::CheckUnnBtnClick()
         error(QStringLiteral("Поле УНП не заполнено"));
         return;
     }
-    const std::optional<TDM::Enterprise> found = dm_.FindEnterpriseByUnp(UNP->text());
+    const std::optional<Enterprise> found = dm_.FindEnterpriseByUnp(UNP->text());
     CheckUNNPredprNameLbl->setText(found ? found->namePredpr : QStringLiteral("Предприятие не найдено"));
 }
 
@@ -207,7 +209,7 @@ void TfrmAddVendorInvoice::SaveBtnClick()
         error(QStringLiteral("Год должен состоять из 4 цифр"));
         return;
     }
-    std::optional<TDM::Enterprise> vendor;
+    std::optional<Enterprise> vendor;
     if (documentType_ == 1) {
         if (!ui::guarded(this, [&] { vendor = dm_.FindEnterpriseByUnp(unp); }))
             return;
@@ -221,7 +223,7 @@ void TfrmAddVendorInvoice::SaveBtnClick()
             if (vendor->idPredpr < -32768 || vendor->idPredpr > 32767)
                 throw db::DbError(QStringLiteral("Код предприятия %1 не помещается в ссылку на ЭСЧФ продавца")
                                       .arg(vendor->idPredpr));
-            write_.vendor(key_, TDM::VendorReference{
+            write_.vendor(key_, VendorReference{
                                     InvoiceKey{qint16(vendor->idPredpr), qint16(year.toInt()), number.toLongLong()},
                                     DateTimePicker1->date(), unp});
         } else if (documentType_ == 2) {
@@ -264,6 +266,6 @@ void TfrmAddVendorInvoice::SearchCheckBox1Click()
 
 void TfrmAddVendorInvoice::SetBtnClick()
 {
-    const std::optional<TDM::InitialInvoiceHit> hit = dm_.CurrentInitialInvoiceHit();
+    const std::optional<InitialInvoiceHit> hit = dm_.CurrentInitialInvoiceHit();
     NumberESCF->setText(hit ? QString::number(hit->number) : QString());
 }

@@ -7,13 +7,14 @@
 // write leaves the dialog open with its error. GUI thread only.
 
 #include "InvoiceKey.h"
-#include "uDM.h"
+#include "InvoiceRecords.h"
 
 #include <QDateTime>
 #include <QDialog>
 #include <functional>
 
 class QCheckBox;
+class TDM;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
@@ -38,7 +39,7 @@ public:
     // Where the edited reference of the invoice goes; what a writer throws is shown.
     struct Writers {
         // The vendor's invoice (type 1); none deletes the reference.
-        std::function<void(const InvoiceKey& key, const std::optional<TDM::VendorReference>& vendor)> vendor;
+        std::function<void(const InvoiceKey& key, const std::optional<VendorReference>& vendor)> vendor;
         // The initial invoice's full number (type 2).
         std::function<void(const InvoiceKey& key, const QString& initialFullNumber)> initial;
     };

@@ -153,7 +153,7 @@ void TDocumentTab::Refresh()
         dm_.CloseDocumentList(side);
         Grid->reload();
         main_.MainStatusBar->setPanelText(0, QStringLiteral("Получение данных...."));
-        TDM::DocumentFilter filter;
+        DocumentFilter filter;
         filter.first = main_.FirstPicker->date();
         filter.second = main_.SecondPicker->date();
         filter.idPlat = dm_.OwnPayerId();

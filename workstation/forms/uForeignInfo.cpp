@@ -21,7 +21,7 @@ const QString kWarningCaption = QStringLiteral("Предупреждение");
 
 } // namespace
 
-TfrmForeignInfo::TfrmForeignInfo(QWidget* owner, const InvoiceKey& key, const TDM::ForeignInfo& stored, Writer write)
+TfrmForeignInfo::TfrmForeignInfo(QWidget* owner, const InvoiceKey& key, const ForeignInfo& stored, Writer write)
     : QDialog(owner), key_(key), write_(std::move(write))
 {
     setWindowTitle(QStringLiteral("Зарубежные данные"));
@@ -130,7 +130,7 @@ void TfrmForeignInfo::SaveRussiaBtnClick()
                         QStringLiteral("Поле \"") + NumberLbl->text() + QStringLiteral("\" не может быть пустым"));
         return;
     }
-    TDM::ForeignInfo info;
+    ForeignInfo info;
     if (kind() == Eaeu) {
         info.pDeclaration = NumberEdit->text();
         info.dateRelease = FirstDateDTP->date();
@@ -145,11 +145,11 @@ void TfrmForeignInfo::SaveRussiaBtnClick()
 
 void TfrmForeignInfo::DeleteRussiaBtnClick()
 {
-    if (write(TDM::ForeignInfo{}, QStringLiteral("Ошибка при удалении зарубежной информации с текстом: ")))
+    if (write(ForeignInfo{}, QStringLiteral("Ошибка при удалении зарубежной информации с текстом: ")))
         accept();
 }
 
-bool TfrmForeignInfo::write(const TDM::ForeignInfo& info, const QString& failure)
+bool TfrmForeignInfo::write(const ForeignInfo& info, const QString& failure)
 {
     try {
         write_(key_, info);

@@ -6,7 +6,7 @@
 // that succeeded, and stays open with the error otherwise. GUI thread only.
 
 #include "InvoiceKey.h"
-#include "uDM.h"
+#include "InvoiceRecords.h"
 
 #include <QDialog>
 #include <functional>
@@ -22,10 +22,10 @@ class TfrmForeignInfo : public QDialog {
     Q_OBJECT
 public:
     // Writes the edited values of the invoice; what it throws is shown.
-    using Writer = std::function<void(const InvoiceKey& key, const TDM::ForeignInfo& info)>;
+    using Writer = std::function<void(const InvoiceKey& key, const ForeignInfo& info)>;
 
     // `stored`: the values of the invoice's list row.
-    TfrmForeignInfo(QWidget* owner, const InvoiceKey& key, const TDM::ForeignInfo& stored, Writer write);
+    TfrmForeignInfo(QWidget* owner, const InvoiceKey& key, const ForeignInfo& stored, Writer write);
 
     enum Kind { Russia = 0, Eaeu = 1 };
     int kind() const;
@@ -48,7 +48,7 @@ public:
 
 private:
     // Gives the values to the writer; false (the error shown with `failure` before it) when it threw.
-    bool write(const TDM::ForeignInfo& info, const QString& failure);
+    bool write(const ForeignInfo& info, const QString& failure);
 
     InvoiceKey key_;
     Writer write_;

@@ -87,7 +87,7 @@ void TfrmInvDocs::RefreshDocuments()
 
 void TfrmInvDocs::SelectInvDocumentsAfterScroll()
 {
-    const std::optional<TDM::InvoiceDocument> doc = dm_.CurrentInvoiceDocument();
+    const std::optional<InvoiceDocument> doc = dm_.CurrentInvoiceDocument();
     const bool act = doc && doc->isAct();
     EditAktBtn->setEnabled(act);
     DeleteAktBtn->setEnabled(act);
@@ -103,8 +103,8 @@ void TfrmInvDocs::DocumentsDBGridEhCellClick(const ui::CellClick& click)
 
 void TfrmInvDocs::PostDocumentEdit(int position)
 {
-    const TDM::InvoiceDocument doc = dm_.InvoiceDocumentAt(position);
-    const TDM::DocumentEdit& edit = doc.editable;
+    const InvoiceDocument doc = dm_.InvoiceDocumentAt(position);
+    const DocumentEdit& edit = doc.editable;
     // The widths of the list's fields, in the program's words rather than the database's.
     const std::pair<const std::optional<QString>*, std::pair<int, const char*>> limits[] = {
         {&edit.blankCode, {50, "Код бланка"}}, {&edit.seria, {2, "Серия"}}, {&edit.additionalValue, {30, "Вид для \"Другое\""}}};
@@ -125,7 +125,7 @@ void TfrmInvDocs::AddAktBtnClick()
 
 void TfrmInvDocs::EditAktBtnClick()
 {
-    const std::optional<TDM::InvoiceDocument> act = dm_.CurrentInvoiceDocument();
+    const std::optional<InvoiceDocument> act = dm_.CurrentInvoiceDocument();
     if (!act)
         return;
     TfrmAddAkt dialog(this, key_, {act->idDocument, act->docNumber, act->docDate.value_or(QDate())},
@@ -136,7 +136,7 @@ void TfrmInvDocs::EditAktBtnClick()
 
 void TfrmInvDocs::DeleteAktBtnClick()
 {
-    const std::optional<TDM::InvoiceDocument> act = dm_.CurrentInvoiceDocument();
+    const std::optional<InvoiceDocument> act = dm_.CurrentInvoiceDocument();
     if (!act)
         return;
     try {

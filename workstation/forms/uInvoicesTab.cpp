@@ -300,7 +300,7 @@ void TInvoicesTab::ShowInvoiceCounters()
     int counters[10] = {};
     Money sums[4];
     std::set<InvoiceKey> counted;
-    for (const TDM::InvoiceListRow& row : dm_.InvoiceListRows()) {
+    for (const InvoiceListRow& row : dm_.InvoiceListRows()) {
         if (!counted.insert(row.key).second)
             continue;
         const qint64 s = row.invStatus;
@@ -348,7 +348,7 @@ void TInvoicesTab::InvoicesDBGridEhGetCellParams(const ui::CellInfo& Cell, ui::C
 {
     if (Cell.position < 0)
         return;
-    const TDM::InvoiceListRow row = dm_.InvoiceListRowAt(Cell.position);
+    const InvoiceListRow row = dm_.InvoiceListRowAt(Cell.position);
     if (row.documentType == 2)
         Style.background = kAdditional;
     else if (row.documentType == 4)
@@ -375,7 +375,7 @@ void TInvoicesTab::InvoicesDBGridEhSortMarkingChanged()
 void TInvoicesTab::InvoicesDBGridEhRowDetailPanelShow()
 {
     try {
-        const std::optional<TDM::InvoiceListRow> row = dm_.CurrentInvoiceRow();
+        const std::optional<InvoiceListRow> row = dm_.CurrentInvoiceRow();
         if (!row)
             return;
         dm_.OpenInvoiceListLines(row->key);
@@ -389,7 +389,7 @@ void TInvoicesTab::InvoicesDBGridEhRowDetailPanelShow()
 
 void TInvoicesTab::InvoicesDBEhGridPopupPopup()
 {
-    const std::optional<TDM::InvoiceListRow> row = dm_.CurrentInvoiceRow();
+    const std::optional<InvoiceListRow> row = dm_.CurrentInvoiceRow();
     if (!row)
         return;
     if (row->documentType == 1)

@@ -35,7 +35,7 @@ void errorBox(QWidget* owner, const QString& text)
     ui::showMessage(owner, ui::BoxKind::Error, kErrorCaption, text);
 }
 
-quint8 invoiceType(const TDM::InvoiceListRow& row)
+quint8 invoiceType(const InvoiceListRow& row)
 {
     const qint64 t = row.documentType;
     return t >= 0 && t <= 255 ? quint8(t) : quint8(0);
@@ -75,13 +75,13 @@ void TInvoicesTab::ConnectListCommands()
 
 void TInvoicesTab::CopyInvNumberBtnClick()
 {
-    if (const std::optional<TDM::InvoiceListRow> row = dm_.CurrentInvoiceRow())
+    if (const std::optional<InvoiceListRow> row = dm_.CurrentInvoiceRow())
         QGuiApplication::clipboard()->setText(row->fullNumber);
 }
 
 void TInvoicesTab::ChangeInvNumberBtnClick()
 {
-    const std::optional<TDM::InvoiceListRow> row = dm_.CurrentInvoiceRow();
+    const std::optional<InvoiceListRow> row = dm_.CurrentInvoiceRow();
     if (!row)
         return;
     if (row->invStatus != 8 && row->invStatus != 9) {
@@ -125,7 +125,7 @@ void TInvoicesTab::ChangeInvNumberBtnClick()
 
 void TInvoicesTab::ShowInvDocBtnClick()
 {
-    const std::optional<TDM::InvoiceListRow> row = dm_.CurrentInvoiceRow();
+    const std::optional<InvoiceListRow> row = dm_.CurrentInvoiceRow();
     if (!row)
         return;
     TfrmInvDocs dialog(&main_, dm_, row->key, invoiceType(*row));
@@ -134,7 +134,7 @@ void TInvoicesTab::ShowInvDocBtnClick()
 
 void TInvoicesTab::AddVendoInvoiceBtnClick()
 {
-    const std::optional<TDM::InvoiceListRow> row = dm_.CurrentInvoiceRow();
+    const std::optional<InvoiceListRow> row = dm_.CurrentInvoiceRow();
     if (!row)
         return;
     TfrmAddVendorInvoice dialog(&main_, dm_, row->key,
@@ -150,7 +150,7 @@ void TInvoicesTab::AddDescriptionBtnClick()
     if (!dm_.InvoiceListOpen() || dm_.InvoiceList().isEmpty())
         return;
     try {
-        const std::optional<TDM::InvoiceListRow> row = dm_.CurrentInvoiceRow();
+        const std::optional<InvoiceListRow> row = dm_.CurrentInvoiceRow();
         if (!row)
             return;
         const std::optional<QString> text = InputQuery(QStringLiteral("Изменение дополнительных сведений"),
@@ -166,7 +166,7 @@ void TInvoicesTab::AddDescriptionBtnClick()
 
 void TInvoicesTab::AddForeignCountyInfoBtnClick()
 {
-    const std::optional<TDM::InvoiceListRow> row = dm_.CurrentInvoiceRow();
+    const std::optional<InvoiceListRow> row = dm_.CurrentInvoiceRow();
     if (!row)
         return;
     TfrmForeignInfo dialog(&main_, row->key, row->foreign, std::bind_front(&TDM::SetForeignInfo, &dm_));

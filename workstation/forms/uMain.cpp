@@ -32,11 +32,11 @@ const QString kAllCounterparties = QStringLiteral("<Все контрагент�
 
 // The enterprises whose name holds the text as it stands, in any letter case; an empty text
 // keeps them all.
-std::vector<TDM::Enterprise> matching(std::vector<TDM::Enterprise> rows, const QString& text)
+std::vector<Enterprise> matching(std::vector<Enterprise> rows, const QString& text)
 {
     if (!text.isEmpty())
         std::erase_if(rows,
-                      [&text](const TDM::Enterprise& e) { return !e.namePredpr.contains(text, Qt::CaseInsensitive); });
+                      [&text](const Enterprise& e) { return !e.namePredpr.contains(text, Qt::CaseInsensitive); });
     return rows;
 }
 
@@ -270,16 +270,16 @@ void TfrmMain::FormCreate()
     dm_.MainFormHWND = this;
 }
 
-std::vector<TDM::Enterprise> TfrmMain::SubdivisionItems(DocSide side)
+std::vector<Enterprise> TfrmMain::SubdivisionItems(DocSide side)
 {
     return matching(dm_.SubdivisionList(side), SubdivisionFilter[side == DocSide::Buh ? 1 : 0]);
 }
 
-void TfrmMain::FillCombo(const std::vector<TDM::Enterprise>& rows, const QString& FirstItem, ui::ComboBox* Combo)
+void TfrmMain::FillCombo(const std::vector<Enterprise>& rows, const QString& FirstItem, ui::ComboBox* Combo)
 {
     Combo->clearItems();
     Combo->addItemWithObject(FirstItem);
-    for (const TDM::Enterprise& e : rows)
+    for (const Enterprise& e : rows)
         Combo->addItemWithObject(e.namePredpr, qint64(e.idPredpr));
     Combo->setItemIndex(0);
 }
@@ -287,7 +287,7 @@ void TfrmMain::FillCombo(const std::vector<TDM::Enterprise>& rows, const QString
 void TfrmMain::PredprCBKeyUp(int, Qt::KeyboardModifiers)
 {
     const DocSide side = PredprListIsBuh ? DocSide::Buh : DocSide::Trade;
-    std::vector<TDM::Enterprise> rows = dm_.SubdivisionList(side);
+    std::vector<Enterprise> rows = dm_.SubdivisionList(side);
     const QString text = PredprCB->text();
     if (text == LastPredprText || PredprCB->itemIndex() != LastPredprIndex)
         return;

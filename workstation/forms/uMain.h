@@ -165,9 +165,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void FillCombo(const std::vector<TDM::Enterprise>& Rows, const QString& FirstItem, ui::ComboBox* Combo);
+    void FillCombo(const std::vector<Enterprise>& Rows, const QString& FirstItem, ui::ComboBox* Combo);
     // The subdivisions of a side that the type-ahead's last text for that side lets through.
-    std::vector<TDM::Enterprise> SubdivisionItems(DocSide side);
+    std::vector<Enterprise> SubdivisionItems(DocSide side);
     void BuildFilterBar(QWidget* bar);
     void BindDocumentTab(TDocumentTab* tab);
     void BindInvoicesTab();

@@ -11,7 +11,7 @@
 #include <QPushButton>
 
 TPrepInvDataThread::TPrepInvDataThread(bool CreateSuspended, TDM& dm, TDocumentTab& tab,
-                                       const TDM::DocumentFilter& filter, QWidget* CInvoicesSheet,
+                                       const DocumentFilter& filter, QWidget* CInvoicesSheet,
                                        ui::PanelStatusBar* CStatusBar, ui::ProgressBar* CProgressBar)
     : dm_(dm), side_(tab.side), filter_(filter), SelAllCB(tab.SelAllCB), SelAllBtn(tab.SelAllBtn),
       PrepareBtn(tab.PrepareBtn), PrintBtn(tab.PrintBtn), WorkSheet(tab.other ? tab.other->Sheet : nullptr),

@@ -29,7 +29,7 @@ public:
     // tab's sheet and CInvoicesSheet; the run releases the holds at its end and reads the
     // side's documents by `filter`, a copy of its own. Not started unless CreateSuspended is
     // false.
-    TPrepInvDataThread(bool CreateSuspended, TDM& dm, TDocumentTab& tab, const TDM::DocumentFilter& filter,
+    TPrepInvDataThread(bool CreateSuspended, TDM& dm, TDocumentTab& tab, const DocumentFilter& filter,
                        QWidget* CInvoicesSheet, ui::PanelStatusBar* CStatusBar, ui::ProgressBar* CProgressBar);
 
 protected:
@@ -44,7 +44,7 @@ private:
     QString ErrorCode;
     TDM& dm_;
     const DocSide side_;
-    const TDM::DocumentFilter filter_;
+    const DocumentFilter filter_;
     QPointer<QCheckBox> SelAllCB;
     QPointer<QPushButton> SelAllBtn;
     QPointer<QPushButton> PrepareBtn;

@@ -20,10 +20,10 @@ LookupComboBox::LookupComboBox(QWidget* parent) : ui::ComboBox(parent)
     setAutoComplete(true);
 }
 
-void LookupComboBox::fill(const std::vector<TDM::Enterprise>& rows)
+void LookupComboBox::fill(const std::vector<Enterprise>& rows)
 {
     clearItems();
-    for (const TDM::Enterprise& e : rows)
+    for (const Enterprise& e : rows)
         addItemWithObject(e.namePredpr, qint64(e.idPredpr));
     setKeyValue({});
 }

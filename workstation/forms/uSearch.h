@@ -25,7 +25,7 @@ class LookupComboBox : public ui::ComboBox {
 public:
     explicit LookupComboBox(QWidget* parent = nullptr);
     // Lists the enterprises in their order; nothing is chosen.
-    void fill(const std::vector<TDM::Enterprise>& rows);
+    void fill(const std::vector<Enterprise>& rows);
     QVariant keyValue() const;
     // Chooses the item of that id; a null or unknown id chooses nothing and empties the text.
     void setKeyValue(const QVariant& id);
@@ -68,7 +68,7 @@ private:
     // The hits of the last search and the navigator's place among them. The ends are marked
     // as a data set's cursor marks them: the first hit of a search marks the start, stepping
     // past either end marks that end and stays on the hit, any other step clears both.
-    std::vector<TDM::Enterprise> hits_;
+    std::vector<Enterprise> hits_;
     int hit_ = -1;
     bool bof_ = true, eof_ = true;
 };

@@ -248,10 +248,10 @@ void TfrmSettings::FormCreate()
     blankCodeXMLDoc.load();
     blankCodesLoaded_ = true;
 
-    const std::vector<TDM::Action> actions = dm_.ActionList();
+    const std::vector<Action> actions = dm_.ActionList();
     OperDBLookupLB->blockSignals(true);
     OperDBLookupLB->clear();
-    for (const TDM::Action& action : actions) {
+    for (const Action& action : actions) {
         auto* item = new QListWidgetItem(action.name, OperDBLookupLB);
         item->setData(Qt::UserRole, qint64(action.id));
     }
@@ -376,7 +376,7 @@ void TfrmSettings::RefreshOperGroups()
 
 void TfrmSettings::PostOperationFlag(int position, const QVariant&)
 {
-    const TDM::OperationGroup group = dm_.OperationGroupAt(position);
+    const OperationGroup group = dm_.OperationGroupAt(position);
     // A refusal passes on: the grid puts the stored value back and shows the message.
     dm_.SetOperationGroupFlag(Flag(), group.idGrOper, group.flag);
 }

@@ -55,7 +55,7 @@ TfrmStatistic::TfrmStatistic(TDM& dm, bool Remote, QWidget* parent) : QDialog(pa
 {
     // Without the own enterprise every invoice would count as incoming: the dialog does not open.
     idPlat = dm_.OwnPayerId();
-    const TDM::OwnEnterpriseInfo own = dm_.OwnEnterpriseValues();
+    const OwnEnterpriseInfo own = dm_.OwnEnterpriseValues();
     if (!own.idPlat)
         throw AppError(QStringLiteral("Не загружены данные своего предприятия"));
     namePredpr = own.namePredpr;

@@ -163,7 +163,7 @@ void TThreadStatus::Walk()
         Progress = int(qint64(position) * 100 / rows);
         sync([this] { ShowProgress(); });
 
-        const TDM::StatusRunItem invoice = reader.Current();
+        const StatusRunItem invoice = reader.Current();
         if (invoice.invStatus == 6 || invoice.invStatus == 7)
             continue;   // final statuses are not asked again
         InvName = TDM::FullInvoiceNumber(invoice.senderUNP, invoice.compilingYear, invoice.number);

@@ -63,7 +63,7 @@ int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgr
     for (list.first(); !list.eof(); list.next()) {
         if (progress)
             progress(int((qint64(list.recNo()) + 1) * 100 / rows));
-        const TDM::InvoiceListRow row = dm.InvoiceListRowAt(list.recNo());
+        const InvoiceListRow row = dm.InvoiceListRowAt(list.recNo());
         if (!row.pick)
             continue;
         const InvoiceKey key = row.key;

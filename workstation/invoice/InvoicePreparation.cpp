@@ -73,9 +73,9 @@ namespace {
 // transaction begins: the price rules may show a box and wait for the operator, and no
 // transaction may stay open meanwhile.
 struct PreparedDocument {
-    TDM::InvoiceHeader header;              // without its key
-    std::vector<TDM::RosterLine> lines;     // without their key
-    TDM::DocumentRow document;              // without its key
+    InvoiceHeader header;              // without its key
+    std::vector<RosterLine> lines;     // without their key
+    DocumentRow document;              // without its key
     qint32 idDoc = 0;
 };
 
@@ -110,7 +110,7 @@ PreparedDocument readDocument(TDM& dm, DocSide side, const OfferedDocument& row,
         exciseTotal += line.excise.value_or(Money());
     }
 
-    TDM::InvoiceHeader& h = p.header;
+    InvoiceHeader& h = p.header;
     h.documentType = quint8(InvoiceTypeOf(row.dopPick, row.vidDoc));
     h.dateTransaction = row.date;
     h.idProvider = idPlat;
@@ -132,7 +132,7 @@ PreparedDocument readDocument(TDM& dm, DocSide side, const OfferedDocument& row,
     int item = 0;
     for (const DocumentLine& line : again.lines) {
         const Money costVat = line.cost + line.vat;
-        TDM::RosterLine l;
+        RosterLine l;
         l.pnt = line.pnt;
         l.itemNumber = ++item;
         l.nameTov = line.name;
@@ -149,7 +149,7 @@ PreparedDocument readDocument(TDM& dm, DocSide side, const OfferedDocument& row,
     }
 
     // A typed blank code wins as it stands (untrimmed) when it holds more than blanks.
-    TDM::DocumentRow& d = p.document;
+    DocumentRow& d = p.document;
     const QString blankCode = row.blankCode.trimmed().isEmpty() ? blankCodes.blankCodeFor(row.kodSkl.value_or(0))
                                                                 : row.blankCode;
     d.code = DocumentCodeOf(blankCode);
@@ -168,7 +168,7 @@ PreparedDocument readDocument(TDM& dm, DocSide side, const OfferedDocument& row,
 void writeInvoice(TDM& dm, DocSide side, qint16 idPlat, qint64 startNumber, PreparedDocument& p)
 {
     const InvoiceKey key = dm.TakeInvoiceNumber(side, idPlat, p.idDoc, startNumber);
-    TDM::DocumentRow& d = p.document;
+    DocumentRow& d = p.document;
     // Another workstation, or the other tab, may have invoiced the document or its twin
     // since the list was read.
     if (const std::optional<InvoiceKey> made = dm.FindInvoiceOfDocument(side, d.docNumber, d.VidDoc, d.KodSkl, d.idPredpr))
@@ -177,7 +177,7 @@ void writeInvoice(TDM& dm, DocSide side, qint16 idPlat, qint64 startNumber, Prep
                                   .arg(d.docNumber, ZeroPad(10, made->number)));
     p.header.key = key;
     dm.InsertInvoice(p.header);
-    for (TDM::RosterLine& l : p.lines) {
+    for (RosterLine& l : p.lines) {
         l.key = key;
         const qint32 idStr = dm.InsertRoster(l);
         if (l.idRateType == 3)

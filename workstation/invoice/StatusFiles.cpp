@@ -275,7 +275,7 @@ private:
 std::optional<QByteArray> BuildStatusRequest(TDM& dm, const QDate& first, const QDate& second, bool withSigned,
                                              const StatusFileProgress& progress)
 {
-    const std::vector<TDM::StatusSender> list = dm.ReadStatusSenders(first, second);
+    const std::vector<StatusSender> list = dm.ReadStatusSenders(first, second);
     if (list.empty())
         return std::nullopt;
 
@@ -286,18 +286,18 @@ std::optional<QByteArray> BuildStatusRequest(TDM& dm, const QDate& first, const 
     for (int i = 0; i < n; ++i) {
         if (progress)
             progress(int(qint64(i + 1) * 100 / n));
-        const TDM::StatusSender& s = list[size_t(i)];
+        const StatusSender& s = list[size_t(i)];
         out += "    <sender";
         appendAttribute(out, "senderunn", s.unn);
         appendAttribute(out, "senderdopunn", s.dopUnn ? QString::number(*s.dopUnn) : QString());
-        const std::vector<TDM::StatusRequestInvoice> invoices =
+        const std::vector<StatusRequestInvoice> invoices =
             dm.ReadStatusRequestInvoices(s.idPredpr, first, second, withSigned);
         if (invoices.empty()) {
             out += "/>\r\n";
             continue;
         }
         out += ">\r\n";
-        for (const TDM::StatusRequestInvoice& inv : invoices) {
+        for (const StatusRequestInvoice& inv : invoices) {
             out += "      <invoice compilingYear=\"";
             out += QByteArray::number(inv.compilingYear);
             out += "\" number=\"";

@@ -50,3 +50,12 @@ struct PricedLines {
     std::vector<DocumentLine> lines;
     bool priceIncludesVat = false;
 };
+
+// The filter of a document-list run.
+struct DocumentFilter {
+    QDate first, second;                 // the period, both days included
+    qint32 idPlat = 0;                   // the own payer
+    std::optional<qint32> subdivision;   // none: every subdivision
+    std::optional<qint32> counterparty;  // none: every counterparty
+    bool onlyReport = false;             // trade side: only documents in a report
+};
