@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the data module's operations (uDM*.cpp only): values pasted into a slot of a
-// query text where binding is impossible, and typed binding.
+// query text where binding is impossible, typed binding, and columns resolved once per list.
 
 #include "InvoiceKey.h"
 #include "Money.h"
@@ -8,7 +8,9 @@
 
 #include <QDate>
 #include <QVariant>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace dm_detail {
 
@@ -29,6 +31,22 @@ void pasteSlot(db::Query& q, const char* slot, const char* variant, const QDate&
 // the writers' texts, "sender", "year", "number" in the texts that name a table.
 enum class KeyNames { Columns, Short };
 void bindKey(db::Query& q, const InvoiceKey& key, KeyNames names = KeyNames::Columns);
+
+// Columns resolved once per field list of a data set (a query keeps its field list while its
+// text and fields stay), not by name for every row. `Columns` resolves them in its
+// constructor from the data set. Held per thread: the field list is kept alive by the cache,
+// so that a new list never takes an old one's address.
+template <typename Columns, typename Set>
+const Columns& columnsFor(Set& ds)
+{
+    thread_local std::shared_ptr<const std::vector<db::FieldDef>> fields;
+    thread_local std::optional<Columns> columns;
+    if (!columns || fields != ds.fieldList()) {
+        columns.emplace(ds);
+        fields = ds.fieldList();
+    }
+    return *columns;
+}
 
 template <class T>
 QVariant nullable(const std::optional<T>& v)

@@ -91,24 +91,12 @@ struct RowColumns {
     }
 };
 
-// Held per thread with the field list it was resolved for, as listColumns below.
-const RowColumns& rowColumns(const db::Dataset& list)
-{
-    thread_local std::shared_ptr<const std::vector<db::FieldDef>> fields;
-    thread_local std::optional<RowColumns> columns;
-    if (!columns || fields != list.fieldList()) {
-        columns.emplace(list);
-        fields = list.fieldList();
-    }
-    return *columns;
-}
-
 } // namespace
 
 InvoiceListRow TDM::InvoiceListRowAt(int position) const
 {
     const db::Dataset& list = q_->invoicesSelQ.data();
-    const RowColumns& c = rowColumns(list);
+    const RowColumns& c = dm_detail::columnsFor<RowColumns>(list);
     // The list's fields are typed by SetupInvoiceList, so a cell holds its field's type.
     const auto at = [&](int column) { return list.valueAt(position, column); };
     const auto text = [&](int column) -> std::optional<QString> {
@@ -260,24 +248,11 @@ struct ListColumns {
     }
 };
 
-// Held per thread, with the list it was resolved for kept alive, so that a new list never
-// takes an old one's address.
-const ListColumns& listColumns(db::Dataset& ds)
-{
-    thread_local std::shared_ptr<const std::vector<db::FieldDef>> fields;
-    thread_local std::optional<ListColumns> columns;
-    if (!columns || fields != ds.fieldList()) {
-        columns.emplace(ds);
-        fields = ds.fieldList();
-    }
-    return *columns;
-}
-
 } // namespace
 
 void TDM::invoicesSelQCalcFields(db::Dataset& ds)
 {
-    const ListColumns& c = listColumns(ds);
+    const ListColumns& c = dm_detail::columnsFor<ListColumns>(ds);
     auto f = [&ds](int column) { return ds.field(column); };
 
     f(c.fullNumber).setValue(FullInvoiceNumber(f(c.senderUNP).asString(), f(c.compilingYear).asInt(),

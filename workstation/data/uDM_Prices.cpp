@@ -20,6 +20,7 @@
 #include "db/Query.h"
 #include "ui/MessageBoxes.h"
 #include "uDM.h"
+#include "uDM_Internal.h"
 #include "uDM_Queries.h"
 
 #include <optional>
@@ -333,21 +334,6 @@ prices::DocumentHeader readHeader(const db::Dataset& doc, const HeaderColumns& c
     return h;
 }
 
-// Columns resolved once per field list of a dataset (a query keeps its field list while its
-// text and fields stay), not once per document. Held per thread: the list is kept alive
-// by the cache, so that a new list never takes an old one's address.
-template <typename Columns>
-const Columns& columnsFor(const db::Dataset& ds)
-{
-    thread_local std::shared_ptr<const std::vector<db::FieldDef>> fields;
-    thread_local std::optional<Columns> columns;
-    if (!columns || fields != ds.fieldList()) {
-        columns.emplace(ds);
-        fields = ds.fieldList();
-    }
-    return *columns;
-}
-
 enum class Side { Trade, Buh };
 
 // One line: the rules, the warning (shown and waited for before anything is stored), then
@@ -376,7 +362,7 @@ void priceLine(db::Dataset& ds, const LineColumns& c, const prices::DocumentHead
 // Steps 1 to 7 of "Document totals" for the document row being loaded.
 void computeTotals(TDM& dm, db::Query& lines, db::Dataset& doc, Side side)
 {
-    const HeaderColumns& hc = columnsFor<HeaderColumns>(doc);
+    const HeaderColumns& hc = dm_detail::columnsFor<HeaderColumns>(doc);
     struct Run {
         prices::DocumentHeader h;
         prices::PriceContext run; // 1. PriceIncludesVat := false, for this document's run
@@ -390,14 +376,14 @@ void computeTotals(TDM& dm, db::Query& lines, db::Dataset& doc, Side side)
         lines.setParam(QStringLiteral("Pr_ONds"), r.h.header.prONds);
     lines.setParam(QStringLiteral("IdDoc"), r.h.idDoc);
     lines.setOnCalcFields([&r](db::Dataset& ds) {
-        priceLine(ds, columnsFor<LineColumns>(ds), r.h, r.run, r.side, r.owner);
+        priceLine(ds, dm_detail::columnsFor<LineColumns>(ds), r.h, r.run, r.side, r.owner);
     });
     db::Dataset& d = lines.open();
 
     // 3.-6.
     prices::DocumentTotals t;
     if (!d.isEmpty()) {
-        const LineColumns& c = columnsFor<LineColumns>(d);
+        const LineColumns& c = dm_detail::columnsFor<LineColumns>(d);
         for (d.first(); !d.eof(); d.next())
             t.addLine(moneyAt(d, c.cost), moneyAt(d, c.sumNDS), moneyAt(d, c.sumExcise));
     }
