@@ -577,4 +577,70 @@ TEST_F(Classifier, AFailedStartShowsTheDriversMessageAndRunsOn)
     }
 }
 
+// After a sort the in-memory table's order is no longer the query's: an edited code still
+// reaches the kind's own SprVid row and the query's row of that kind, and no other row.
+TEST_F(Classifier, AfterASortTheCodeReachesTheKindsRowsAndNoOther)
+{
+    tarnum::TfrmMain& f = start();
+    ui::DataGrid* grid = f.GroupsDBGridEh;
+    // Kinds down: the table's order runs against the query's group, subgroup, kind order.
+    grid->clickTitle(grid->columnOfField("NameVid"), Qt::NoModifier);
+    grid->clickTitle(grid->columnOfField("NameVid"), Qt::NoModifier);
+    ASSERT_EQ(f.SelGroupMemTable.sort().size(), 1u);
+    ASSERT_TRUE(f.SelGroupMemTable.sort().front().descending);
+
+    db::Dataset& provider = f.SelGroup.data();
+    const auto providerKey = [&](int pos) {
+        return Key{int(provider.valueAt(pos, provider.fieldIndex("KodGr")).toLongLong()),
+                   int(provider.valueAt(pos, provider.fieldIndex("KodPGr")).toLongLong()),
+                   int(provider.valueAt(pos, provider.fieldIndex("KodVid")).toLongLong())};
+    };
+    const auto providerCodes = [&] {
+        std::map<Key, Code> m;
+        for (int pos = 0; pos < provider.rowCount(); ++pos)
+            m[providerKey(pos)] = codeOf(provider.valueAt(pos, provider.fieldIndex("Tarnum")));
+        return m;
+    };
+    const auto tablePosition = [&](const Key& k) {
+        for (int pos = 0; pos < f.SelGroupMemTable.rowCount(); ++pos)
+            if (keyAt(pos) == k)
+                return pos;
+        return -1;
+    };
+
+    struct Case {
+        Key kind;
+        const char* code;
+    };
+    const Case cases[] = {
+        {{10, 1, 1}, "0401201111"},   // "Молоко", a code over a code
+        {{12, 1, 3}, "0706100000"},   // the second "Морковь", over NULL; its twin keeps NULL
+        {{99, 2, 2}, "3923210011"},   // "Пакет", last group of the query
+        {{17, 2, 1}, "2106909800"},   // "Горячие блюда", over NULL
+    };
+    std::map<Key, Code> expected = demoCodes();
+    std::map<Key, Listed> listed = expectedList();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        // The kind stands at another position in the table than in the query, so the row at
+        // its grid position in the query is another kind's.
+        const int pos = tablePosition(c.kind);
+        ASSERT_GE(pos, 0);
+        ASSERT_NE(providerKey(pos), c.kind);
+
+        const QString code = QString::fromUtf8(c.code);
+        EXPECT_TRUE(grid->gridModel()->setData(tarnumCell(c.kind), code, Qt::EditRole));
+        EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+        expected[c.kind] = code;
+        listed[c.kind].code = code;
+        std::map<Key, Code> inList;
+        for (const auto& [k, l] : listed)
+            inList[k] = l.code;
+        EXPECT_EQ(storedCodes(), expected);
+        EXPECT_EQ(shownList(), listed);
+        EXPECT_EQ(providerCodes(), inList);
+        EXPECT_EQ(keyAt(pos), c.kind) << "the edit keeps the table's order";
+    }
+}
+
 } // namespace

@@ -648,4 +648,35 @@ TEST_F(InvoiceTab, TheSearchAndStatusPanelsNeverCoverTheRows)
     EXPECT_GT(g->view()->viewport()->width(), g->width() / 2);
 }
 
+// The display mode keeps the invoices of its side's documents: trade kinds 1 (incoming) and 2
+// (outgoing) for "Товаровед", accounting kinds 6, 9 (incoming) and 10 (outgoing) for
+// "Бухучёт"; "Все" keeps both. Each kind stands on the documents of an invoice of its own.
+TEST_F(InvoiceTab, EachDisplayModeKeepsEveryDocumentKindOfItsSide)
+{
+    enum Side { Trade = 1, Accounting = 2 };
+    struct Kind {
+        int vidDoc;
+        Side side;
+        int invoice;
+    };
+    const Kind kinds[] = {
+        {1, Trade, 1}, {2, Trade, 2}, {6, Accounting, 3}, {9, Accounting, 4}, {10, Accounting, 5},
+    };
+    for (const Kind& k : kinds)
+        DM->MDBConnect.execute("test", "UPDATE documents SET VidDoc = :kind WHERE number = :number AND VidDoc <> 7",
+                               {{"kind", k.vidDoc}, {"number", kBase + k.invoice}});
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        writeVorn("[Visible]\r\nValue=" + QByteArray::number(mode) + "\r\n");
+        refresh();
+        EXPECT_TRUE(boxes.empty());
+        const std::multiset<int> got = listed();
+        for (const Kind& k : kinds)
+            EXPECT_EQ(got.count(k.invoice), mode == 0 || mode == k.side ? 1u : 0u) << "kind " << k.vidDoc;
+        // The demo's other invoices stand on trade documents; the ninth on two of them.
+        for (int n : {6, 7, 8, 9, 10, 11})
+            EXPECT_EQ(got.count(n), mode == Accounting ? 0u : n == 9 ? 2u : 1u) << "invoice " << n;
+    }
+}
+
 } // namespace

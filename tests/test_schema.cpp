@@ -5,6 +5,8 @@
 #include "TestSupport.h"
 
 #include "DemoData.h"
+#include "DemoInvoices.h"
+#include "uDM.h"
 #include "Query.h"
 #include "db/sqlite/SqliteExtensions.h"
 
@@ -700,6 +702,42 @@ TEST(DemoFacts, DocumentQueriesOfferTheListedFixedDocuments)
                 offered.insert(id);
         }
         EXPECT_EQ(offered, c.expected) << c.component;
+    }
+}
+
+// The demo's invoices as the generator writes them after the databases: no portal status is
+// dated after the day the demo is made, whatever that day (the invoices of the day itself
+// carry a status of that day).
+TEST(DemoGenerator, NoInvoiceStatusIsDatedAfterTheDayTheDemoIsMade)
+{
+    const QDate now = QDate::currentDate();
+    const QDate days[] = {demo::pinnedToday(), QDate(2027, 1, 1), QDate(2024, 3, 1), QDate(2025, 2, 28),
+                          QDate(2024, 12, 31), now};
+    for (const QDate& today : days) {
+        SCOPED_TRACE(today.toString(Qt::ISODate).toStdString());
+        std::unique_ptr<testing_support::DemoDb> demo;
+        if (today == demo::pinnedToday()) {
+            demo = makeDemoDb(0);
+        } else {
+            demo = std::make_unique<testing_support::DemoDb>();
+            demo->mainFile = demo->dir.filePath("sarvik.db");
+            demo->buhFile = demo->dir.filePath("sarvik-buh.db");
+            demo::createDemoDatabases(demo->mainFile, demo->buhFile, demo::Options{.documents = 0, .today = today});
+        }
+        {
+            TDM dm(demo->dir.path());
+            dm.MDBConnect.setConnectionString(demo->connectionString());
+            dm.MDBConnect.open();
+            dm.LoadOwnEnterprise();
+            ASSERT_EQ(WriteDemoInvoices(dm, dm.OwnPayerId(), today), 13);
+        }
+        RawDb db(*demo);
+        const QString day = today.toString(Qt::ISODate), next = today.addDays(1).toString(Qt::ISODate);
+        EXPECT_GT(db.count("SELECT COUNT(*) FROM history WHERE invStatus IS NOT NULL"), 0);
+        EXPECT_EQ(db.count("SELECT COUNT(*) FROM history WHERE invStatus IS NOT NULL AND StatusDate IS NULL"), 0);
+        EXPECT_EQ(db.rows("SELECT number, StatusDate FROM history WHERE StatusDate >= ?1", {next}),
+                  (std::vector<std::vector<QString>>{}));
+        EXPECT_GT(db.count("SELECT COUNT(*) FROM history WHERE StatusDate BETWEEN ?1 AND ?2", {day, next}), 0);
     }
 }
 

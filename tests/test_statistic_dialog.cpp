@@ -32,7 +32,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -624,6 +626,80 @@ TEST_F(StatisticDialog, TheMainMenuOpensIt)
     w->MenuStatBtn->trigger();
     EXPECT_TRUE(seen);
     EXPECT_FALSE(statusRunOffered);
+}
+
+// Every status against every line of the statistics: in a period of its own, one incoming
+// and two issued invoices stand in one status; each line counts exactly the status it names
+// (a missing status reads as "Нет данных"), status 2 and unknown values none, and the incoming
+// block has no line for status 9.
+TEST_F(StatisticDialog, EachLineCountsItsOwnStatusOnly)
+{
+    struct Line {
+        int status;
+        const char* text;
+        bool issuedOnly;
+    };
+    const Line lines[] = {
+        {1, "   В разработке - ", false},
+        {3, "   Выставлен - ", false},
+        {4, "   На согласовании - ", false},
+        {5, "   Выставлен. Подписан получателем - ", false},
+        {6, "   Аннулирован - ", false},
+        {7, "   Выставлен. Аннулирован поставщиком - ", false},
+        {8, "   Не найдено - ", false},
+        {0, "   Нет данных - ", false},
+        {9, "   Ошибка при отправке - ", true},
+    };
+    const QDate day(2025, 3, 10);
+    const qint16 year = 2025;
+    const auto insert = [&](const InvoiceKey& key, int provider, int recipient) {
+        InvoiceHeader h;
+        h.key = key;
+        h.dateTransaction = day;
+        h.idProvider = provider;
+        h.idRecipient = recipient;
+        DM->InsertInvoice(h);
+        DM->MarkInvoiceComplete(h.key);
+    };
+    insert({101, year, 1000000501}, 101, demo::kOwnPayerId);
+    insert({qint16(demo::kOwnPayerId), year, 1000000501}, demo::kOwnPayerId, 101);
+    insert({qint16(demo::kOwnPayerId), year, 1000000502}, demo::kOwnPayerId, 102);
+
+    TfrmStatistic dlg(*DM, false, w);
+    dlg.FirstPicker->setDate(QDate(2025, 3, 1));
+    dlg.SecondPicker->setDate(QDate(2025, 3, 31));
+    // nullopt: no status stored (NULL).
+    const std::optional<int> statuses[] = {std::nullopt, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12};
+    for (const std::optional<int>& status : statuses) {
+        SCOPED_TRACE(status ? std::to_string(*status) : std::string("NULL"));
+        DM->MDBConnect.execute("test", "UPDATE history SET invStatus = :status WHERE compilingYear = :year",
+                               {{"status", status ? QVariant(*status) : QVariant()}, {"year", year}});
+        const int counted = status.value_or(0);
+        QStringList expected{QString::fromUtf8(demo::kOwnName)};
+        struct Block {
+            const char* header;
+            bool issued;
+            int invoices;
+        };
+        for (const Block& b : {Block{"Поступившие:", false, 1}, Block{"Выставленные:", true, 2}}) {
+            if (b.issued)
+                expected << "";
+            expected << QString::fromUtf8(b.header);
+            int total = 0;
+            for (const Line& l : lines) {
+                if (l.issuedOnly && !b.issued)
+                    continue;
+                const int n = l.status == counted ? b.invoices : 0;
+                total += n;
+                expected << QString::fromUtf8(l.text) + QString::number(n);
+            }
+            expected << "Итого: " + QString::number(total);
+        }
+        boxes.clear();
+        dlg.GetStatisticBtn->click();
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(memo(dlg.StatisticMemo), expected);
+    }
 }
 
 } // namespace
