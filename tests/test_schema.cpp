@@ -735,8 +735,8 @@ TEST(DemoGenerator, NoInvoiceStatusIsDatedAfterTheDayTheDemoIsMade)
         const QString day = today.toString(Qt::ISODate), next = today.addDays(1).toString(Qt::ISODate);
         EXPECT_GT(db.count("SELECT COUNT(*) FROM history WHERE invStatus IS NOT NULL"), 0);
         EXPECT_EQ(db.count("SELECT COUNT(*) FROM history WHERE invStatus IS NOT NULL AND StatusDate IS NULL"), 0);
-        EXPECT_EQ(db.rows("SELECT number, StatusDate FROM history WHERE StatusDate >= ?1", {next}),
-                  (std::vector<std::vector<QString>>{}));
+        EXPECT_EQ(db.value("SELECT ifnull(group_concat(number || ' ' || StatusDate, ', '), '') FROM history"
+                           " WHERE StatusDate >= ?1", {next}).toStdString(), "");
         EXPECT_GT(db.count("SELECT COUNT(*) FROM history WHERE StatusDate BETWEEN ?1 AND ?2", {day, next}), 0);
     }
 }
