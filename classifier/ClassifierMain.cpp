@@ -1,5 +1,6 @@
 #include "ClassifierMain.h"
 
+#include "ui/FileDialogGuard.h"
 #include "ui/Guard.h"
 #include "uMain.h"
 #include "ui/RussianLocale.h"
@@ -20,6 +21,10 @@ int ClassifierMain(int argc, char** argv)
 
     // Standard buttons and Qt's own dialogs speak Russian.
     ui::setUpRussian(app);
+
+    // No file dialog, Qt's own included, reads the files it lists: that would drop the
+    // database's locks.
+    ui::FileDialogGuard::install();
 
     frmMain = new TfrmMain(QCoreApplication::applicationDirPath());
     int rc = 0;

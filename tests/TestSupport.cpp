@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <QDateEdit>
 #include <QImage>
@@ -15,12 +18,26 @@
 #include "uMain.h"
 #include "ui/WorkerThread.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QCompleter>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QSet>
+#include <QTimer>
+#include <map>
 #include <stdexcept>
 
 namespace testing_support {
@@ -185,6 +202,241 @@ std::pair<int, int> inkSpan(QWidget* widget, const QRect& r)
                 break;
             }
     return {left, right};
+}
+
+QStringList databaseFiles(const DemoDb& demo)
+{
+    QStringList files;
+    for (const QString& db : {demo.mainFile, demo.buhFile})
+        files << db << db + QStringLiteral("-wal") << db + QStringLiteral("-shm");
+    return files;
+}
+
+QStringList locksHeldOn(const QStringList& files)
+{
+    // A lock's file as /proc/locks names it: "<major>:<minor>:<inode>", major and minor in hex.
+    std::map<QString, QString> byId;
+    for (const QString& path : files) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        const QString id = QStringLiteral("%1:%2:%3")
+                               .arg(major(st.st_dev), 2, 16, QLatin1Char('0'))
+                               .arg(minor(st.st_dev), 2, 16, QLatin1Char('0'))
+                               .arg(quint64(st.st_ino));
+        byId[id] = QFileInfo(path).fileName();
+    }
+    QFile table(QStringLiteral("/proc/locks"));
+    if (!table.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read /proc/locks");
+    const QString self = QString::number(::getpid());
+    QStringList held;
+    // "1: POSIX  ADVISORY  READ 1234 08:01:5678 1073741826 1073741826"; a waiter's line has
+    // "->" after the number.
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QStringList f = QString::fromLatin1(line).split(u' ', Qt::SkipEmptyParts);
+        if (f.size() < 8 || f[1] != QLatin1String("POSIX") || f[4] != self)
+            continue;
+        const auto file = byId.find(f[5]);
+        if (file != byId.end())
+            held << QStringLiteral("%1 %2 %3-%4").arg(file->second, f[3], f[6], f[7]);
+    }
+    held.sort();
+    return held;
+}
+
+OpenWatch::OpenWatch(const QString& folder, const QStringList& names) : names_(names)
+{
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0 || inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN) < 0)
+        throw std::runtime_error("cannot watch " + folder.toStdString());
+}
+
+OpenWatch::~OpenWatch()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+QStringList OpenWatch::opened()
+{
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            const QString name = e->len ? QFile::decodeName(e->name) : QString();
+            if (names_.contains(name) && !opened_.contains(name))
+                opened_ << name;
+            at += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    }
+    return opened_;
+}
+
+namespace {
+
+// Drives choosePrintFile from the dialogs' own event loops: a poll that acts on the modal
+// dialog on top, one step after another, and a watch for the file dialog's showing.
+class PrintFileChooser : public QObject {
+public:
+    explicit PrintFileChooser(const QString& folder) : folder_(QDir::cleanPath(QDir(folder).absolutePath()))
+    {
+        qApp->installEventFilter(this);
+        QObject::connect(&poll_, &QTimer::timeout, this, [this] { step(); });
+        poll_.start(20);
+        clock_.start();
+    }
+    ~PrintFileChooser() override { qApp->removeEventFilter(this); }
+
+    PrintFileChoice met;
+
+protected:
+    // A file dialog is shown from exec() before its event loop runs: the listing, which
+    // reaches the model through queued events, cannot have arrived yet.
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        auto* dialog = qobject_cast<QFileDialog*>(watched);
+        if (e->type() != QEvent::Show || !dialog || browser_)
+            return false;
+        browser_ = dialog;
+        met.browsedIn = dialog->directory().absolutePath();
+        if (auto* files = dialog->findChild<QFileSystemModel*>()) {
+            QObject::connect(files, &QFileSystemModel::directoryLoaded, dialog, [this, dialog](const QString& path) {
+                if (QDir(path) != QDir(folder_) || met.listed)
+                    return;
+                met.listed = true;
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+            });
+        }
+        return false;
+    }
+
+private:
+    enum class Step { Preview, PrintDialog, Browser, Complete, Completing, ClosePrint, ClosePreview, Done };
+
+    // The preview's print action: the first of the action group that also holds page setup.
+    static QAction* printAction(QPrintPreviewDialog* preview)
+    {
+        const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+        for (QActionGroup* group : preview->findChildren<QActionGroup*>())
+            for (QAction* a : group->actions())
+                if (a->text() == print)
+                    return a;
+        return nullptr;
+    }
+
+    void step()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        // A guard against a step that never comes, not a time limit: close what is open.
+        if (clock_.elapsed() > 120000) {
+            if (modal)
+                QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+            return;
+        }
+        switch (next_) {
+        case Step::Preview:
+            if (auto* preview = qobject_cast<QPrintPreviewDialog*>(modal)) {
+                QAction* print = printAction(preview);
+                next_ = print ? Step::PrintDialog : Step::ClosePreview;
+                if (print)
+                    QTimer::singleShot(0, print, &QAction::trigger);
+            }
+            break;
+        case Step::PrintDialog:
+            if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
+                met.printDialog = true;
+                printDialog_ = dialog;
+                file_ = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+                auto* browse = dialog->findChild<QAbstractButton*>(QStringLiteral("fileBrowser"));
+                if (!file_ || !browse || !browse->isEnabled()) {
+                    next_ = Step::ClosePrint;
+                    break;
+                }
+                file_->setText(QDir(folder_).filePath(QStringLiteral("print.pdf")));
+                next_ = Step::Browser;
+                QTimer::singleShot(0, browse, &QAbstractButton::click);
+            }
+            break;
+        case Step::Browser:
+            if (browser_ && modal == printDialog_)
+                next_ = Step::Complete;
+            break;
+        case Step::Complete: {
+            QCompleter* completer = file_->completer();
+            auto* files = completer ? qobject_cast<QFileSystemModel*>(completer->model()) : nullptr;
+            if (!files) {
+                next_ = Step::ClosePrint;
+                break;
+            }
+            QObject::connect(files, &QFileSystemModel::directoryLoaded, this,
+                             [this](const QString& path) { loaded_ << QDir::cleanPath(path); });
+            next_ = Step::Completing;
+            file_->setFocus();
+            file_->clear();
+            typing_ = QDir(folder_).filePath(QStringLiteral("print"));
+            break;
+        }
+        case Step::Completing:
+            // Typed as a person types: a folder's entries are offered once the first letter
+            // after its "/" is typed and its listing has come.
+            if (!waitingFor_.isEmpty() && !loaded_.contains(waitingFor_))
+                break;
+            waitingFor_.clear();
+            while (typed_ < typing_.size() && waitingFor_.isEmpty()) {
+                pressKey(file_, Qt::Key_A, typing_.mid(typed_, 1));
+                if (typed_ > 0 && typing_[typed_ - 1] == u'/')
+                    waitingFor_ = typed_ == 1 ? QStringLiteral("/") : typing_.left(typed_ - 1);
+                ++typed_;
+            }
+            if (waitingFor_.isEmpty()) {
+                met.completed = loaded_.contains(folder_);
+                next_ = Step::ClosePrint;
+            }
+            break;
+        case Step::ClosePrint:
+            if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
+                if (file_ && file_->completer() && file_->completer()->popup())
+                    file_->completer()->popup()->hide();
+                dialog->reject();
+                next_ = Step::ClosePreview;
+            }
+            break;
+        case Step::ClosePreview:
+            if (auto* preview = qobject_cast<QPrintPreviewDialog*>(modal)) {
+                preview->reject();
+                next_ = Step::Done;
+            }
+            break;
+        case Step::Done:
+            poll_.stop();
+            break;
+        }
+    }
+
+    QString folder_;
+    QTimer poll_;
+    QElapsedTimer clock_;
+    Step next_ = Step::Preview;
+    QFileDialog* browser_ = nullptr;
+    QPrintDialog* printDialog_ = nullptr;
+    QLineEdit* file_ = nullptr;
+    QString typing_;            // typed into the output-file field
+    qsizetype typed_ = 0;
+    QString waitingFor_;        // a folder whose listing is awaited
+    QSet<QString> loaded_;      // the folders the field's completer listed
+};
+
+} // namespace
+
+PrintFileChoice choosePrintFile(const QString& folder, const std::function<void()>& openPreview)
+{
+    PrintFileChooser chooser(folder);
+    openPreview();
+    return chooser.met;
 }
 
 } // namespace testing_support

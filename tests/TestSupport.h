@@ -7,6 +7,7 @@
 #include "Money.h"
 
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 class QApplication;
@@ -97,6 +98,45 @@ private:
     int socket_ = -1;
     int port_ = 0;
 };
+
+// The files of a demo's two databases with their -wal and -shm files.
+QStringList databaseFiles(const DemoDb& demo);
+
+// This process's POSIX locks on `files` as /proc/locks lists them, one "<file name>
+// READ|WRITE <start>-<end>" each, sorted. On Linux closing any descriptor of a file drops
+// all of them: a set that shrinks while no transaction ended tells that something of the
+// process opened and closed a database file.
+QStringList locksHeldOn(const QStringList& files);
+
+// Which of `names` in `folder` any process opened between the watch's making and
+// opened(): inotify's IN_OPEN, in the order met, once each.
+class OpenWatch {
+public:
+    OpenWatch(const QString& folder, const QStringList& names);
+    ~OpenWatch();
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+    QStringList opened();
+
+private:
+    int fd_ = -1;
+    QStringList names_;
+    QStringList opened_;
+};
+
+// Choosing a print file from a print preview, as the operator may: `openPreview` opens the
+// preview (a "Печать" button); its print action opens Qt's print dialog, whose output file
+// is set to one in `folder`; its browse button opens Qt's file dialog there, which lists the
+// folder and is cancelled; a path in `folder` typed into the output-file field has its
+// completer list the folder; then the print dialog and the preview are cancelled. Says what
+// it met; every dialog is closed when it returns.
+struct PrintFileChoice {
+    bool printDialog = false;   // the preview's print action opened the print dialog
+    QString browsedIn;          // the folder Qt's file dialog opened in
+    bool listed = false;        // that dialog listed `folder`
+    bool completed = false;     // the output-file field's completer listed `folder`
+};
+PrintFileChoice choosePrintFile(const QString& folder, const std::function<void()>& openPreview);
 
 // Left and right end of the text (dark pixels) inside `r` of the widget's picture; -1 when
 // it holds none.

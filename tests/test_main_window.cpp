@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -895,6 +896,39 @@ TEST_F(MainWindow, PrintPreviewShowsTheListWithoutThePickColumns)
             if (qGray(image.pixel(x, y)) < 100)
                 ++dark;
     EXPECT_GT(dark, 200);
+}
+
+// Printing to a file from either tab's preview: Qt's print dialog browses with Qt's file
+// dialog and completes a typed path from a file model of its own. Opened on the database's
+// folder during a read, neither opens a database file nor takes a lock of the engine away.
+TEST_F(MainWindow, ChoosingThePrintFileOnTheDatabaseFolderKeepsItsLocks)
+{
+    const QString folder = demo->dir.path();
+    const QStringList files = testing_support::databaseFiles(*demo);
+    QStringList names;
+    for (const QString& f : files)
+        names << QFileInfo(f).fileName();
+    for (bool buh : {false, true}) {
+        SCOPED_TRACE(buh ? "Бухучёт" : "Товаровед");
+        refresh(buh);
+        ASSERT_TRUE((buh ? w->PrintBuhBtn : w->PrintTovBtn)->isEnabled());
+        // A read in progress: its snapshot keeps the read locks of the log.
+        db::Connection::Snapshot reading(DM->MDBConnect);
+        scalar("SELECT count(*) FROM invoices");
+        const QStringList locks = testing_support::locksHeldOn(files);
+        ASSERT_FALSE(locks.isEmpty());
+
+        testing_support::OpenWatch opens(folder, names);
+        const testing_support::PrintFileChoice met =
+            testing_support::choosePrintFile(folder, [&] { (buh ? w->PrintBuhBtn : w->PrintTovBtn)->click(); });
+        EXPECT_TRUE(met.printDialog);
+        EXPECT_EQ(met.browsedIn, folder);
+        EXPECT_TRUE(met.listed) << "the file dialog did not list the folder";
+        EXPECT_TRUE(met.completed) << "the output-file field did not complete in the folder";
+        EXPECT_EQ(opens.opened(), QStringList());
+        EXPECT_EQ(testing_support::locksHeldOn(files), locks);
+        EXPECT_TRUE(takeBoxes().empty());
+    }
 }
 
 TEST_F(MainWindow, ClosingDuringARunEndsTheWorkerBeforeTheDataModuleGoes)

@@ -532,6 +532,38 @@ TEST_F(StatisticDialog, PreviewPrintsTheGroupsWithTheRecipientAsTitle)
     EXPECT_EQ(kinds.back(), Kind::Footer);
 }
 
+// Printing the list to a file from the preview: Qt's print dialog browses with Qt's file
+// dialog and completes a typed path from a file model of its own. Opened on the database's
+// folder during a read, neither opens a database file nor takes a lock of the engine away.
+TEST_F(StatisticDialog, ChoosingThePrintFileOnTheDatabaseFolderKeepsItsLocks)
+{
+    TfrmStatistic dlg(*DM, false, w);
+    setNovember(dlg);
+    dlg.UpdatePrintButton->click();
+    ASSERT_TRUE(dlg.PrintButton->isEnabled());
+    const QString folder = demo->dir.path();
+    const QStringList files = testing_support::databaseFiles(*demo);
+    QStringList names;
+    for (const QString& f : files)
+        names << QFileInfo(f).fileName();
+
+    // A read in progress: its snapshot keeps the read locks of the log.
+    db::Connection::Snapshot reading(DM->MDBConnect);
+    DM->MDBConnect.execute("test", "SELECT count(*) FROM invoices", {});
+    const QStringList locks = testing_support::locksHeldOn(files);
+    ASSERT_FALSE(locks.isEmpty());
+
+    testing_support::OpenWatch opens(folder, names);
+    const testing_support::PrintFileChoice met = testing_support::choosePrintFile(folder, [&] { dlg.PrintButton->click(); });
+    EXPECT_TRUE(met.printDialog);
+    EXPECT_EQ(met.browsedIn, folder);
+    EXPECT_TRUE(met.listed) << "the file dialog did not list the folder";
+    EXPECT_TRUE(met.completed) << "the output-file field did not complete in the folder";
+    EXPECT_EQ(opens.opened().join(u' ').toStdString(), "");
+    EXPECT_EQ(testing_support::locksHeldOn(files).join(u'\n').toStdString(), locks.join(u'\n').toStdString());
+    EXPECT_TRUE(boxes.empty());
+}
+
 // The printed list shows every text whole: each column is at least as wide as its longest
 // cell (data in the print font, sums in its bold) and as each word of its title (bold; titles
 // wrap between words). Printed to a PDF file as the preview prints.

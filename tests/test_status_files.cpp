@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QProcess>
 #include <QPushButton>
@@ -713,8 +714,9 @@ private:
 
 // On Linux closing any descriptor of a file drops all of the process's POSIX locks on it.
 // Each file dialog of the program, opened on the database's folder during a read and let
-// list it, must leave the engine's locks in place: another process still cannot take the
-// database for itself. The dialogs open in the export folder of Vorn.ini.
+// list it, opens none of the database files and leaves every lock of the engine in place:
+// the process holds the same locks on them before and after, and another process still
+// cannot take the database for itself. The dialogs open in the export folder of Vorn.ini.
 TEST_F(StatusFiles, FileDialogsOnTheDatabaseFolderKeepItsLocks)
 {
     const QString folder = demo->dir.path();
@@ -722,6 +724,10 @@ TEST_F(StatusFiles, FileDialogsOnTheDatabaseFolderKeepItsLocks)
     writeFile(path("blankCode.xml"), "<?xml version=\"1.0\"?>\n<root><divisionList/></root>\n");
     w->ChooseStatusFile = nullptr;
     TfrmSettings settings(*DM, folder, w);
+    const QStringList files = testing_support::databaseFiles(*demo);
+    QStringList names;
+    for (const QString& f : files)
+        names << QFileInfo(f).fileName();
 
     const struct {
         const char* name;
@@ -738,7 +744,10 @@ TEST_F(StatusFiles, FileDialogsOnTheDatabaseFolderKeepItsLocks)
         db::Connection::Snapshot reading(DM->MDBConnect);
         DM->MDBConnect.execute("test", "SELECT count(*) FROM invoices", {});
         ASSERT_EQ(probeFromAnotherProcess(demo->mainFile), "held");
+        const QStringList locks = testing_support::locksHeldOn(files);
+        ASSERT_FALSE(locks.isEmpty());
 
+        testing_support::OpenWatch opens(folder, names);
         DialogCloser closer(folder);
         d.open();
         EXPECT_TRUE(closer.listed) << "the dialog did not list the folder";
@@ -751,6 +760,8 @@ TEST_F(StatusFiles, FileDialogsOnTheDatabaseFolderKeepItsLocks)
             EXPECT_TRUE(shown.empty());
         }
 
+        EXPECT_EQ(opens.opened(), QStringList());
+        EXPECT_EQ(testing_support::locksHeldOn(files), locks);
         EXPECT_EQ(probeFromAnotherProcess(demo->mainFile), "held");
     }
 }

@@ -1,14 +1,10 @@
 #pragma once
 // The program's file dialogs. Every one of them is a ui::FileDialog.
 //
-// The trap: on Linux, closing any descriptor of a file drops every POSIX lock the process
-// holds on it, and SQLite keeps its locks on the database files that way. Qt's own dialog
-// asks its icon provider for the type of each file it lists, and the stock provider finds
-// a type by reading a file's first bytes when the name does not decide it (sarvik.db, its
-// -wal and -shm files). A dialog showing the database's folder would so take the engine's
-// locks away while it still believes it holds them. The dialogs here name types from the
-// file name only and never open a listed file; they are always Qt's widgets, never the
-// desktop's dialog, whose process-wide helpers could do the same.
+// They never open a file they list: on Linux that would drop the process's locks on the
+// database files. FileDialogGuard (installed by the constructor, if the program has not
+// already) gives every file dialog of the process the name-only icon provider before it
+// lists anything and keeps the desktop's dialog out; see FileDialogGuard.h.
 //
 // They speak Russian whatever the environment's locale: type names come from the name-only
 // provider, sizes and dates are written in Russian, and the rest is Qt's own Russian

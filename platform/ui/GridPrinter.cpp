@@ -1,6 +1,7 @@
 #include "GridPrinter.h"
 
 #include "DataGrid.h"
+#include "FileDialogGuard.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -315,6 +316,8 @@ void GridPrinter::paintPage(QPainter* painter, int index) const
 
 int GridPrinter::preview(QWidget* parent)
 {
+    // The print dialog's output-file button opens Qt's own file dialog.
+    FileDialogGuard::install();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageMargins(options_.marginsMm, QPageLayout::Millimeter);
     QPrintPreviewDialog dialog(&printer, parent);

@@ -70,7 +70,8 @@ public:
     // Paints one page of the last layout; the painter's origin is the printable area's.
     void paintPage(QPainter* painter, int index) const;
 
-    // Modal print preview of the grid; returns the dialog's result.
+    // Modal print preview of the grid; returns the dialog's result. Installs the file dialog
+    // guard first (FileDialogGuard.h): printing to a file browses with Qt's file dialog.
     int preview(QWidget* parent);
 
 private:

@@ -1,6 +1,7 @@
 #include "WorkstationMain.h"
 
 #include "DbError.h"
+#include "FileDialogGuard.h"
 #include "Guard.h"
 #include "MessageBoxes.h"
 #include "RussianLocale.h"
@@ -77,6 +78,10 @@ int WorkstationMain(int argc, char** argv)
 
     // Standard buttons, the print preview and the date pickers' calendars speak Russian.
     ui::setUpRussian(app);
+
+    // No file dialog, Qt's own included, reads the files it lists: that would drop the
+    // database's locks.
+    ui::FileDialogGuard::install();
 
     // A save killed half-way leaves its temporary file, which may hold the proxy password.
     RemoveStaleSaveFiles(QCoreApplication::applicationDirPath());
