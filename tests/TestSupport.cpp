@@ -241,7 +241,10 @@ QStringList locksHeldOn(const QStringList& files)
         if (file != byId.end())
             held << QStringLiteral("%1 %2 %3-%4").arg(file->second, f[3], f[6], f[7]);
     }
+    // The kernel's table is read while other threads may take and drop locks, and may then
+    // show an entry twice: the set of locks is what counts.
     held.sort();
+    held.removeDuplicates();
     return held;
 }
 
