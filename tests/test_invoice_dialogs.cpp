@@ -353,6 +353,63 @@ TEST_F(InvoiceDialogs, ReferenceWriteFailuresLeaveTheDialogOpenAndNothingWritten
               QStringList{QString::fromLatin1(demo::kOwnUnn) + "-2026-1000000001"});
 }
 
+// Удалить in either dialog, for an invoice another workstation renumbered or deleted after the
+// list was read: nothing written, one box, the dialog ended and the list read again.
+TEST_F(InvoiceDialogs, DeletingFromAnInvoiceChangedElsewhereWritesNothingAndRereadsTheList)
+{
+    const QString unp = QString::fromLatin1(demo::kOwnUnn);
+    struct Case {
+        const char* name;
+        int invoice;
+        const char* elsewhere;   // the other workstation's change
+        std::function<void()> open;
+        const char* kept;        // what the permanent table still holds, as it held it
+        QString value;
+    };
+    std::vector<int> results;
+    const Case cases[] = {
+        {"vendor reference", 3, "UPDATE history SET number = 1000000703 WHERE idSender = 1 AND number = 1000000003",
+         [&] {
+             run<TfrmAddVendorInvoice>(w->AddVendoInvoiceBtn, [&](TfrmAddVendorInvoice& d) {
+                 d.DelBtn->click();
+                 results.push_back(d.result());
+             });
+         },
+         "SELECT vendorNumber FROM invoices WHERE number = 1000000703", "1000000417"},
+        {"export data", 7, "DELETE FROM invoices WHERE idSender = 1 AND number = 1000000007",
+         [&] {
+             run<TfrmForeignInfo>(w->AddForeignCountyInfoBtn, [&](TfrmForeignInfo& d) {
+                 d.DeleteRussiaBtn->click();
+                 results.push_back(d.result());
+             });
+         },
+         "SELECT COUNT(*) FROM invoices WHERE number = 1000000007", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gotoInvoice(c.invoice);
+        raw(c.elsewhere);
+        boxes.clear();
+        results.clear();
+        c.open();
+        EXPECT_EQ(boxes.size(), 1u) << texts().join('\n').toStdString();
+        for (const auto& [kind, text] : boxes) {
+            EXPECT_EQ(kind, ui::BoxKind::Error);
+            EXPECT_TRUE(text.contains(unp + QStringLiteral("-2026-%1").arg(kBase + c.invoice))) << text.toStdString();
+            EXPECT_TRUE(text.contains("на другом рабочем месте")) << text.toStdString();
+        }
+        // Ended, neither as saved or deleted nor as closed by the operator.
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_NE(results[0], QDialog::Accepted);
+        EXPECT_NE(results[0], TfrmAddVendorInvoice::ResultNo);
+        EXPECT_NE(results[0], QDialog::Rejected);
+        EXPECT_EQ(value(QString::fromUtf8(c.kept)).toString(), c.value);
+        // The list read again from the database: the invoice no longer under its old number.
+        EXPECT_FALSE(DM->InvoiceList().locate({"number"}, {kBase + c.invoice}));
+    }
+    EXPECT_EQ(value("SELECT vendorNumber FROM #invoicesout WHERE number = 1000000703").toLongLong(), 1000000417);
+}
+
 TEST_F(InvoiceDialogs, InitialInvoiceReferenceIsFoundAndStoredAsTyped)
 {
     gotoInvoice(10);   // additional invoice to recipient 101, refers to invoice 1
@@ -510,7 +567,8 @@ TEST_F(InvoiceDialogs, ActsAreAddedChangedAndDeleted)
     ASSERT_EQ(docs.rowCount(), 4);   // 601, 602, 606, 606
     d.DocumentsDBGridEh->setCurrentPosition(0);
     EXPECT_FALSE(d.DeleteAktBtn->isEnabled());   // kind 7 but code 601: no act
-    DM->DeleteAct({1, 2026, kBase + 2}, docs.field("idDocument").asInt());
+    // Not an act: the deletion finds no act of that row and says so.
+    EXPECT_THROW(DM->DeleteAct({1, 2026, kBase + 2}, docs.field("idDocument").asInt()), db::DbError);
     EXPECT_EQ(value("SELECT COUNT(*) FROM documents WHERE number = 1000000002 AND code = 601").toInt(), 1);
 
     d.DocumentsDBGridEh->setCurrentPosition(2);
@@ -559,6 +617,16 @@ TEST_F(InvoiceDialogs, ActWriteFailuresKeepTheDialogOpenWithTheirMessages)
     EXPECT_EQ(change.result(), QDialog::Rejected);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(boxes[1].second.startsWith("Произошла ошибка с текстом: ")) << boxes[1].second.toStdString();
+
+    // Another workstation deleted the act shown: deleting it here says so.
+    TfrmInvDocs docs(w, *DM, {1, 2026, kBase + 9}, 1);
+    db::Dataset& rows = DM->InvoiceDocuments();
+    ASSERT_TRUE(rows.locate({"docNumber"}, {"0009011"}));
+    docs.DocumentsDBGridEh->setCurrentPosition(rows.recNo());
+    exec("DELETE FROM documents WHERE number = 1000000009 AND docNumber = '0009011'");
+    docs.DeleteAktBtn->click();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_TRUE(boxes[2].second.startsWith("Произошла ошибка с текстом: ")) << boxes[2].second.toStdString();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "DemoData.h"
 #include "DemoFacts.h"
 #include "DemoInvoices.h"
+#include "InvoiceExceptions.h"
 #include "TestSupport.h"
 #include "uDM.h"
 #include "uAddAkt.h"
@@ -486,6 +487,144 @@ TEST_F(ListActions, DeletionSaysHowManyPickedInvoicesWereNotFoundAndRereadsTheLi
     w->DeleteInvoiceBtn->click();
     EXPECT_EQ(texts(), QStringList{"Вы действительно хотите удалить выбранные записи?"});
     EXPECT_EQ(count("SELECT COUNT(*) FROM invoices WHERE number = 1000000600"), 0);
+}
+
+// Another workstation renumbers or deletes an invoice after this one read the list; then the
+// operator writes to it through each command. Nothing of the write may stay anywhere, one
+// box says so while no transaction is open, and the list is read again from the database.
+TEST_F(ListActions, AWriteToAnInvoiceRenumberedOrDeletedElsewhereIsRolledBackSaidOnceAndTheListReread)
+{
+    exec("UPDATE invoices SET documentType = 2 WHERE number = 1000000009");   // a second additional invoice
+    refresh();
+    enum class Elsewhere { Deleted, Renumbered };
+    // The dialog of a command, driven as the operator fills it in and saves.
+    const auto dialog = [this](std::function<void(QDialog&)> fill) {
+        return [this, fill] {
+            w->Inv->ShowModal = [fill](QDialog& d) {
+                fill(d);
+                EXPECT_NE(d.result(), QDialog::Accepted);
+                return d.result();
+            };
+        };
+    };
+    struct Case {
+        const char* name;
+        qint64 invoice;
+        Elsewhere elsewhere;
+        QAction* command;
+        std::function<void()> prepare;   // the answer of the input box or the dialog's filling
+        const char* written;             // counts the written value in the list and the permanent table
+    };
+    const Case cases[] = {
+        {"renumber", 4, Elsewhere::Deleted, w->ChangeInvNumberBtn, [&] { reply = QStringLiteral("1000000777"); },
+         "SELECT (SELECT COUNT(*) FROM history WHERE number = 1000000777) + (SELECT COUNT(*) FROM invoices WHERE "
+         "number = 1000000777) + (SELECT COUNT(*) FROM #invoicesout WHERE number = 1000000777)"},
+        {"renumber", 5, Elsewhere::Renumbered, w->ChangeInvNumberBtn, [&] { reply = QStringLiteral("1000000777"); },
+         "SELECT (SELECT COUNT(*) FROM history WHERE number = 1000000777) + (SELECT COUNT(*) FROM invoices WHERE "
+         "number = 1000000777) + (SELECT COUNT(*) FROM #invoicesout WHERE number = 1000000777)"},
+        {"additional information", 6, Elsewhere::Deleted, w->AddDescriptionBtn, [&] { reply = QStringLiteral("не записать"); },
+         "SELECT (SELECT COUNT(*) FROM invoices WHERE description = 'не записать') + "
+         "(SELECT COUNT(*) FROM #invoicesout WHERE description = 'не записать')"},
+        {"additional information", 1, Elsewhere::Renumbered, w->AddDescriptionBtn, [&] { reply = QStringLiteral("не записать"); },
+         "SELECT (SELECT COUNT(*) FROM invoices WHERE description = 'не записать') + "
+         "(SELECT COUNT(*) FROM #invoicesout WHERE description = 'не записать')"},
+        {"export data", 7, Elsewhere::Deleted, w->AddForeignCountyInfoBtn, dialog([](QDialog& d) {
+             auto& f = dynamic_cast<TfrmForeignInfo&>(d);
+             f.NumberEdit->setText("РФ-777");
+             f.SaveRussiaBtn->click();
+         }),
+         "SELECT (SELECT COUNT(*) FROM invoices WHERE pTaxesNumber = 'РФ-777') + "
+         "(SELECT COUNT(*) FROM #invoicesout WHERE pTaxesNumber = 'РФ-777')"},
+        {"export data", 8, Elsewhere::Renumbered, w->AddForeignCountyInfoBtn, dialog([](QDialog& d) {
+             auto& f = dynamic_cast<TfrmForeignInfo&>(d);
+             f.setKind(TfrmForeignInfo::Eaeu);
+             f.NumberEdit->setText("РФ-777");
+             f.SaveRussiaBtn->click();
+         }),
+         "SELECT (SELECT COUNT(*) FROM invoices WHERE pDeclaration = 'РФ-777') + "
+         "(SELECT COUNT(*) FROM #invoicesout WHERE pDeclaration = 'РФ-777')"},
+        {"vendor reference", 2, Elsewhere::Deleted, w->AddVendoInvoiceBtn, dialog([](QDialog& d) {
+             auto& v = dynamic_cast<TfrmAddVendorInvoice&>(d);
+             v.UNP->setText("590011223");
+             v.NumberESCF->setText("0000000777");
+             v.SaveBtn->click();
+         }),
+         "SELECT (SELECT COUNT(*) FROM invoices WHERE vendorNumber = 777) + "
+         "(SELECT COUNT(*) FROM #invoicesout WHERE vendorNumber = 777)"},
+        {"vendor reference", 3, Elsewhere::Renumbered, w->AddVendoInvoiceBtn, dialog([](QDialog& d) {
+             auto& v = dynamic_cast<TfrmAddVendorInvoice&>(d);
+             v.NumberESCF->setText("0000000777");
+             v.SaveBtn->click();
+         }),
+         "SELECT (SELECT COUNT(*) FROM invoices WHERE vendorNumber = 777) + "
+         "(SELECT COUNT(*) FROM #invoicesout WHERE vendorNumber = 777)"},
+        {"initial invoice reference", 10, Elsewhere::Deleted, w->AddVendoInvoiceBtn, dialog([](QDialog& d) {
+             auto& v = dynamic_cast<TfrmAddVendorInvoice&>(d);
+             v.NumberESCF->setText("0000000777");
+             v.SaveBtn->click();
+         }),
+         "SELECT (SELECT COUNT(*) FROM invoices WHERE invoice LIKE '%-0000000777') + "
+         "(SELECT COUNT(*) FROM #invoicesout WHERE invoice LIKE '%-0000000777')"},
+        {"initial invoice reference", 9, Elsewhere::Renumbered, w->AddVendoInvoiceBtn, dialog([](QDialog& d) {
+             auto& v = dynamic_cast<TfrmAddVendorInvoice&>(d);
+             v.NumberESCF->setText("0000000777");
+             v.SaveBtn->click();
+         }),
+         "SELECT (SELECT COUNT(*) FROM invoices WHERE invoice LIKE '%-0000000777') + "
+         "(SELECT COUNT(*) FROM #invoicesout WHERE invoice LIKE '%-0000000777')"},
+    };
+    // What the permanent tables hold of the invoices' attributes and keys.
+    const QString fingerprint = "SELECT (SELECT group_concat(compilingYear || '/' || number || ':' || ifnull(description, '') "
+                                "|| ':' || ifnull(pTaxesNumber, '') || ':' || ifnull(pDeclaration, '') || ':' || "
+                                "ifnull(vendorNumber, '') || ':' || ifnull(invoice, ''), ',') FROM invoices) || '|' || "
+                                "(SELECT group_concat(compilingYear || '/' || number, ',') FROM history)";
+    for (const Case& c : cases) {
+        const bool deleted = c.elsewhere == Elsewhere::Deleted;
+        SCOPED_TRACE(std::string(c.name) + (deleted ? ", deleted" : ", renumbered") + " elsewhere: " + std::to_string(c.invoice));
+        ASSERT_TRUE(gotoInvoice(kBase + c.invoice));
+        w->Inv->InvoicesDBEhGridPopupPopup();   // the menu sets its items for the row first
+        ASSERT_TRUE(c.command->isEnabled());
+        const qint64 elsewhere = kBase + 700 + c.invoice;
+        if (deleted)
+            raw(QStringLiteral("DELETE FROM invoices WHERE idSender = 1 AND compilingYear = 2026 AND number = %1")
+                    .arg(kBase + c.invoice).toUtf8().constData());
+        else
+            raw(QStringLiteral("UPDATE history SET number = %1 WHERE idSender = 1 AND compilingYear = 2026 AND number = %2")
+                    .arg(elsewhere).arg(kBase + c.invoice).toUtf8().constData());
+        const QString before = value(fingerprint).toString();
+        boxes.clear();
+        bool unlocked = true;   // another workstation could write while each box waited
+        ui::setMessageHook([&](ui::BoxKind kind, const QString&, const QString& text) {
+            boxes.emplace_back(kind, text);
+            try {
+                raw("UPDATE history SET invStatus = invStatus WHERE number = 1000000011");
+            } catch (const std::exception&) {
+                unlocked = false;
+            }
+            return QMessageBox::Ok;
+        });
+        c.prepare();
+        c.command->trigger();
+
+        EXPECT_EQ(boxes.size(), 1u) << texts().join('\n').toStdString();
+        const QString fullNumber = QString::fromLatin1(demo::kOwnUnn) + QStringLiteral("-2026-%1").arg(kBase + c.invoice);
+        for (const auto& [kind, text] : boxes) {
+            EXPECT_EQ(kind, ui::BoxKind::Error);
+            EXPECT_TRUE(text.contains(fullNumber)) << text.toStdString();
+            EXPECT_TRUE(text.contains("на другом рабочем месте")) << text.toStdString();
+        }
+        EXPECT_TRUE(unlocked);
+        EXPECT_EQ(count(QString::fromUtf8(c.written)), 0);
+        EXPECT_EQ(value(fingerprint).toString(), before);
+        // Read again from the database: the invoice as the other workstation left it.
+        const std::multiset<qint64> now = listed();
+        EXPECT_EQ(now.count(c.invoice), 0u);
+        EXPECT_EQ(now.count(700 + c.invoice) > 0, !deleted);
+    }
+    // The status writer checks its row too.
+    EXPECT_THROW(DM->SetInvoiceStatus({1, 2026, kBase + 704}, 3, QDateTime(QDate(2026, 12, 1), QTime(9, 0))),
+                 EInvoiceChangedElsewhereException);
+    EXPECT_NO_THROW(DM->SetInvoiceStatus({1, 2026, kBase + 705}, 9, QDateTime(QDate(2026, 12, 1), QTime(9, 0))));
 }
 
 // Another workstation's write lock on the trade database, held until the end of the scope.

@@ -152,6 +152,7 @@ std::vector<Step> corpus()
         {W("CheckDocExistQ"), "", {}, with(key, {{"docNumber", "0000501"}, {"VidDoc", 1}, {"KodSkl", 11}, {"idPredpr", 101}}), true},
         {W("CheckDocInvoicedQ"), "", {}, {{"VidDoc", 9}, {"TwinVidDoc", 1}, {"docNumber", "501"}, {"KodSkl", 11}, {"idPredpr", 101}}, true},
         {W("CheckRefundQ"), "", {}, key, true},
+        {W("CheckInvoiceExistQ"), "", {}, key, true},
         {W("completedUpdQ"), "", {}, key, false},
         {W("UpdateInvDescQ"), "invoices", {{"table", "tableInvoices"}}, with(keyShort, {{"description", "Доп. сведения"}}), false},
         {W("UpdateInvForeignInfoQ"), "invoices", {{"table", "tableInvoices"}},

@@ -53,6 +53,7 @@ TDM::Queries::Queries(db::Connection& MDBConnect)
       UpdateDocumentQ(sqlQuery(MDBConnect, "UpdateDocumentQ")),
       CheckDocExistQ(sqlQuery(MDBConnect, "CheckDocExistQ")),
       CheckRefundQ(sqlQuery(MDBConnect, "CheckRefundQ")),
+      CheckInvoiceExistQ(sqlQuery(MDBConnect, "CheckInvoiceExistQ")),
       InvDeleteQ(sqlQuery(MDBConnect, "InvDeleteQ")),
       UpdateHistoryNumberQ(sqlQuery(MDBConnect, "UpdateHistoryNumberQ")),
       UpdateInvDescQ(sqlQuery(MDBConnect, "UpdateInvDescQ")),

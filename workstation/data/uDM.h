@@ -28,6 +28,7 @@
 #include <set>
 
 namespace db { class Query; }
+class EInvoiceChangedElsewhereException;
 
 // The two sources of documents: the trade tables ("Товаровед") and the accounting
 // database ("Бухучёт").
@@ -215,6 +216,10 @@ public:
     // ---- invoice store -------------------------------------------------------------------
     // The insert methods and UpdateDocument raise their EInvoiceException descendant with
     // the database's message; the others let the database error (db::DbError) pass.
+    // The writers of one invoice's attributes and status check the rows they changed: the one
+    // row of the key in a permanent table, at least one in the list. Otherwise (another
+    // workstation renumbered or deleted the invoice) they throw
+    // EInvoiceChangedElsewhereException, and the caller's transaction rolls the write back.
     // Returns the rows deleted: 0 when the invoice is gone.
     int DeleteInvoice(const InvoiceKey& key);
     void UpdateHistoryNumber(InvTable table, const InvoiceKey& key, qint64 newNumber);
@@ -241,10 +246,13 @@ public:
 
     // ---- invoice list actions and the invoice dialogs (uDM_ListActions.cpp, main thread) --
     // A change written to a permanent table and to the invoice list is one transaction: both
-    // or neither. Database errors pass on as db::DbError.
+    // or neither. Database errors pass on as db::DbError; an invoice that another
+    // workstation renumbered or deleted since the list was read writes nothing and throws
+    // EInvoiceChangedElsewhereException (the transaction has ended when it arrives).
     // The next free number of a sender in a year; none when the year has no history row.
     std::optional<qint64> LastFreeInvoiceNumber(qint16 idPlat, qint16 year);
     // history, then the list (whose other invoice rows follow through the schema's trigger).
+    // An invoice whose history row outlived its deletion is not renumbered.
     void RenumberInvoice(const InvoiceKey& key, qint64 newNumber);
     void SetInvoiceDescription(const InvoiceKey& key, const QString& desc);
     void SetForeignInfo(const InvoiceKey& key, const ForeignInfo& info);
@@ -274,6 +282,9 @@ public:
     // AfterScroll of the hits: moves the invoice list to the row of the current hit's whole
     // key; false (the list stays) when there is no hit or it is not listed.
     bool SearchByDocNumberAfterScroll();
+    // Moves the invoice list to the invoice's row (the current row when it holds it, else the
+    // first in the list's order); false (the list stays) when it is not listed.
+    bool LocateInvoice(const InvoiceKey& key);
     // The enterprise of a taxpayer number (the first row the look-up returns).
     std::optional<Enterprise> FindEnterpriseByUnp(const QString& unp);
     // Initial invoices (type 1) of a recipient with a document in the period, or with the
@@ -294,8 +305,10 @@ public:
     // stays. The current row; none when the documents are closed or empty.
     InvoiceDocument InvoiceDocumentAt(int position) const;
     std::optional<InvoiceDocument> CurrentInvoiceDocument() const;
+    // The edits and the acts' writers below address the row by its identity; a row that is
+    // gone (another workstation deleted or changed it) writes nothing and throws db::DbError.
     void UpdateInvoiceDocument(const InvoiceKey& key, qint64 idDocument, const DocumentEdit& edit);
-    // Acceptance acts, addressed by the row's identity.
+    // Acceptance acts.
     void DeleteAct(const InvoiceKey& key, qint64 idDocument);
     void UpdateAct(const InvoiceKey& key, qint64 idDocument, const QString& newNumber, const QDate& newDate);
     // Inserts the new act (InsertDocument's exception on failure) or changes the act of
@@ -439,6 +452,10 @@ private:
     int invoiceListPosition(const InvoiceKey& key) const;
     // Runs a change on the permanent table and then on the invoice list in one transaction.
     void writeBoth(const std::function<void(InvTable)>& write);
+    // Runs a keyed write of one invoice's attribute in `table` and checks the rows it changed.
+    void writeInvoice(db::Query& q, InvTable table, const InvoiceKey& key);
+    // The error of a keyed write that did not find the invoice, naming it by its full number.
+    EInvoiceChangedElsewhereException invoiceChangedElsewhere(const InvoiceKey& key) const;
     const db::Query& listOf(DocSide s) const;
 };
 

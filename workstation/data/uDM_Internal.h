@@ -32,6 +32,24 @@ void pasteSlot(db::Query& q, const char* slot, const char* variant, const QDate&
 enum class KeyNames { Columns, Short };
 void bindKey(db::Query& q, const InvoiceKey& key, KeyNames names = KeyNames::Columns);
 
+// The rows a keyed write means to change: the one row of its key (a permanent table, a
+// document by its id), or every row of an invoice in the connection's list, where it stands
+// on one row per document.
+enum class KeyedRows { One, AtLeastOne };
+
+// Every keyed write runs through here: another workstation may have renumbered or deleted the
+// row since it was read, and an UPDATE or DELETE that finds nothing succeeds without a word.
+// Runs the write and returns the rows it changed; when they are not the rows meant, throws
+// what `notFound` makes, and the caller's transaction rolls the write back as it unwinds.
+template <class MakeError>
+qint64 execKeyed(db::Query& q, KeyedRows rows, MakeError&& notFound)
+{
+    const qint64 changed = q.exec();
+    if (rows == KeyedRows::One ? changed != 1 : changed < 1)
+        throw notFound();
+    return changed;
+}
+
 // Columns resolved once per field list of a data set (a query keeps its field list while its
 // text and fields stay), not by name for every row. `Columns` resolves them in its
 // constructor from the data set. Held per thread: the field list is kept alive by the cache,

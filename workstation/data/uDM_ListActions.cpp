@@ -3,6 +3,7 @@
 // reference dialog's look-ups and the documents of an invoice.
 
 #include "DbError.h"
+#include "InvoiceExceptions.h"
 #include "uDM.h"
 #include "uDM_Internal.h"
 #include "uDM_Queries.h"
@@ -39,9 +40,34 @@ void TDM::writeBoth(const std::function<void(InvTable)>& write)
     tx.commit();
 }
 
+EInvoiceChangedElsewhereException TDM::invoiceChangedElsewhere(const InvoiceKey& key) const
+{
+    // The number as the list shows it; an invoice the list no longer holds is the own
+    // enterprise's, as every listed one is.
+    const int position = invoiceListPosition(key);
+    const db::Dataset& list = q_->invoicesSelQ.data();
+    const int fullNumber = list.fieldIndex(QStringLiteral("fullNumber"));
+    if (position >= 0 && fullNumber >= 0)
+        return {key, list.valueAt(position, fullNumber).toString()};
+    return {key, FullInvoiceNumber(OwnEnterpriseValues().unn, key.compilingYear, key.number)};
+}
+
 void TDM::RenumberInvoice(const InvoiceKey& key, qint64 newNumber)
 {
-    writeBoth([&](InvTable t) { UpdateHistoryNumber(t, key, newNumber); });
+    writeBoth([&](InvTable t) {
+        if (t == InvTable::Permanent) {
+            // A deleted invoice leaves its history row behind: the renumbering would find that
+            // row and carry the new number to nothing.
+            db::Query& q = q_->CheckInvoiceExistQ;
+            q.close();
+            bindKey(q, key);
+            const bool exists = !q.open().isEmpty();
+            q.close();
+            if (!exists)
+                throw invoiceChangedElsewhere(key);
+        }
+        UpdateHistoryNumber(t, key, newNumber);
+    });
 }
 
 void TDM::SetInvoiceDescription(const InvoiceKey& key, const QString& desc)
@@ -133,6 +159,12 @@ bool TDM::SearchByDocNumberAfterScroll()
     const InvoiceKey key = InvoiceListKey(hits);
     return q_->invoicesSelQ.data().locate({QStringLiteral("idSender"), QStringLiteral("compilingYear"), QStringLiteral("number")},
                                       {int(key.idSender), int(key.compilingYear), key.number});
+}
+
+bool TDM::LocateInvoice(const InvoiceKey& key)
+{
+    const int position = invoiceListPosition(key);
+    return position >= 0 && q_->invoicesSelQ.data().moveTo(position);
 }
 
 std::optional<Enterprise> TDM::FindEnterpriseByUnp(const QString& unp)
@@ -229,16 +261,24 @@ void TDM::UpdateInvoiceDocument(const InvoiceKey& key, qint64 idDocument, const 
     q.setParam(QStringLiteral("seria"), text(edit.seria));
     q.setParam(QStringLiteral("refund"), edit.refund);
     q.setParam(QStringLiteral("additionalValue"), text(edit.additionalValue));
-    if (q.exec() == 0)
-        throw db::DbError(QStringLiteral("Документ не найден в базе данных: его удалили или изменили"), q.component());
+    execKeyed(q, KeyedRows::One, [&] {
+        return db::DbError(QStringLiteral("Документ не найден в базе данных: его удалили или изменили"), q.component());
+    });
 }
+
+namespace {
+db::DbError actNotFound(const db::Query& q)
+{
+    return db::DbError(QStringLiteral("Акт не найден в базе данных: его удалили или изменили"), q.component());
+}
+} // namespace
 
 void TDM::DeleteAct(const InvoiceKey& key, qint64 idDocument)
 {
     db::Query& q = q_->DeleteAkt;
     bindKey(q, key);
     q.setParam(QStringLiteral("idDocument"), idDocument);
-    q.exec();
+    execKeyed(q, KeyedRows::One, [&] { return actNotFound(q); });
 }
 
 void TDM::UpdateAct(const InvoiceKey& key, qint64 idDocument, const QString& newNumber, const QDate& newDate)
@@ -248,8 +288,7 @@ void TDM::UpdateAct(const InvoiceKey& key, qint64 idDocument, const QString& new
     q.setParam(QStringLiteral("idDocument"), idDocument);
     q.setParam(QStringLiteral("NewDocNumber"), newNumber);
     q.setParam(QStringLiteral("newDocDate"), newDate);
-    if (q.exec() == 0)
-        throw db::DbError(QStringLiteral("Акт не найден в базе данных: его удалили или изменили"), q.component());
+    execKeyed(q, KeyedRows::One, [&] { return actNotFound(q); });
 }
 
 namespace {

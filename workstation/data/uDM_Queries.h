@@ -25,6 +25,7 @@ struct TDM::Queries {
     db::Query UpdateDocumentQ;
     db::Query CheckDocExistQ;
     db::Query CheckRefundQ;
+    db::Query CheckInvoiceExistQ;
     db::Query InvDeleteQ;
     db::Query UpdateHistoryNumberQ;
     db::Query UpdateInvDescQ;

@@ -33,6 +33,12 @@ void wrapped(F&& f)
 
 } // namespace
 
+void TDM::writeInvoice(db::Query& q, InvTable table, const InvoiceKey& key)
+{
+    execKeyed(q, table == InvTable::Permanent ? KeyedRows::One : KeyedRows::AtLeastOne,
+              [&] { return invoiceChangedElsewhere(key); });
+}
+
 int TDM::DeleteInvoice(const InvoiceKey& key)
 {
     bindKey(q_->InvDeleteQ, key);
@@ -44,7 +50,7 @@ void TDM::UpdateHistoryNumber(InvTable table, const InvoiceKey& key, qint64 newN
     setTableSlot(q_->UpdateHistoryNumberQ, table, "tableHistory");
     q_->UpdateHistoryNumberQ.setParam(QStringLiteral("newNumber"), newNumber);
     bindKey(q_->UpdateHistoryNumberQ, key, KeyNames::Short);
-    q_->UpdateHistoryNumberQ.exec();
+    writeInvoice(q_->UpdateHistoryNumberQ, table, key);
 }
 
 void TDM::InsertInvoice(const InvoiceHeader& h)
@@ -174,7 +180,7 @@ void TDM::UpdateIvoiceDescription(InvTable table, const InvoiceKey& key, const Q
     setTableSlot(q_->UpdateInvDescQ, table, "tableInvoices");
     q_->UpdateInvDescQ.setParam(QStringLiteral("description"), desc.isNull() ? QStringLiteral("") : desc);
     bindKey(q_->UpdateInvDescQ, key, KeyNames::Short);
-    q_->UpdateInvDescQ.exec();
+    writeInvoice(q_->UpdateInvDescQ, table, key);
 }
 
 bool TDM::CheckRefund(const InvoiceKey& key)
@@ -195,7 +201,7 @@ void TDM::UpdateInvForeignInfo(InvTable table, const InvoiceKey& key, const Fore
     q.setParam(QStringLiteral("dateRelease"), nullable(info.dateRelease));
     q.setParam(QStringLiteral("dateActualExport"), nullable(info.dateActualExport));
     bindKey(q, key, KeyNames::Short);
-    q.exec();
+    writeInvoice(q, table, key);
 }
 
 namespace {
@@ -221,7 +227,7 @@ void TDM::UpdateVendor(InvTable table, const InvoiceKey& key, const std::optiona
     if (table == InvTable::List)
         q.setParam(QStringLiteral("UNP"), vendor ? QVariant(vendor->unp) : QVariant());
     bindUpdateKey(q, key);
-    q.exec();
+    writeInvoice(q, table, key);
 }
 
 void TDM::UpdateInvoiceReference(InvTable table, const InvoiceKey& key, const QString& initialFullNumber)
@@ -230,7 +236,7 @@ void TDM::UpdateInvoiceReference(InvTable table, const InvoiceKey& key, const QS
     setTableSlot(q, table, "tableInvoices");
     q.setParam(QStringLiteral("invoice"), initialFullNumber);
     bindUpdateKey(q, key);
-    q.exec();
+    writeInvoice(q, table, key);
 }
 
 void TDM::SetInvoiceStatus(const InvoiceKey& key, int status, const QDateTime& when)
@@ -241,5 +247,5 @@ void TDM::SetInvoiceStatus(const InvoiceKey& key, int status, const QDateTime& w
     q.setParam(QStringLiteral("invsend"), int(key.idSender));
     q.setParam(QStringLiteral("invyear"), int(key.compilingYear));
     q.setParam(QStringLiteral("invnumb"), key.number);
-    q.exec();
+    execKeyed(q, KeyedRows::One, [&] { return invoiceChangedElsewhere(key); });
 }

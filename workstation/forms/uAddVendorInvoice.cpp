@@ -2,6 +2,7 @@
 
 #include "uDM.h"
 
+#include "InvoiceExceptions.h"
 #include "db/DbError.h"
 #include "ui/DataGrid.h"
 #include "ui/Guard.h"
@@ -218,7 +219,7 @@ void TfrmAddVendorInvoice::SaveBtnClick()
             return;
         }
     }
-    const bool written = ui::guarded(this, [&] {
+    const bool written = write([&] {
         if (documentType_ == 1) {
             if (vendor->idPredpr < -32768 || vendor->idPredpr > 32767)
                 throw db::DbError(QStringLiteral("Код предприятия %1 не помещается в ссылку на ЭСЧФ продавца")
@@ -236,8 +237,26 @@ void TfrmAddVendorInvoice::SaveBtnClick()
 
 void TfrmAddVendorInvoice::DelBtnClick()
 {
-    if (ui::guarded(this, [this] { write_.vendor(key_, std::nullopt); }))
+    if (write([this] { write_.vendor(key_, std::nullopt); }))
         done(ResultNo);
+}
+
+bool TfrmAddVendorInvoice::write(const std::function<void()>& run)
+{
+    std::optional<QString> gone;
+    const bool written = ui::guarded(this, [&] {
+        try {
+            run();
+        } catch (const EInvoiceChangedElsewhereException& e) {
+            gone = e.message();
+        }
+    });
+    if (!gone)
+        return written;
+    // Nothing can be written under this key any more.
+    error(*gone);
+    done(ResultChangedElsewhere);
+    return false;
 }
 
 void TfrmAddVendorInvoice::RefreshBtnClick()

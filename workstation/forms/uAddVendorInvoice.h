@@ -4,7 +4,9 @@
 // (the text УНП-year-number), with a search among the recipient's type-1 invoices. The
 // edited reference goes to the caller's writer. Results: Accepted after a saved reference,
 // ResultNo after a deleted one, Rejected after Закрыть, Esc or the close box; a failed
-// write leaves the dialog open with its error. GUI thread only.
+// write leaves the dialog open with its error, except for an invoice that another
+// workstation renumbered or deleted: that ends it with ResultChangedElsewhere, its message
+// shown, and the caller reads the list again. GUI thread only.
 
 #include "InvoiceKey.h"
 #include "InvoiceRecords.h"
@@ -27,6 +29,7 @@ class TfrmAddVendorInvoice : public QDialog {
     Q_OBJECT
 public:
     static constexpr int ResultNo = 7;
+    static constexpr int ResultChangedElsewhere = 3;
 
     // The invoice's values as its list row holds them.
     struct Stored {
@@ -81,6 +84,9 @@ public:
 
 private:
     void error(const QString& text);
+    // Runs a write of the reference; false when it failed, its error shown (and the dialog
+    // ended when the invoice is gone).
+    bool write(const std::function<void()>& run);
 
     TDM& dm_;
     InvoiceKey key_;

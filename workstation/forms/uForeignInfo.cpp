@@ -1,5 +1,6 @@
 #include "uForeignInfo.h"
 
+#include "InvoiceExceptions.h"
 #include "ui/Guard.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Widgets.h"
@@ -153,6 +154,11 @@ bool TfrmForeignInfo::write(const ForeignInfo& info, const QString& failure)
 {
     try {
         write_(key_, info);
+    } catch (const EInvoiceChangedElsewhereException& e) {
+        // Nothing can be written under this key any more.
+        ui::showMessage(this, ui::BoxKind::Error, kErrorCaption, e.message());
+        done(ResultChangedElsewhere);
+        return false;
     } catch (const std::exception& e) {
         ui::showMessage(this, ui::BoxKind::Error, kErrorCaption, failure + ui::errorMessage(e));
         return false;

@@ -3,7 +3,9 @@
 // indirect-tax number and date) or EAEU (release number, release date, date of
 // permission to leave). Saving one kind clears the other; Удалить clears all five.
 // The edited values go to the caller's writer; the dialog ends with OK only after a write
-// that succeeded, and stays open with the error otherwise. GUI thread only.
+// that succeeded, and stays open with the error otherwise, except for an invoice that
+// another workstation renumbered or deleted: that ends it with ResultChangedElsewhere, its
+// message shown, and the caller reads the list again. GUI thread only.
 
 #include "InvoiceKey.h"
 #include "InvoiceRecords.h"
@@ -21,6 +23,8 @@ class QPushButton;
 class TfrmForeignInfo : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int ResultChangedElsewhere = 3;
+
     // Writes the edited values of the invoice; what it throws is shown.
     using Writer = std::function<void(const InvoiceKey& key, const ForeignInfo& info)>;
 

@@ -2,6 +2,7 @@
 // dialogs, the additional information, the year renumbering, the picks, deletion and the
 // search by document number.
 
+#include "InvoiceExceptions.h"
 #include "SettingsFiles.h"
 #include "db/DbError.h"
 #include "ui/DataGrid.h"
@@ -39,6 +40,16 @@ quint8 invoiceType(const InvoiceListRow& row)
 {
     const qint64 t = row.documentType;
     return t >= 0 && t <= 255 ? quint8(t) : quint8(0);
+}
+
+// After a write that found its invoice renumbered or deleted on another workstation (the
+// message already shown): the list built anew from the database, whose rows the other
+// workstation changed, at the invoice when it is still listed.
+void rereadInvoices(TInvoicesTab& tab, TDM& dm, const InvoiceKey& key)
+{
+    tab.RefreshInvoicesBtnClick();
+    if (dm.InvoiceListOpen() && dm.LocateInvoice(key))
+        tab.InvoicesDBGridEh->syncToDataset();
 }
 } // namespace
 
@@ -112,6 +123,10 @@ void TInvoicesTab::ChangeInvNumberBtnClick()
     }
     try {
         dm_.RenumberInvoice(key, number);
+    } catch (const EInvoiceChangedElsewhereException& e) {
+        errorBox(&main_, e.message());
+        rereadInvoices(*this, dm_, key);
+        return;
     } catch (const db::DbError& e) {
         if (!e.isDuplicateKey())
             throw;
@@ -141,7 +156,10 @@ void TInvoicesTab::AddVendoInvoiceBtnClick()
                                 {row->idRecipient, row->fullvendor, row->invoice, row->vendorDate, invoiceType(*row)},
                                 {std::bind_front(&TDM::SetVendorReference, &dm_),
                                  std::bind_front(&TDM::SetInitialInvoiceReference, &dm_)});
-    if (ShowModal(dialog) != QDialog::Rejected)
+    const int result = ShowModal(dialog);
+    if (result == TfrmAddVendorInvoice::ResultChangedElsewhere)
+        rereadInvoices(*this, dm_, row->key);
+    else if (result != QDialog::Rejected)
         ReopenInvoices();
 }
 
@@ -149,6 +167,7 @@ void TInvoicesTab::AddDescriptionBtnClick()
 {
     if (!dm_.InvoiceListOpen() || dm_.InvoiceList().isEmpty())
         return;
+    std::optional<InvoiceKey> gone;
     try {
         const std::optional<InvoiceListRow> row = dm_.CurrentInvoiceRow();
         if (!row)
@@ -157,11 +176,19 @@ void TInvoicesTab::AddDescriptionBtnClick()
                                                        QStringLiteral("Введите доп. сведения (П. 31): "), row->description);
         if (!text)
             return;
-        dm_.SetInvoiceDescription(row->key, *text);
-        ReopenInvoices();
+        try {
+            dm_.SetInvoiceDescription(row->key, *text);
+            ReopenInvoices();
+        } catch (const EInvoiceChangedElsewhereException& e) {
+            errorBox(&main_, e.message());
+            gone = row->key;
+        }
     } catch (const std::exception& e) {
         errorBox(&main_, QStringLiteral("Ошибка при обновление доп. сведений с текстом: ") + ui::errorMessage(e));
     }
+    // Outside the description's handler: a failing re-read is not a failed description.
+    if (gone)
+        rereadInvoices(*this, dm_, *gone);
 }
 
 void TInvoicesTab::AddForeignCountyInfoBtnClick()
@@ -170,7 +197,10 @@ void TInvoicesTab::AddForeignCountyInfoBtnClick()
     if (!row)
         return;
     TfrmForeignInfo dialog(&main_, row->key, row->foreign, std::bind_front(&TDM::SetForeignInfo, &dm_));
-    if (ShowModal(dialog) == QDialog::Accepted)
+    const int result = ShowModal(dialog);
+    if (result == TfrmForeignInfo::ResultChangedElsewhere)
+        rereadInvoices(*this, dm_, row->key);
+    else if (result == QDialog::Accepted)
         ReopenInvoices();
 }
 

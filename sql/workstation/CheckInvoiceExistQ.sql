@@ -1,0 +1,3 @@
+SELECT number
+FROM invoices
+WHERE idSender=:idSender and compilingYear=:compilingYear and number=:number
