@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <QDateEdit>
 #include <QImage>
 #include <QWidget>
@@ -440,6 +444,77 @@ PrintFileChoice choosePrintFile(const QString& folder, const std::function<void(
     PrintFileChooser chooser(folder);
     openPreview();
     return chooser.met;
+}
+
+FailingDisk::FailingDisk(Kind kind, const QString& folder) : kind_(kind), folder_(folder)
+{
+    if (kind_ != Full)
+        return;
+    QDir().mkpath(folder_);
+    mounted_ = ::mount("tmpfs", QFile::encodeName(folder_).constData(), "tmpfs", 0, "size=64k,mode=0777") == 0;
+    available_ = mounted_;
+}
+
+FailingDisk::~FailingDisk()
+{
+    heal();
+    if (mounted_)
+        ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+}
+
+const char* FailingDisk::name() const
+{
+    return kind_ == Full ? "full file system" : "file size limit";
+}
+
+QString FailingDisk::cause() const
+{
+    return kind_ == Full ? QStringLiteral("нет места на диске") : QStringLiteral("файл больше допустимого размера");
+}
+
+void FailingDisk::fail()
+{
+    if (!available_ || failing_)
+        return;
+    failing_ = true;
+    if (kind_ == Full) {
+        // Every block taken: the next file's first write finds no room.
+        const QByteArray filler = QFile::encodeName(folder_ + QStringLiteral("/.filler"));
+        const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            throw std::runtime_error("cannot fill the file system");
+        const QByteArray chunk(1024, 'x');
+        while (::write(fd, chunk.constData(), size_t(chunk.size())) > 0) {
+        }
+        while (::write(fd, chunk.constData(), 1) > 0) {
+        }
+        ::close(fd);
+        return;
+    }
+    rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    oldLimit_[0] = old.rlim_cur;
+    oldLimit_[1] = old.rlim_max;
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 16;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+void FailingDisk::heal()
+{
+    if (!failing_)
+        return;
+    failing_ = false;
+    if (kind_ == Full) {
+        QFile::remove(folder_ + QStringLiteral("/.filler"));
+        return;
+    }
+    rlimit old {};
+    old.rlim_cur = rlim_t(oldLimit_[0]);
+    old.rlim_max = rlim_t(oldLimit_[1]);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler_);
 }
 
 } // namespace testing_support

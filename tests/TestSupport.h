@@ -142,6 +142,40 @@ PrintFileChoice choosePrintFile(const QString& folder, const std::function<void(
 // it holds none.
 std::pair<int, int> inkSpan(QWidget* widget, const QRect& r);
 
+// A disk that fails the writes of the action under test, each way a genuine failing write(2)
+// in the code's own path:
+// - SizeLimit: no file of the process may grow past 16 bytes (RLIMIT_FSIZE, SIGXFSZ
+//   ignored): a write past it is cut short, the next one fails with EFBIG. Root too.
+// - Full: a 64 KiB tmpfs mounted over `folder`, filled by fail(): writes fail with ENOSPC.
+//   Only where the process may mount (root with the right to); elsewhere available() is false.
+// Between fail() and heal() the database's own writes fail too: keep only the action inside.
+// The destructor heals and unmounts.
+class FailingDisk {
+public:
+    enum Kind { SizeLimit, Full };
+    FailingDisk(Kind kind, const QString& folder);
+    ~FailingDisk();
+    FailingDisk(const FailingDisk&) = delete;
+    FailingDisk& operator=(const FailingDisk&) = delete;
+
+    bool available() const { return available_; }
+    const char* name() const;
+    // The cause a message about the failed write must name.
+    QString cause() const;
+    void fail();
+    void heal();
+
+private:
+    Kind kind_;
+    QString folder_;
+    bool available_ = true;
+    bool mounted_ = false;
+    bool failing_ = false;
+    unsigned long long oldLimit_[2] = {0, 0};
+    void (*oldHandler_)(int) = nullptr;
+};
+inline constexpr FailingDisk::Kind kDiskFaults[] = {FailingDisk::SizeLimit, FailingDisk::Full};
+
 } // namespace testing_support
 
 // Exact decimal literal as Money: 1.005_m is 10050 ten-thousandths.

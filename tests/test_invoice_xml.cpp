@@ -23,6 +23,7 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -116,6 +117,13 @@ struct Box {
 
 const QString kFolderMissing = u8("Путь не существует! Задайте другой путь.");
 QString summary(int n) { return u8("Операция завершена успешно. Счёт-фактур выгружено: ") + QString::number(n); }
+// The closing box of a run in which invoices were refused: no success.
+QString summaryWithFailures(int written, int failed)
+{
+    return u8("Выгрузка завершена с ошибками. Счёт-фактур выгружено: %1. Не выгружено из-за ошибок: %2.")
+        .arg(written)
+        .arg(failed);
+}
 QString fullNumber(qint64 number) { return u8("190542189-2026-") + QString::number(number); }
 QString failure(qint64 number, const char* message)
 {
@@ -226,16 +234,21 @@ protected:
         }
     }
 
-    // Exports the given invoices of November 2026 with 1 December 2026 as the issue date.
-    int exportNumbers(const std::vector<qint64>& numbers)
+    // The invoice list of November as the tab builds it, with exactly these rows picked.
+    db::Dataset& pickedList(const std::vector<qint64>& numbers)
     {
-        // The invoice list of November as the tab builds it, with exactly these rows picked.
         db::Dataset& list = dm->BuildInvoiceList(dm->OwnPayerId(), day("2026-11-01"), day("2026-11-30"));
         for (list.first(); !list.eof(); list.next()) {
             const qint64 n = list.field(QStringLiteral("number")).asInt();
             list.field(QStringLiteral("pick")).setValue(std::find(numbers.begin(), numbers.end(), n) != numbers.end());
         }
-        return ExportInvoices(list, *dm, nullptr, {}, day("2026-12-01"));
+        return list;
+    }
+
+    // Exports the given invoices of November 2026 with 1 December 2026 as the issue date.
+    int exportNumbers(const std::vector<qint64>& numbers)
+    {
+        return ExportInvoices(pickedList(numbers), *dm, nullptr, {}, day("2026-12-01"));
     }
 
     QString outFile(qint64 number) const { return QDir(outDir).filePath(fullNumber(number) + u8(".xml")); }
@@ -609,7 +622,7 @@ TEST_F(InvoiceXmlTest, TextsAreEscapedOrRefused)
         const int count = exportNumbers({c.number});
         if (c.error) {
             EXPECT_EQ(count, 0);
-            EXPECT_EQ(boxTexts(), QStringList({failure(c.number, c.error), summary(0)}));
+            EXPECT_EQ(boxTexts(), QStringList({failure(c.number, c.error), summaryWithFailures(0, 1)}));
             EXPECT_FALSE(QFile::exists(outFile(c.number)));
             continue;
         }
@@ -709,7 +722,7 @@ TEST_F(InvoiceXmlTest, FileNameMustHaveTheFormOfAFullNumber)
         EXPECT_EQ(exportNumbers({c.number}), 0);
         EXPECT_EQ(boxTexts(), QStringList({u8("Ошибка при создании ЭСЧФ ") + u8(c.full) + u8(", с текстом: ")
                                                + u8(refused),
-                                           summary(0)}));
+                                           summaryWithFailures(0, 1)}));
         // Nothing where the name would have led either ("../.." leaves the export folder).
         EXPECT_FALSE(QFile::exists(QDir(outDir).filePath(u8(c.full) + u8(".xml"))));
     }
@@ -726,7 +739,7 @@ TEST_F(InvoiceXmlTest, CorrectedInvoiceIsRefusedAndNotCounted)
     insert(Invoice{.number = 1000000072});
     EXPECT_EQ(exportNumbers({1000000071, 1000000072}), 1);
     EXPECT_EQ(boxTexts(), QStringList({failure(1000000071, "ЭСЧФ типа 3 («Исправленный») не выгружается"),
-                                       summary(1)}));
+                                       summaryWithFailures(1, 1)}));
     EXPECT_EQ(written(), QStringList({fullNumber(1000000072) + u8(".xml")}));
 }
 
@@ -747,9 +760,11 @@ TEST_F(InvoiceXmlTest, AdditionalInvoiceNeedsAReturnOrInformation)
         insert(inv);
     EXPECT_EQ(exportNumbers({1000000081, 1000000082, 1000000083, 1000000084, 1000000085}), 2);
     EXPECT_EQ(boxTexts(), QStringList({fullNumber(1000000081) + needs, fullNumber(1000000082) + needs,
-                                       fullNumber(1000000085) + needs, summary(2)}));
+                                       fullNumber(1000000085) + needs, summaryWithFailures(2, 3)}));
+    // Three refused: the closing box is a warning, not a success.
     for (const Box& b : boxes)
-        EXPECT_EQ(b.kind, b.text == summary(2) ? ui::BoxKind::Information : ui::BoxKind::Error);
+        EXPECT_EQ(b.kind, b.text == summaryWithFailures(2, 3) ? ui::BoxKind::Warning : ui::BoxKind::Error);
+    EXPECT_EQ(boxes.back().caption, u8("Предупреждение"));
     EXPECT_EQ(written(), QStringList({fullNumber(1000000083) + u8(".xml"), fullNumber(1000000084) + u8(".xml")}));
 }
 
@@ -764,7 +779,7 @@ TEST_F(InvoiceXmlTest, MissingReferenceOfAnAdditionalInvoiceStopsTheRun)
     insert(Invoice{.number = 1000000094});
     EXPECT_EQ(exportNumbers({1000000091, 1000000092, 1000000093, 1000000094}), 1);
     EXPECT_EQ(boxTexts(), QStringList({fullNumber(1000000092) + u8("\n\rСсылка на исходную ЭСЧФ не заполнена"),
-                                       summary(1)}));
+                                       summaryWithFailures(1, 1)}));
     EXPECT_EQ(written(), QStringList({fullNumber(1000000091) + u8(".xml")}));
     EXPECT_EQ(dm->InvoiceList().field(u8("number")).asInt(), 1000000092);
 }
@@ -802,7 +817,7 @@ TEST_F(InvoiceXmlTest, MissingDatesFailTheInvoiceByName)
     noContractNumber.contractNumber = QVariant();
     insert(noContractNumber);
     numbers.push_back(1000000107);
-    expected << summary(1);
+    expected << summaryWithFailures(1, 6);
 
     EXPECT_EQ(exportNumbers(numbers), 1);
     EXPECT_EQ(boxTexts(), expected);
@@ -828,9 +843,51 @@ TEST_F(InvoiceXmlTest, ExportReplacesEarlierFilesAndKeepsThemWhenAnInvoiceFails)
     exec(QStringLiteral("UPDATE invoices SET contractDate = NULL WHERE number = 1000000111"));
     boxes.clear();
     EXPECT_EQ(exportNumbers({1000000111}), 0);
-    EXPECT_EQ(boxTexts(), QStringList({failure(1000000111, "Не заполнена дата договора"), summary(0)}));
+    EXPECT_EQ(boxTexts(), QStringList({failure(1000000111, "Не заполнена дата договора"), summaryWithFailures(0, 1)}));
     EXPECT_EQ(readBytes(outFile(1000000111)), first);
     EXPECT_EQ(written(), QStringList({fullNumber(1000000111) + u8(".xml")}));
+}
+
+// A file that cannot be written whole ends the run at once with one box naming the file, the
+// cause and the count written: the invoice written before keeps its file, the one the disk
+// failed on keeps its earlier file whole, the next is not tried, and nothing half-written or
+// temporary is left.
+TEST_F(InvoiceXmlTest, AFailingDiskStopsTheRunWithOneBox)
+{
+    for (qint64 number : {1000000121, 1000000122, 1000000123})
+        insert(Invoice{.number = number});
+    const QString folder = demo->dir.filePath(QStringLiteral("disk"));
+    for (const testing_support::FailingDisk::Kind kind : testing_support::kDiskFaults) {
+        QDir(folder).removeRecursively();
+        testing_support::FailingDisk disk(kind, folder);
+        SCOPED_TRACE(disk.name());
+        if (!disk.available()) {
+            std::printf("[   NOTE   ] %s: not available here\n", disk.name());
+            continue;
+        }
+        QDir().mkpath(folder);
+        settings().setExportPath(folder);
+        const QString earlier = QDir(folder).filePath(fullNumber(1000000122) + u8(".xml"));
+        testing_support::writeFile(earlier, "earlier");
+        db::Dataset& list = pickedList({1000000121, 1000000122, 1000000123});
+        ASSERT_EQ(list.rowCount(), 3);
+        boxes.clear();
+        int row = 0;
+        // The disk fails as the run comes to the second invoice.
+        const int written = ExportInvoices(
+            list, *dm, nullptr, [&](int) { if (++row == 2) disk.fail(); }, day("2026-12-01"));
+        disk.heal();
+        EXPECT_EQ(written, 1);
+        ASSERT_EQ(boxes.size(), 1u) << boxTexts().join(u'|').toStdString();
+        EXPECT_EQ(boxes[0].kind, ui::BoxKind::Error);
+        EXPECT_EQ(boxes[0].text, u8("Ошибка записи файла ") + earlier + u8(": ") + disk.cause()
+                                     + u8(". Выгрузка остановлена. Счёт-фактур выгружено: 1"));
+        EXPECT_EQ(row, 2) << "the third invoice is not tried";
+        EXPECT_TRUE(readBytes(QDir(folder).filePath(fullNumber(1000000121) + u8(".xml"))).endsWith("</issuance>\n"));
+        EXPECT_EQ(readBytes(earlier), QByteArray("earlier"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  QStringList({fullNumber(1000000121) + u8(".xml"), fullNumber(1000000122) + u8(".xml")}));
+    }
 }
 
 // The program runs under its Russian locale, whose decimal separator is ','; the portal reads

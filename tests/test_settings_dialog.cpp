@@ -21,6 +21,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +32,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -200,7 +204,7 @@ TEST_F(SettingsDialog, VisibleValuesOutsideTheChoicesShowAll)
 
 TEST_F(SettingsDialog, ABadBooleanStopsTheOpeningThereAndIsShown)
 {
-    writeFile(vornPath(), "[Path]\r\nPath=/a\r\n[Status]\r\nRemote=может быть\r\n");
+    writeFile(vornPath(), "[Path]\r\nPath=/a\r\n[Status]\r\nRemote=\xEC\xEE\xE6\xE5\xF2 \xE1\xFB\xF2\xFC\r\n"); // cp1251 "может быть"
     TfrmSettings dlg(*DM, dir, w);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, ui::BoxKind::Error);
@@ -425,6 +429,157 @@ TEST_F(SettingsDialog, AValueThatCannotBeStoredWritesNoKeyAtAll)
     EXPECT_TRUE(boxes[0].second.contains("Vorn.ini")) << boxes[0].second.toStdString();
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(read(vornPath()), vorn) << "the keys before the bad one are not written either";
+}
+
+// A character that Vorn.ini (cp1251) cannot hold would come back as '?' and point the export
+// at a folder that does not exist: the save is refused with the field and the character
+// named, and neither file is written.
+TEST_F(SettingsDialog, ATextCp1251CannotHoldIsRefusedNamingTheFieldAndTheCharacter)
+{
+    struct Case {
+        const char* name;
+        std::function<QLineEdit*(TfrmSettings&)> field;
+        QString typed;
+        QString message;
+    };
+    const QString tail = QStringLiteral(", который нельзя сохранить в Vorn.ini.");
+    const Case cases[] = {
+        {"export folder", [](TfrmSettings& d) { return d.EditPuth; }, "/home/Zoë Müller",
+         "Поле «Выгружать в» содержит символ «ë»" + tail},
+        {"proxy address", [](TfrmSettings& d) { return d.Ip; }, "10.0.0.\uFFFD",
+         "Поле «Адрес прокси» содержит символ «\uFFFD»" + tail},
+        {"proxy port", [](TfrmSettings& d) { return d.Socket; }, "31٢8",
+         "Поле «Порт прокси» содержит символ «٢»" + tail},
+        {"start number", [](TfrmSettings& d) { return d.StartNumberEdit; }, "1０00000000",
+         "Поле «Начальный номер ЭСЧФ» содержит символ «０»" + tail},
+    };
+    const QByteArray vorn = read(vornPath());
+    const QByteArray blank = read(blankPath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        TfrmSettings dlg(*DM, dir, w);
+        dlg.open();
+        gotoSubdivision(dlg, 12);
+        dlg.blankCodeCB->setCurrentIndex(5);
+        dlg.PageControl->setCurrentWidget(dlg.BlankSheet);
+        c.field(dlg)->setText(c.typed);
+        dlg.SaveBtn->click();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], std::make_pair(ui::BoxKind::Error, c.message));
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.PageControl->currentWidget(), dlg.MainSheet) << "the field is shown";
+        EXPECT_EQ(read(vornPath()), vorn);
+        EXPECT_EQ(read(blankPath()), blank);
+    }
+    // A byte that cp1251 leaves undefined, read from the file, is not written back as '?'.
+    writeFile(vornPath(), "[Path]\r\nPath=D:\\\x98\r\n");
+    boxes.clear();
+    TfrmSettings dlg(*DM, dir, w);
+    dlg.open();
+    dlg.SaveBtn->click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].second, "Поле «Выгружать в» содержит символ «\uFFFD»" + tail);
+    EXPECT_EQ(read(vornPath()), QByteArray("[Path]\r\nPath=D:\\\x98\r\n"));
+}
+
+// The save of the dialog on a disk that fails: one box names Vorn.ini and the cause, both
+// files stay whole, nothing temporary is left, the dialog stays open; once the disk is well
+// again the same button saves and closes.
+TEST_F(SettingsDialog, AFailingDiskKeepsBothFilesWhole)
+{
+    const QString folder = dir + "/disk";
+    for (const testing_support::FailingDisk::Kind kind : testing_support::kDiskFaults) {
+        QDir(folder).removeRecursively();
+        testing_support::FailingDisk disk(kind, folder);
+        SCOPED_TRACE(disk.name());
+        if (!disk.available()) {
+            std::printf("[   NOTE   ] %s: not available here\n", disk.name());
+            continue;
+        }
+        QDir().mkpath(folder);
+        writeFile(folder + "/Vorn.ini", kVorn);
+        writeFile(folder + "/blankCode.xml", kBlankCodes);
+        boxes.clear();
+        TfrmSettings dlg(*DM, folder, w);
+        dlg.open();
+        dlg.StartNumberEdit->setText("7000000000");
+        gotoSubdivision(dlg, 12);
+        dlg.blankCodeCB->setCurrentIndex(5);
+        disk.fail();
+        dlg.SaveBtn->click();
+        disk.heal();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], std::make_pair(ui::BoxKind::Error,
+                                           "Ошибка записи файла " + folder + "/Vorn.ini: " + disk.cause() + "."));
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(read(folder + "/Vorn.ini"), kVorn);
+        EXPECT_EQ(read(folder + "/blankCode.xml"), kBlankCodes);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"blankCode.xml", "Vorn.ini"}));
+        boxes.clear();
+        dlg.SaveBtn->click();
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(VornIni(folder).startNumberText(), "7000000000");
+        BlankCodes codes(folder);
+        codes.load();
+        EXPECT_EQ(codes.itemFor(12), 5);
+    }
+}
+
+// A Vorn.ini that cannot be read is shown once, when the dialog opens: the buttons do not
+// write it (nor say so again), so the file keeps every byte, whatever way the dialog closes.
+TEST_F(SettingsDialog, AnUnreadableVornIniIsShownOnceAndNeverWritten)
+{
+    const QString refused = " не прочитан: %1, а ожидается текст в кодировке Windows-1251. Файл оставлен без изменений.";
+    struct File {
+        const char* name;
+        QByteArray bytes;   // empty: a folder of that name
+        QString message;
+    };
+    const File files[] = {
+        {"UTF-8", QByteArray("[Path]\r\nPath=/home/Zoë Müller\r\n[Proxy]\r\nIp=10.0.0.1\r\n"),
+         "Файл " + vornPath() + refused.arg("он в кодировке UTF-8")},
+        {"UTF-16", QByteArray("\xFF\xFE[\0P\0a\0t\0h\0]\0", 14), "Файл " + vornPath() + refused.arg("он в кодировке UTF-16")},
+        {"NUL bytes", QByteArray("[Path]\r\nPath=a\0b\r\n", 17), "Файл " + vornPath() + refused.arg("в нём есть нулевые байты")},
+        {"a folder", QByteArray(), "Ошибка чтения файла " + vornPath() + ": это папка, а не файл."},
+    };
+    struct Close {
+        const char* name;
+        std::function<void(TfrmSettings&)> act;
+    };
+    const Close closes[] = {
+        {"Сохранить", [](TfrmSettings& d) { d.SaveBtn->click(); }},
+        {"Закрыть", [](TfrmSettings& d) { d.CancelBtn->click(); }},
+        {"Esc", [](TfrmSettings& d) { testing_support::pressKey(&d, Qt::Key_Escape); }},
+        {"the close box", [](TfrmSettings& d) { d.close(); }},
+    };
+    const QByteArray blank = read(blankPath());
+    for (const File& f : files) {
+        for (const Close& c : closes) {
+            SCOPED_TRACE(std::string(f.name) + ", " + c.name);
+            QFile::remove(vornPath());
+            QDir(vornPath()).removeRecursively();
+            if (f.bytes.isEmpty())
+                ASSERT_TRUE(QDir().mkdir(vornPath()));
+            else
+                writeFile(vornPath(), f.bytes);
+            boxes.clear();
+            bool closed = false;
+            ASSERT_TRUE(runCommand([&](TfrmSettings& dlg) {
+                c.act(dlg);
+                closed = !dlg.isVisible();
+            }));
+            EXPECT_TRUE(closed);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0], std::make_pair(ui::BoxKind::Error, f.message));
+            if (f.bytes.isEmpty())
+                EXPECT_TRUE(QFileInfo(vornPath()).isDir());
+            else
+                EXPECT_EQ(read(vornPath()), f.bytes);
+            EXPECT_EQ(read(blankPath()), blank);
+        }
+    }
 }
 
 TEST_F(SettingsDialog, IpTakesDigitsAndPointsUpToFifteen)

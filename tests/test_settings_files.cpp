@@ -5,6 +5,7 @@
 #include "ini/IniFile.h"
 #include "text/Cp1251.h"
 #include "text/FileErrors.h"
+#include "text/FileReplace.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -14,6 +15,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
+#include <cerrno>
+#include <cstdio>
 #include <functional>
 
 #include <sys/stat.h>
@@ -88,16 +93,69 @@ TEST(Cp1251, CyrillicBothWays)
     }
 }
 
-TEST(Cp1251, CharactersOutsideTheCodePageBecomeQuestionMarks)
+// A character the code page lacks is never stored as '?': the encoder names the first one,
+// and the caller refuses the text.
+TEST(Cp1251, CharactersOutsideTheCodePageAreReportedNotReplaced)
 {
-    const std::pair<const char*, QByteArray> cases[] = {
-        {"a中b", QByteArray("a?b")},
-        {"é", QByteArray("?")},         // no transliteration to "e"
-        {"x😀y", QByteArray("x?y")},   // one character outside the BMP, one '?'
-        {"Ω-Ж", QByteArray("?-\xC6")},
+    struct Case {
+        QString text;
+        char32_t first;       // the first character cp1251 lacks
+        const char* shown;    // as a message names it
     };
-    for (const auto& [in, out] : cases)
-        EXPECT_EQ(text::toCp1251(u8(in)), out) << in;
+    const Case cases[] = {
+        {u8("a中b"), U'中', "«中»"},
+        {u8("é"), U'é', "«é»"},                           // no transliteration to "e"
+        {u8("x😀y"), U'😀', "«😀»"},                      // one character outside the BMP
+        {u8("Ω-Ж"), U'Ω', "«Ω»"},
+        {u8("/home/Zoë Müller"), U'ë', "«ë»"},           // the first of two
+        {u8("a\uFFFDz"), U'\uFFFD', "«\uFFFD»"},        // what a 0x98 byte reads as
+        {QString(QChar(0xD800)) + u8("x"), U'\uFFFD', "«\uFFFD»"}, // an unpaired surrogate
+        {u8("e\u0301"), U'\u0301', "U+0301"},             // a combining accent shows by its code
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(text::firstNonCp1251(c.text), std::optional<char32_t>(c.first));
+        EXPECT_EQ(text::characterForMessage(c.first), u8(c.shown));
+        try {
+            text::toCp1251(c.text);
+            ADD_FAILURE() << "encoded";
+        } catch (const text::UnencodableError& e) {
+            EXPECT_EQ(e.character(), c.first);
+            EXPECT_EQ(e.message(), u8("символ ") + u8(c.shown) + u8(" нельзя записать в кодировке Windows-1251"));
+        }
+    }
+    for (const char* storable : {"", "Path", "D:\\Счета\\2024", "€«»№Ёё"})
+        EXPECT_EQ(text::firstNonCp1251(u8(storable)), std::nullopt) << storable;
+}
+
+// A file an editor saved in UTF-8 is told from cp1251: cp1251 text with two of the letters
+// А-я side by side is never well-formed UTF-8, and what is reads as letters in only one of
+// the two.
+TEST(Cp1251, TextSavedInUtf8IsToldFromCp1251)
+{
+    const char* utf8 = "он в кодировке UTF-8";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;   // nullptr: read as cp1251
+    };
+    const Case cases[] = {
+        {"UTF-8 Cyrillic", QByteArray("[Path]\r\nPath=D:\\Счета\r\n"), utf8},
+        {"UTF-8 Cyrillic with a byte-order mark", QByteArray("\xEF\xBB\xBF[Path]\r\nPath=D:\\Счета\r\n"), utf8},
+        {"UTF-8 letters whose bytes are cp1251 letters too", QByteArray("Path=дом"), utf8},
+        {"UTF-8 «И», holding byte 0x98", QByteArray("Path=И"), utf8},
+        {"UTF-8 Latin", QByteArray("[Path]\r\nPath=/home/Zoë Müller\r\n"), utf8},
+        {"UTF-8 dash only", QByteArray("Path=a — b"), utf8},
+        {"cp1251 Cyrillic", QByteArray("[Path]\r\nPath=D:\\\xD1\xF7\xE5\xF2\xE0\r\n"), nullptr},
+        {"cp1251 quotes and number sign", QByteArray("Path=\xAB\xC1\xBB \xB9 5"), nullptr},
+        {"cp1251 that is well-formed UTF-8 and letters only there", QByteArray("Path=\xC2\xB8"), nullptr}, // "Вё"
+        {"ASCII", QByteArray("[Path]\r\nPath=D:\\Export\r\n"), nullptr},
+        {"ASCII after a byte-order mark", QByteArray("\xEF\xBB\xBF[Path]\r\n"), nullptr},
+        {"an overlong form is no UTF-8", QByteArray("Path=\xC0\xAF"), nullptr},
+        {"a cut sequence is no UTF-8", QByteArray("Path=\xD0"), nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text::notCp1251Reason(c.bytes), c.reason ? u8(c.reason) : QString()) << c.name;
 }
 
 TEST(Cp1251, EveryDefinedByteSurvivesTheRoundTrip)
@@ -377,6 +435,46 @@ TEST_F(Ini, WriteErrorsNameTheFileAndLoseNothing)
     EXPECT_EQ(readBytes(path), QByteArray("[Path]\r\nPath=x\r\n"));
 }
 
+// What cp1251 cannot hold would come back as '?': a section, key or value holding such a
+// character is refused with the character named, and the file keeps every byte.
+TEST_F(Ini, TextsThatCp1251CannotHoldAreRefused)
+{
+    const QString path = file("a.ini");
+    const QByteArray before("[Path]\r\nPath=x\r\n");
+    writeBytes(path, before);
+    const QString lacks = u8(", которого нет в кодировке Windows-1251");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"Path", "Path", "/home/Zoë Müller", u8("значение ключа Path раздела Path содержит символ «ë»") + lacks},
+        {"Path", "Path", "D:\\\uFFFD", u8("значение ключа Path раздела Path содержит символ «\uFFFD»") + lacks},
+        {"Proxy", "Zoë", "1", u8("имя ключа Zoë содержит символ «ë»") + lacks},
+        {"Zoë", "Path", "1", u8("имя раздела Zoë содержит символ «ë»") + lacks},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const QString expected = u8("Ошибка записи файла ") + path + u8(": ") + c.reason;
+        EXPECT_EQ(messageOf<ini::IniError>([&] { ini::IniFile(path).writeString(u8(c.section), u8(c.key), u8(c.value)); }),
+                  expected.toStdString());
+        EXPECT_EQ(readBytes(path), before);
+    }
+    // The dialog's save writes every key or none.
+    VornSettings settings;
+    settings.exportPath = u8("/srv/export");
+    settings.startNumber = u8("1０");
+    writeBytes(file("Vorn.ini"), before);
+    EXPECT_EQ(messageOf<ini::IniError>([&] { VornIni(dir.path()).saveSettings(settings); }),
+              (u8("Ошибка записи файла ") + file("Vorn.ini")
+               + u8(": значение ключа StartNumber раздела Number содержит символ «０»") + lacks)
+                  .toStdString());
+    EXPECT_EQ(readBytes(file("Vorn.ini")), before);
+    EXPECT_EQ(entries(), QStringList({u8("a.ini"), u8("Vorn.ini")}));
+}
+
 // ---- Vorn.ini -----------------------------------------------------------------------------
 
 using Vorn = TempFolder;
@@ -440,8 +538,8 @@ TEST_F(Vorn, LegacyConversion)
     }
 }
 
-// A Vorn.ini saved as UTF-16 (with or without byte-order mark) or holding binary bytes
-// would read as one sectionless line of garbage: it is refused, never converted or written.
+// A Vorn.ini saved as UTF-16 (with or without byte-order mark), as UTF-8, or holding binary bytes
+// would read as garbage: it is refused, never converted or written.
 TEST_F(Vorn, FilesThatAreNoCp1251TextAreNeverRewritten)
 {
     const auto utf16 = [](const char* text, bool bigEndian, bool mark) {
@@ -467,6 +565,11 @@ TEST_F(Vorn, FilesThatAreNoCp1251TextAreNeverRewritten)
         {"UTF-32 LE with mark", QByteArray("\xFF\xFE\x00\x00[\x00\x00\x00", 8), "он в кодировке UTF-32"},
         {"binary", QByteArray("\x7F" "ELF\x02\x01\x01\x00\x00\x00", 10), "в нём есть нулевые байты"},
         {"one NUL in a current file", QByteArray("[Path]\r\nPath=x\x00y\r\n", 16), "в нём есть нулевые байты"},
+        // Read as cp1251 it would be mojibake, and the next save would store it for good.
+        {"UTF-8", QByteArray(settings), "он в кодировке UTF-8"},
+        {"UTF-8 with mark", QByteArray("\xEF\xBB\xBF") + settings, "он в кодировке UTF-8"},
+        {"UTF-8 holding byte 0x98", QByteArray("[Path]\r\nPath=D:\\ИТОГИ\r\n"), "он в кодировке UTF-8"},
+        {"UTF-8, old form", QByteArray("/home/Zoë Müller\r\n10.0.0.1\r\n"), "он в кодировке UTF-8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -980,6 +1083,104 @@ TEST_F(FileErrors, ReasonsAreRussian)
     QDir().mkdir(file("vorn"));
     for (const Case& c : cases)
         EXPECT_EQ(c.run(), c.expected.toStdString()) << c.name;
+}
+
+// The causes a failed write names, for the system's error codes a failing disk gives; never
+// the system's English text.
+TEST_F(FileErrors, WriteCausesAreRussian)
+{
+    const std::pair<int, const char*> cases[] = {
+        {ENOSPC, "нет места на диске"},
+        {EDQUOT, "превышена дисковая квота"},
+        {EFBIG, "файл больше допустимого размера"},
+        {EIO, "ошибка ввода-вывода"},
+        {EROFS, "файловая система доступна только для чтения"},
+        {EACCES, "нет прав доступа"},
+        {EPERM, "нет прав доступа"},
+        {ENOENT, "нет такого файла или папки"},
+        {EOVERFLOW, "системная ошибка 75"},
+    };
+    for (const auto& [code, cause] : cases) {
+        EXPECT_EQ(text::systemErrorText(code), u8(cause)) << code;
+        EXPECT_EQ(text::FileWriteError(u8("/srv/Vorn.ini"), code).message(), u8("Ошибка записи файла /srv/Vorn.ini: ") + u8(cause));
+        EXPECT_EQ(text::FileWriteError(u8("/srv/Vorn.ini"), code).code(), code);
+    }
+}
+
+// ---- a disk that fails --------------------------------------------------------------------
+
+// Every writer of the settings files checks each write, the flush to disk and the rename:
+// when the disk fails, the old file stays whole (a new one is not made), no temporary file is
+// left, and the message names the file and the cause.
+TEST_F(TempFolder, WritersOfSettingsFilesLoseNothingOnAFailingDisk)
+{
+    const QByteArray vorn("[Path]\r\nPath=D:\\Export\r\n[Proxy]\r\nIp=10.0.0.1\r\nPassword=secret\r\n");
+    const QByteArray blank("<root><divisionList><division><kodSkl>12</kodSkl><item>3</item></division>"
+                           "</divisionList></root>");
+    struct Writer {
+        const char* name;
+        const char* file;
+        QByteArray before;   // empty: the file does not exist
+        std::function<void(const QString& folder)> write;
+    };
+    const Writer writers[] = {
+        {"the settings dialog's save", "Vorn.ini", vorn,
+         [](const QString& folder) {
+             VornSettings settings;
+             settings.exportPath = u8("/srv/new");
+             VornIni(folder).saveSettings(settings);
+         }},
+        {"one key", "Vorn.ini", vorn, [](const QString& folder) { VornIni(folder).setProxyIp(u8("10.0.0.2")); }},
+        {"one key of a new file", "Vorn.ini", QByteArray(),
+         [](const QString& folder) { VornIni(folder).setExportPath(u8("/srv/new")); }},
+        {"the old form converted", "Vorn.ini", QByteArray("D:\\Export\r\n10.0.0.1\r\n3128\r\n"),
+         [](const QString& folder) { VornIni(folder).convertLegacyIfNeeded(); }},
+        {"blank codes", "blankCode.xml", blank,
+         [](const QString& folder) {
+             BlankCodes codes(folder);
+             codes.load();
+             codes.setItem(14, 5);
+             codes.save();
+         }},
+        {"a profile file", "other.ini", QByteArray("[Section]\r\nKey=1\r\n"),
+         [](const QString& folder) {
+             ini::IniFile(folder + u8("/other.ini")).writeString(u8("Section"), u8("Key"), u8("2"));
+         }},
+    };
+    for (const testing_support::FailingDisk::Kind kind : testing_support::kDiskFaults) {
+        for (const Writer& w : writers) {
+            const QString folder = file("disk");
+            QDir(folder).removeRecursively();
+            testing_support::FailingDisk disk(kind, folder);
+            QDir().mkpath(folder);
+            SCOPED_TRACE(std::string(disk.name()) + ", " + w.file + ", " + w.name);
+            if (!disk.available()) {
+                std::printf("[   NOTE   ] %s: not available here\n", disk.name());
+                break;
+            }
+            const QString path = folder + u8("/") + u8(w.file);
+            if (!w.before.isEmpty())
+                writeBytes(path, w.before);
+            const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            std::string message;
+            disk.fail();
+            try {
+                w.write(folder);
+            } catch (const std::exception& e) {
+                message = e.what();
+            }
+            disk.heal();
+            EXPECT_EQ(message, (u8("Ошибка записи файла ") + path + u8(": ") + disk.cause()).toStdString());
+            if (w.before.isEmpty())
+                EXPECT_FALSE(QFileInfo::exists(path));
+            else
+                EXPECT_EQ(readBytes(path), w.before);
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), files) << "no temporary file is left";
+            // Once the disk is well again the same write goes through.
+            EXPECT_NO_THROW(w.write(folder));
+            EXPECT_NE(readBytes(path), w.before);
+        }
+    }
 }
 
 } // namespace

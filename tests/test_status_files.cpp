@@ -265,6 +265,40 @@ TEST_F(StatusFiles, NoFileWithoutInvoicesOrWhenTheDialogIsCancelled)
     }
 }
 
+// A request file that cannot be written whole is not reported done: one box names the file
+// and the cause, an older file of that name stays whole, a new one is not made, and nothing
+// temporary is left.
+TEST_F(StatusFiles, AFailingDiskWritesNoRequestAndSaysWhy)
+{
+    insert({1, 2026, 1000000001, day(2026, 11, 1)});
+    const QString folder = path("disk");
+    for (const testing_support::FailingDisk::Kind kind : testing_support::kDiskFaults) {
+        for (const bool older : {true, false}) {
+            QDir(folder).removeRecursively();
+            testing_support::FailingDisk disk(kind, folder);
+            SCOPED_TRACE(std::string(disk.name()) + (older ? ", over an older file" : ", a new file"));
+            if (!disk.available()) {
+                std::printf("[   NOTE   ] %s: not available here\n", disk.name());
+                break;
+            }
+            QDir().mkpath(folder);
+            chosen = folder + u8("/request.xml");
+            if (older)
+                writeFile(chosen, "an older file of that name");
+            disk.fail();
+            w->AllStatBtn->trigger();
+            disk.heal();
+            const std::vector<Box> shown = takeBoxes();
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].kind, ui::BoxKind::Error);
+            EXPECT_EQ(shown[0].text, u8("Ошибка записи файла ") + chosen + u8(": ") + disk.cause() + u8("."));
+            EXPECT_EQ(read(chosen), older ? QByteArray("an older file of that name") : QByteArray("<missing>"));
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                      older ? QStringList({u8("request.xml")}) : QStringList());
+        }
+    }
+}
+
 // ---- answer -----------------------------------------------------------------------------
 
 class StatusAnswers : public StatusFiles {

@@ -2,17 +2,10 @@
 
 #include "text/Cp1251.h"
 #include "text/FileErrors.h"
+#include "text/FileReplace.h"
 
 #include <QFile>
-#include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
-
-#include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ini {
 
@@ -68,115 +61,12 @@ Parsed parseLine(const QByteArray& raw)
     return p;
 }
 
-QString osError(int code) { return text::systemErrorText(code); }
-
 [[noreturn]] void throwWriteError(const QString& path, const QString& reason)
 {
-    throw IniError(QStringLiteral("Ошибка записи файла %1: %2").arg(path, reason).toStdString());
-}
-
-// The temporary file of a replacement: ".<name>.tmp" and a random number in base 36,
-// hidden beside the file it replaces.
-QString temporaryPrefix(const QFileInfo& target)
-{
-    return QStringLiteral(".") + target.fileName() + QStringLiteral(".tmp");
-}
-
-// One attempt: writes `data` to a new file beside `path` and renames it over `path`, so
-// that readers see either the old or the new file, never a half-written one. Returns false
-// when the temporary file vanished before its rename (another program's clean-up took it).
-bool writeAndRename(const QString& path, const QByteArray& data, bool ownerOnly)
-{
-    const QFileInfo info(path);
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-
-    struct stat old {};
-    const bool existed = ::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
-
-    QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = QFile::encodeName(info.absolutePath() + u'/' + temporaryPrefix(info)
-                                 + QString::number(QRandomGenerator::global()->generate(), 36));
-        // 0666 lets the umask decide the mode of a new file, as for any file created.
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            throwWriteError(path, osError(errno));
-    }
-    if (fd < 0)
-        throwWriteError(path, osError(EEXIST));
-
-    auto fail = [&](int code) {
-        ::close(fd);
-        ::unlink(temp.constData());
-        throwWriteError(path, osError(code));
-    };
-
-    if (ownerOnly) {
-        if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
-            fail(errno);
-    } else if (existed) {
-        if (::fchmod(fd, old.st_mode & 07777) != 0)
-            fail(errno);
-    }
-
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        p += n;
-        left -= n;
-    }
-    if (::fsync(fd) != 0)
-        fail(errno);
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temp.constData());
-        throwWriteError(path, osError(code));
-    }
-    if (::rename(temp.constData(), target.constData()) != 0) {
-        const int code = errno;
-        if (code == ENOENT && QFileInfo(info.absolutePath()).isDir())
-            return false;
-        ::unlink(temp.constData());
-        throwWriteError(path, osError(code));
-    }
-    return true;
+    throw IniError(text::FileWriteError(path, reason).message());
 }
 
 } // namespace
-
-void removeStaleTemporaryFiles(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString prefix = temporaryPrefix(info);
-    const QDir folder = info.absoluteDir();
-    // Only names of exactly this form: the prefix and 1 to 7 base-36 digits (a 32-bit number).
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QStringView rest = QStringView(name).mid(prefix.size());
-        const bool ours = name.startsWith(prefix) && !rest.isEmpty() && rest.size() <= 7
-            && std::all_of(rest.begin(), rest.end(),
-                           [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z'); });
-        if (ours)
-            ::unlink(QFile::encodeName(folder.filePath(name)).constData());
-    }
-}
-
-void replaceFile(const QString& path, const QByteArray& data, Options options)
-{
-    removeStaleTemporaryFiles(path);
-    // Another instance of the program cleaning up beside the same file may take this one's
-    // temporary file between its writing and its rename: then it is written again.
-    for (int attempt = 0; attempt < 3; ++attempt)
-        if (writeAndRename(path, data, options.ownerOnly))
-            return;
-    throwWriteError(path, osError(ENOENT));
-}
 
 namespace {
 
@@ -295,11 +185,20 @@ namespace {
 
 bool hasBreak(const QString& s) { return s.contains(u'\r') || s.contains(u'\n'); }
 
+// What cp1251 cannot hold would be stored as something else ('?'): it is refused instead.
+QString unencodableReason(const QString& what, const QString& text)
+{
+    if (const std::optional<char32_t> c = text::firstNonCp1251(text))
+        return QStringLiteral("%1 содержит символ %2, которого нет в кодировке Windows-1251")
+            .arg(what, text::characterForMessage(*c));
+    return {};
+}
+
 QString invalidSectionReason(const QString& section)
 {
     if (trimBlanks(section).isEmpty() || section.contains(u']') || hasBreak(section))
         return QStringLiteral("недопустимое имя раздела \"%1\"").arg(section);
-    return {};
+    return unencodableReason(QStringLiteral("имя раздела %1").arg(section), section);
 }
 
 } // namespace
@@ -311,9 +210,11 @@ QString IniDocument::invalidReason(const QString& section, const QString& key, c
     const QString k = trimBlanks(key);
     if (k.isEmpty() || key.contains(u'=') || k.startsWith(u'[') || k.startsWith(u';') || hasBreak(key))
         return QStringLiteral("недопустимое имя ключа \"%1\"").arg(key);
+    if (QString reason = unencodableReason(QStringLiteral("имя ключа %1").arg(key), key); !reason.isEmpty())
+        return reason;
     if (hasBreak(value))
         return QStringLiteral("значение ключа %1 раздела %2 содержит перевод строки").arg(key, section);
-    return {};
+    return unencodableReason(QStringLiteral("значение ключа %1 раздела %2").arg(key, section), value);
 }
 
 void IniDocument::appendLine(const QByteArray& text)
@@ -383,7 +284,11 @@ IniDocument IniFile::load() const
 
 void IniFile::save(const IniDocument& document)
 {
-    replaceFile(path_, document.toBytes(), options_);
+    try {
+        text::replaceFile(path_, document.toBytes(), {.ownerOnly = options_.ownerOnly, .removeStale = true});
+    } catch (const text::FileWriteError& e) {
+        throw IniError(e.message());
+    }
 }
 
 QString IniFile::readString(QStringView section, QStringView key, const QString& defaultValue) const

@@ -7,7 +7,8 @@
 //
 // Writes change only the line of the key (or add the section and/or key line) and leave
 // every other byte of the file as it was. Each write replaces the file atomically: the
-// new text goes to a temporary file in the same folder, which is renamed over the old one.
+// new text goes to a temporary file in the same folder, which is renamed over the old one
+// (text::replaceFile, which first removes what killed writes of the file left).
 //
 // Nothing is cached: every call reads the file anew. An IniFile may be used from any
 // thread, but two writers of one file at the same time lose each other's changes.
@@ -61,7 +62,8 @@ public:
 
     // Why the triple cannot be stored (empty when it can): empty names, a section name
     // with ']', a key name with '=' or starting with '[' or ';', a line break anywhere
-    // would change the structure of the file on the next read.
+    // would change the structure of the file on the next read; a character that cp1251
+    // lacks could not be read back.
     static QString invalidReason(const QString& section, const QString& key, const QString& value);
 
 private:
@@ -74,16 +76,6 @@ private:
 
     std::vector<Line> lines_;
 };
-
-// Replaces the file at `path` with `data` as the writers of IniFile do: first removes what
-// interrupted replacements of that file left (removeStaleTemporaryFiles), then writes a
-// temporary file beside it and renames it over the file. Throws IniError naming the file.
-void replaceFile(const QString& path, const QByteArray& data, Options options = {});
-
-// Removes the temporary files that replacements of `path` left when they were killed:
-// ".<file name>.tmp" followed by 1 to 7 digits and small Latin letters, in the file's
-// folder. Leaves every other file alone; never throws (a file that cannot be removed stays).
-void removeStaleTemporaryFiles(const QString& path);
 
 class IniFile {
 public:

@@ -93,6 +93,8 @@ QString systemErrorText(int code)
         return QStringLiteral("нет места на диске");
     case EDQUOT:
         return QStringLiteral("превышена дисковая квота");
+    case EFBIG:
+        return QStringLiteral("файл больше допустимого размера");
     case EROFS:
         return QStringLiteral("файловая система доступна только для чтения");
     case EEXIST:

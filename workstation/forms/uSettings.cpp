@@ -1,5 +1,6 @@
 #include "uSettings.h"
 
+#include "text/Cp1251.h"
 #include "ui/ComboBox.h"
 #include "ui/DataGrid.h"
 #include "ui/FileDialogs.h"
@@ -233,7 +234,11 @@ void TfrmSettings::BuildOperSheet()
 void TfrmSettings::FormCreate()
 {
     const VornIni ini(folder_);
+    // A file that cannot be read at all (no cp1251 text, no access) is shown once, here: the
+    // buttons then leave it as it is rather than replace it with what the dialog shows.
+    vornReadable_ = false;
     EditPuth->setText(ini.exportPath());
+    vornReadable_ = true;
     const QString proxyIp = ini.proxyIp();
     ipValidator_->setStored(proxyIp);
     Ip->setText(proxyIp);
@@ -304,8 +309,9 @@ void TfrmSettings::blankCodeCBExit()
 
 void TfrmSettings::SelectFolderBtnClick()
 {
-    // The stored folder, not the one typed into the edit since.
-    const QString start = VornIni(folder_).exportPath();
+    // The stored folder, not the one typed into the edit since; an unreadable file was shown
+    // at opening, and only where the browser starts depends on it.
+    const QString start = vornReadable_ ? VornIni(folder_).exportPath() : QString();
     ui::FileDialog browser(this, QStringLiteral("Выберите каталог"), start);
     browser.setFileMode(QFileDialog::Directory);
     browser.setOption(QFileDialog::ShowDirsOnly);
@@ -394,8 +400,25 @@ void TfrmSettings::ARMSelectClick()
 
 // ---- closing ----
 
+void TfrmSettings::CheckStorableTexts()
+{
+    // Vorn.ini is cp1251: a character it lacks would come back as something else ("Zoë"
+    // as "Zo?"), so the dialog names the field before anything is written.
+    const std::pair<QLineEdit*, const char*> fields[] = {
+        {EditPuth, "Выгружать в"}, {Ip, "Адрес прокси"}, {Socket, "Порт прокси"}, {StartNumberEdit, "Начальный номер ЭСЧФ"}};
+    for (const auto& [edit, name] : fields) {
+        if (const std::optional<char32_t> c = text::firstNonCp1251(edit->text())) {
+            PageControl->setCurrentWidget(MainSheet);
+            edit->setFocus();
+            throw AppError(QStringLiteral("Поле «%1» содержит символ %2, который нельзя сохранить в Vorn.ini.")
+                               .arg(QString::fromUtf8(name), text::characterForMessage(*c)));
+        }
+    }
+}
+
 void TfrmSettings::SaveBtnClick(int result)
 {
+    CheckStorableTexts();
     VornSettings settings;
     settings.exportPath = EditPuth->text();
     settings.proxyIp = Ip->text();
@@ -404,8 +427,9 @@ void TfrmSettings::SaveBtnClick(int result)
     settings.visible = qMax(0, VisibleRadioGroup->checkedId());
     settings.startNumber = StartNumberEdit->text();
     settings.remoteStatus = RemoteStatusCB->isChecked();
-    VornIni(folder_).saveSettings(settings);
-    // A file that could not be loaded is left as it is rather than replaced by nothing.
+    // A file that could not be read is left as it is rather than replaced by defaults.
+    if (vornReadable_)
+        VornIni(folder_).saveSettings(settings);
     if (blankCodesLoaded_)
         blankCodeXMLDoc.save();
     done(result);

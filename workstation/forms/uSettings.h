@@ -3,7 +3,8 @@
 // бланков" the blank form code of each subdivision (blankCode.xml), on tab "Группы
 // операций" the e-invoice flags of the operation groups (tbGrOper, written at each change).
 // Both buttons write the two files, each whole or not at all; a failed write shows its error
-// and the dialog stays open. The title bar's close box closes it without writing.
+// and the dialog stays open. A file that could not be read when the dialog opened was shown
+// then and is not written. The title bar's close box closes it without writing.
 // GUI thread only.
 
 #include "SettingsFiles.h"
@@ -69,7 +70,8 @@ public:
     void RefreshOperGroups();
     void SelAllOperCBClick();
     void ARMSelectClick();
-    // Writes both files; closes with `result` when both were written.
+    // Writes both files; closes with `result` when both were written. A text field holding
+    // a character that Vorn.ini (cp1251) cannot hold stops it before anything is written.
     void SaveBtnClick(int result);
 
 protected:
@@ -90,10 +92,14 @@ private:
     TDM::OperFlag Flag() const;
     QString TypeCaption() const;
     std::optional<qint32> ChosenAction() const;
+    // Throws AppError naming the first text field of "Общее" that holds a character cp1251
+    // lacks, and the character; shows that field.
+    void CheckStorableTexts();
 
     TDM& dm_;
     QString folder_;
     BlankCodes blankCodeXMLDoc;
     bool blankCodesLoaded_ = false;
+    bool vornReadable_ = false;     // Vorn.ini could be read when the dialog opened
     TypedAddressValidator* ipValidator_ = nullptr;
 };

@@ -4,13 +4,12 @@
 #include "MessageBoxes.h"
 #include "SettingsFiles.h"
 #include "db/DbError.h"
-#include "text/FileErrors.h"
+#include "text/FileReplace.h"
 #include "uDM.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <set>
 #include <algorithm>
 
@@ -18,6 +17,7 @@ namespace {
 
 const QString ErrorCaption = QStringLiteral("Ошибка");
 const QString InfoCaption = QStringLiteral("Информация");
+const QString WarningCaption = QStringLiteral("Предупреждение");
 
 // Only this form may name a file: the number comes from the database and must not carry a
 // path of its own.
@@ -31,15 +31,6 @@ class ExportError : public AppError {
 public:
     using AppError::AppError;
 };
-
-// Replaces an existing file only once the new one is complete.
-void saveDocument(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ExportError(QStringLiteral("Не удалось записать файл %1: %2")
-                              .arg(QDir::toNativeSeparators(path), text::fileErrorText(file)));
-}
 
 } // namespace
 
@@ -58,6 +49,7 @@ int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgr
     const QDir dir(folder);
 
     int written = 0;
+    int failed = 0; // picked invoices that got no file
     std::set<InvoiceKey> taken; // an invoice listed on several rows
     const int rows = list.rowCount();
     for (list.first(); !list.eof(); list.next()) {
@@ -75,6 +67,7 @@ int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgr
         try {
             if ((type == 2 || type == 4) && !dm.CheckRefund(key)
                 && TrimBlanksAndControls(row.description).isEmpty()) {
+                ++failed;
                 ui::showMessage(owner, ui::BoxKind::Error, ErrorCaption,
                                 fullNumber + QStringLiteral("\n\r")
                                     + QStringLiteral("Для дополнительной ЭСЧФ должно быть заполнено поле "
@@ -82,6 +75,7 @@ int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgr
                 continue;
             }
             if (type == 2 && TrimBlanksAndControls(row.invoice).isEmpty()) {
+                ++failed;
                 ui::showMessage(owner, ui::BoxKind::Error, ErrorCaption,
                                 fullNumber + QStringLiteral("\n\r")
                                     + QStringLiteral("Ссылка на исходную ЭСЧФ не заполнена"));
@@ -91,8 +85,15 @@ int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgr
                 throw ExportError(QStringLiteral("номер ЭСЧФ должен состоять из 9 цифр УНП, «-», 4 цифр "
                                                  "года, «-» и 10 цифр номера; файл не записан"));
             const QByteArray document = BuildInvoiceXML(dm.ReadInvoiceForXml(key), dopUnn, issued);
-            saveDocument(dir.filePath(fullNumber + QStringLiteral(".xml")), document);
+            text::replaceFile(dir.filePath(fullNumber + QStringLiteral(".xml")), document);
             ++written;
+        } catch (const text::FileWriteError& e) {
+            // A full disk or a folder that cannot take files fails every further invoice too:
+            // the run ends here with one box.
+            ui::showMessage(owner, ui::BoxKind::Error, ErrorCaption,
+                            e.message() + QStringLiteral(". Выгрузка остановлена. Счёт-фактур выгружено: ")
+                                + QString::number(written));
+            return written;
         } catch (const db::DbError& e) {
             // A busy or unreachable database would fail every further invoice after another
             // wait: the run ends here with one box.
@@ -102,18 +103,26 @@ int ExportInvoices(db::Dataset& list, TDM& dm, QWidget* owner, const ExportProgr
                                     + QString::number(written));
                 return written;
             }
+            ++failed;
             ui::showMessage(owner, ui::BoxKind::Error, ErrorCaption,
                             QStringLiteral("Ошибка при создании ЭСЧФ ") + fullNumber
                                 + QStringLiteral(", с текстом: ") + e.message());
         } catch (const std::exception& e) {
+            ++failed;
             ui::showMessage(owner, ui::BoxKind::Error, ErrorCaption,
                             QStringLiteral("Ошибка при создании ЭСЧФ ") + fullNumber
                                 + QStringLiteral(", с текстом: ") + errorText(e));
         }
     }
 
-    ui::showMessage(owner, ui::BoxKind::Information, InfoCaption,
-                    QStringLiteral("Операция завершена успешно. Счёт-фактур выгружено: ")
-                        + QString::number(written));
+    if (failed == 0)
+        ui::showMessage(owner, ui::BoxKind::Information, InfoCaption,
+                        QStringLiteral("Операция завершена успешно. Счёт-фактур выгружено: ") + QString::number(written));
+    else
+        ui::showMessage(owner, ui::BoxKind::Warning, WarningCaption,
+                        QStringLiteral("Выгрузка завершена с ошибками. Счёт-фактур выгружено: %1. "
+                                       "Не выгружено из-за ошибок: %2.")
+                            .arg(written)
+                            .arg(failed));
     return written;
 }

@@ -21,8 +21,12 @@ using ExportProgress = std::function<void(int percent)>;
 // whose rows are read through `dm`) in the order it shows them; rows whose `pick` is set are exported, each invoice
 // once even when it is listed on several rows. Settings are read from Vorn.ini in
 // `dm.exeDir()`. Every message is a box owned by `owner`; the run closes with
-// "Операция завершена успешно. Счёт-фактур выгружено: " and the count, unless the export
-// folder is missing. The list stays on the row where the run stopped.
+// "Операция завершена успешно. Счёт-фактур выгружено: " and the count when every picked
+// invoice got its file, else with a warning that counts the files written and the invoices
+// refused. A file that cannot be written whole (a full disk) ends the run at once with one
+// box naming the file, the cause and the count written; the file is then absent, or an
+// earlier one of that name intact. No summary when the export folder is missing. The list
+// stays on the row where the run stopped.
 // `issued`: the date written as dateIssuance; an invalid date means today.
 // Returns the number of files written. Throws (without the summary) when Vorn.ini cannot be
 // read (ini::IniError), or when a key column of the list or the

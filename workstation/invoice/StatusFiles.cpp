@@ -2,13 +2,13 @@
 
 #include "UtilUnit.h"
 #include "text/FileErrors.h"
+#include "text/FileReplace.h"
 #include "uDM.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 
 namespace {
@@ -312,10 +312,11 @@ std::optional<QByteArray> BuildStatusRequest(TDM& dm, const QDate& first, const 
 
 void SaveStatusFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw StatusFileError(QStringLiteral("Не удалось записать файл %1: %2")
-                                  .arg(QDir::toNativeSeparators(path), text::fileErrorText(file)));
+    try {
+        text::replaceFile(path, bytes);
+    } catch (const text::FileWriteError& e) {
+        throw StatusFileError(e.message());
+    }
 }
 
 StatusAnswer ReadStatusAnswer(const QString& path)

@@ -45,7 +45,8 @@ using StatusFileProgress = std::function<void(int percent)>;
 std::optional<QByteArray> BuildStatusRequest(TDM& dm, const QDate& first, const QDate& second, bool withSigned,
                                              const StatusFileProgress& progress = {});
 
-// Replaces the file only once the new one is written whole.
+// Replaces the file only once the new one is written whole; a write that fails (a full
+// disk) leaves the old file, or none, and throws StatusFileError naming the file and why.
 void SaveStatusFile(const QString& path, const QByteArray& bytes);
 
 // ---- answer ----------------------------------------------------------------------------

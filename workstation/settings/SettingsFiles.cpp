@@ -2,6 +2,7 @@
 
 #include "text/Cp1251.h"
 #include "text/FileErrors.h"
+#include "text/FileReplace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -354,8 +355,8 @@ void BlankCodes::save()
     // Replaced as Vorn.ini is, so that a killed save leaves a temporary file of the one
     // naming that start-up removes.
     try {
-        ini::replaceFile(path_, bytes);
-    } catch (const ini::IniError& e) {
+        text::replaceFile(path_, bytes, {.removeStale = true});
+    } catch (const text::FileWriteError& e) {
         throw BlankCodeError(e.message());
     }
 }
@@ -364,6 +365,6 @@ void BlankCodes::save()
 
 void RemoveStaleSaveFiles(const QString& folder)
 {
-    ini::removeStaleTemporaryFiles(inFolder(folder, VornIni::FileName));
-    ini::removeStaleTemporaryFiles(inFolder(folder, BlankCodes::FileName));
+    text::removeStaleTemporaryFiles(inFolder(folder, VornIni::FileName));
+    text::removeStaleTemporaryFiles(inFolder(folder, BlankCodes::FileName));
 }

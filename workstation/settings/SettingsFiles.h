@@ -153,6 +153,6 @@ private:
 // ---- temporary files ------------------------------------------------------------------
 
 // Removes what killed saves of Vorn.ini and blankCode.xml left in `folder`: the temporary
-// files of their replacement (ini::removeStaleTemporaryFiles), which may hold the proxy
+// files of their replacement (text::removeStaleTemporaryFiles), which may hold the proxy
 // password; nothing else. Every save does the same for its own file. Never throws.
 void RemoveStaleSaveFiles(const QString& folder = ExecutableDir());
