@@ -351,21 +351,14 @@ void DatabaseFault::arm(const std::function<void()>& reconnected)
                                                  ::open("/dev/full", O_RDWR | O_CLOEXEC));
         break;
     case Fault::ReadOnlyFile: {
-        // Opened while writing the file is refused: the engine opens it for reading only,
-        // and so it stays after its mode is given back.
+        // Opened while writing the file is refused: the engine opens it for reading only.
         connection_.close();
-        const QFile::Permissions mode = QFile::permissions(demo_.mainFile);
+        mode_ = QFile::permissions(demo_.mainFile);
         QFile::setPermissions(demo_.mainFile, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         {
             NoModeOverride plainRights;
-            try {
-                connection_.open();
-            } catch (...) {
-                QFile::setPermissions(demo_.mainFile, mode);
-                throw;
-            }
+            connection_.open();
         }
-        QFile::setPermissions(demo_.mainFile, mode);
         if (reconnected)
             reconnected();
         break;
@@ -398,6 +391,10 @@ void DatabaseFault::clear()
         break;
     case Fault::ReadOnlyFile:
         connection_.close();
+        // The engine made its log and shared-memory files with the mode of the database file.
+        for (const char* suffix : {"", "-wal", "-shm"})
+            if (QFileInfo::exists(demo_.mainFile + QLatin1String(suffix)))
+                QFile::setPermissions(demo_.mainFile + QLatin1String(suffix), mode_);
         connection_.open();
         break;
     }

@@ -6,6 +6,7 @@
 #include "DemoFacts.h"
 #include "Money.h"
 
+#include <QFileDevice>
 #include <QString>
 #include <Qt>
 
@@ -138,8 +139,9 @@ private:
 // a file of zeros), after another connection has moved every page into the file and
 // changed the database, so that the connection reads the file anew; the full disk puts
 // the kernel's full device (/dev/full) under the descriptors of the write-ahead log. The
-// read-only file is opened by the connection while writing it is refused (the thread gives
-// up its power to override file modes for the open, so that this holds for root too).
+// read-only file is write-protected while the fault lasts and the connection is opened on
+// it then (the thread gives up its power to override file modes for the open, so that this
+// holds for root too).
 class DatabaseFault {
 public:
     DatabaseFault(const Unavailability& kind, db::Connection& connection, const DemoDb& demo);
@@ -165,6 +167,7 @@ private:
     bool armed_ = false;
     sqlite3* lock_ = nullptr;
     std::unique_ptr<DescriptorSwap> swap_;
+    QFileDevice::Permissions mode_;   // the read-only file's own
 };
 
 // A socket on 127.0.0.1 that listens, so the kernel accepts connections, and that nobody

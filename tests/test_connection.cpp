@@ -330,7 +330,8 @@ TEST_F(UnusableDatabase, EveryWayTheFileFailsIsAnErrorOfTheWholeDatabase)
 {
     for (const testing_support::Unavailability& kind : testing_support::kUnavailabilities) {
         SCOPED_TRACE(kind.name);
-        ASSERT_FALSE(firstError().has_value());
+        const std::optional<DbError> before = firstError();
+        ASSERT_FALSE(before.has_value()) << before->nativeCode() << " " << before->message().toStdString();
         testing_support::DatabaseFault fault(kind, *connection, *demo);
         fault.arm();
         const std::optional<DbError> e = firstError();
@@ -339,7 +340,8 @@ TEST_F(UnusableDatabase, EveryWayTheFileFailsIsAnErrorOfTheWholeDatabase)
         EXPECT_TRUE(e->isUnavailable()) << e->nativeCode() << " " << e->message().toStdString();
         EXPECT_TRUE(e->unavailableText().contains(QString::fromUtf8(kind.text))) << e->unavailableText().toStdString();
     }
-    EXPECT_FALSE(firstError().has_value());
+    const std::optional<DbError> after = firstError();
+    EXPECT_FALSE(after.has_value()) << after->nativeCode() << " " << after->message().toStdString();
 }
 
 // A file of another program named as the database: the open says so.
