@@ -294,7 +294,7 @@ TEST(DbErrorCodes, EachWayTheDatabaseCannotBeUsedHasItsOwnRussianExplanation)
             EXPECT_TRUE(start.contains(QStringLiteral("ключе Data Source"))) << start.toStdString();
         }
     }
-    // The four kinds are told apart.
+    // Unreachable, damaged, full, read-only and busy are told apart.
     QSet<QString> texts;
     for (const int code : {SQLITE_IOERR, SQLITE_CORRUPT, SQLITE_FULL, SQLITE_READONLY, SQLITE_BUSY})
         texts.insert(DbError(QStringLiteral("x"), {}, {}, {code, {}}).unavailableText());
