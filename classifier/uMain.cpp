@@ -1,6 +1,7 @@
 #include "uMain.h"
 
 #include "ClassifierMain.h"
+#include "db/DbError.h"
 #include "text/Cp1251.h"
 #include "ui/Guard.h"
 #include "ui/MessageBoxes.h"
@@ -96,11 +97,18 @@ bool TfrmMain::FormCreate()
         return false;
     }
     ui::guarded(this, [&] {
-        MDBConnection.close();
-        MDBConnection.setBaseDir(programDir_);
-        MDBConnection.setConnectionString(text::readFirstLineCp1251(iniPath));
-        MDBConnection.open();
-        OpenList();
+        try {
+            MDBConnection.close();
+            MDBConnection.setBaseDir(programDir_);
+            MDBConnection.setConnectionString(text::readFirstLineCp1251(iniPath));
+            MDBConnection.open();
+            OpenList();
+        } catch (const db::DbError& e) {
+            // A database that cannot be used: said once, naming the key that leads to it.
+            if (!e.isUnavailable())
+                throw;
+            throw AppError(e.startUpText());
+        }
     });
     return true;
 }

@@ -6,10 +6,12 @@
 #include "DemoFacts.h"
 #include "Money.h"
 
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 #include <Qt>
 
+struct sqlite3;
 class QApplication;
 class QPoint;
 class QRect;
@@ -20,6 +22,7 @@ class TfrmMain;
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace testing_support {
 
@@ -72,16 +75,100 @@ std::unique_ptr<Workstation> startWorkstationWithInvoices(const DemoDb& demo);
 // a fault put in by a test).
 void execOnDemo(const DemoDb& demo, const char* sql);
 
-// The two ways a database stops a run: another workstation's lock that does not clear, and a
-// database file that can no longer be opened; each with the start of the one Russian message.
+// A copy of the demo's trade file (made by the engine) whose pages after the first are
+// zeros: its tables cannot be read.
+void writeDamagedCopy(const DemoDb& demo, const QString& path);
+// A file of another program (XML text) where a database file should be.
+void writeForeignFile(const QString& path);
+
+// The ways a database stops a run, each made for real on the demo's trade file: another
+// workstation's lock that does not clear; a database file that can no longer be opened;
+// a disk that fails every read and write of the file; a file whose pages are damaged; a
+// disk with no room for a write; a file that may be read but not written. Each with a part
+// of its one Russian message.
+enum class Fault { HeldLock, LostConnection, FailingDisk, DamagedFile, DiskFull, ReadOnlyFile };
 struct Unavailability {
     const char* name;
     const char* text;
-    bool lost;
+    Fault fault;
+    bool failsReads;   // reads fail too (a lock and a write-protected file stop only writes)
+    bool reconnects;   // the connection is made anew, with the fault and after it: its
+                       // temporary tables go
 };
 inline constexpr Unavailability kUnavailabilities[] = {
-    {"held lock", "База данных занята другим пользователем", false},
-    {"lost connection", "Нет связи с базой данных", true},
+    {"held lock", "База данных занята другим пользователем", Fault::HeldLock, false, false},
+    {"lost connection", "Нет связи с базой данных", Fault::LostConnection, true, true},
+    {"failing disk", "Нет связи с базой данных", Fault::FailingDisk, true, false},
+    {"damaged file", "поврежден", Fault::DamagedFile, true, false},
+    {"full disk", "места на диске", Fault::DiskFull, false, false},
+    {"read-only file", "только для чтения", Fault::ReadOnlyFile, false, true},
+};
+
+// For the object's life the process's descriptors of the file `path` (those the engine
+// opened) lead to what `replacement` leads to instead: a folder fails every read and write
+// of the engine, /dev/full every write. `replacement` is taken over and closed here.
+// Throws when no descriptor leads to the file.
+class DescriptorSwap {
+public:
+    DescriptorSwap(const QString& path, int replacement);
+    ~DescriptorSwap();
+    DescriptorSwap(const DescriptorSwap&) = delete;
+    DescriptorSwap& operator=(const DescriptorSwap&) = delete;
+
+private:
+    std::vector<std::pair<int, int>> swapped_;   // the engine's descriptor, the saved one
+};
+
+// The calling thread gives up, for the object's life, its power to open any file whatever
+// the file's mode (root holds it): a mode then refuses what it refuses an operator.
+// Capabilities belong to a thread; elsewhere nothing changes.
+class NoModeOverride {
+public:
+    NoModeOverride();
+    ~NoModeOverride();
+    NoModeOverride(const NoModeOverride&) = delete;
+    NoModeOverride& operator=(const NoModeOverride&) = delete;
+
+private:
+    unsigned int saved_[6] {};   // the thread's two capability sets as read (three words each)
+    bool changed_ = false;
+};
+
+// One of those conditions put on a connection to the demo's files and taken away again.
+// Nothing here opens the database files but the engine: the failing disk and the damaged
+// file replace what the engine's own descriptors of the trade file lead to (a folder,
+// a file of zeros), after another connection has moved every page into the file and
+// changed the database, so that the connection reads the file anew; the full disk puts
+// the kernel's full device (/dev/full) under the descriptors of the write-ahead log. The
+// read-only file is write-protected while the fault lasts and the connection is opened on
+// it then (the thread gives up its power to override file modes for the open, so that this
+// holds for root too).
+class DatabaseFault {
+public:
+    DatabaseFault(const Unavailability& kind, db::Connection& connection, const DemoDb& demo);
+    ~DatabaseFault();   // clear()
+    DatabaseFault(const DatabaseFault&) = delete;
+    DatabaseFault& operator=(const DatabaseFault&) = delete;
+
+    // Puts the fault in place; any thread, between two statements of the connection.
+    // `reconnected` runs after the connection is made anew on a read-only file (to build
+    // again the temporary tables that went with the old one).
+    void arm(const std::function<void()>& reconnected = {});
+    // Takes it away; the connection works again (made anew when the kind reconnects).
+    void clear();
+
+private:
+    // Another connection moves every page into the file and empties the log; with `change`
+    // it then changes the database, so that the connection drops the pages it holds.
+    void settle(bool change);
+
+    Unavailability kind_;
+    db::Connection& connection_;
+    const DemoDb& demo_;
+    bool armed_ = false;
+    sqlite3* lock_ = nullptr;
+    std::unique_ptr<DescriptorSwap> swap_;
+    QFileDevice::Permissions mode_;   // the read-only file's own
 };
 
 // A socket on 127.0.0.1 that listens, so the kernel accepts connections, and that nobody

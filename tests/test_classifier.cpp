@@ -643,4 +643,37 @@ TEST_F(Classifier, AfterASortTheCodeReachesTheKindsRowsAndNoOther)
     }
 }
 
+// A database file that cannot be used is told once, in Russian, naming the key of
+// MdbConnect.ini that leads to it; the engine's English never reaches the operator.
+TEST_F(Classifier, AnUnusableDatabaseFileIsToldInRussianNamingItsKey)
+{
+    const QString dir = programDir;
+    const auto file = [&](const char* name) { return QDir(dir).filePath(QString::fromUtf8(name)); };
+    QDir().mkpath(file("gone.db"));   // a folder where the file should be
+    testing_support::writeDamagedCopy(*demo, file("damaged.db"));
+    testing_support::writeForeignFile(file("foreign.db"));
+    const struct {
+        const char* file;
+        const char* told;   // besides the key
+    } cases[] = {
+        {"gone.db", "не открывается"},
+        {"damaged.db", "поврежд"},
+        {"foreign.db", "не является базой данных"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        boxes.clear();
+        writeFile(file("MdbConnect.ini"), QByteArray("Provider=SQLite;Data Source=") + c.file + ";Buh=sarvik-buh.db\r\n");
+        tarnum::TfrmMain& f = start();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].kind, ui::BoxKind::Error);
+        const QString& text = boxes[0].text;
+        EXPECT_TRUE(text.contains(QStringLiteral("ключе Data Source"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.told))) << text.toStdString();
+        for (const char* english : {"database", "unable", "malformed", "file is"})
+            EXPECT_FALSE(text.contains(QLatin1String(english), Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_EQ(f.SelGroupMemTable.rowCount(), 0);
+    }
+}
+
 } // namespace

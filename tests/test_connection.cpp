@@ -7,10 +7,15 @@
 #include "odbc/OdbcBackend.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+
+#include <optional>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 using db::DbError;
@@ -145,12 +150,15 @@ TEST_F(MissingBuh, OnlyWhatReadsItFailsAndNoFileIsCreated)
     const QString absent = QStringLiteral("absent-buh.db");
     const QString absentPath = QDir(demo_->dir.path()).filePath(absent);
     QDir(demo_->dir.path()).mkdir(QStringLiteral("buh-dir.db"));
+    testing_support::writeForeignFile(QDir(demo_->dir.path()).filePath(QStringLiteral("foreign-buh.db")));
     const struct {
         const char* buh;
         const char* why;
     } files[] = {
         {"absent-buh.db", "не найден"},
         {"buh-dir.db", "не открывается"}, // a folder where the file should be
+        {"foreign-buh.db", "повреждён или не является базой данных"},
+        {"sarvik.db", "не является базой данных бухгалтерии"},   // the trade database's file
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.buh);
@@ -201,4 +209,173 @@ TEST_F(MissingBuh, PresentFileIsAttachedAsBefore)
                   .rows.at(0).at(0).toLongLong(),
               0);
     EXPECT_NO_THROW(c->execute(QStringLiteral("DataQBuh"), QStringLiteral("SELECT Buh.dbo.qelGetPrUch(1)"), {}));
+}
+
+// ---- a database that cannot be used ----
+
+// Every code of the engine and of the server that means the database as a whole cannot be
+// used stops a run; each kind has its own short Russian explanation, and at start-up the
+// key of MdbConnect.ini that leads to the database is named. Other errors are the
+// statement's own.
+TEST(DbErrorCodes, EachWayTheDatabaseCannotBeUsedHasItsOwnRussianExplanation)
+{
+    // The words of each kind (disk full, read-only, damaged, unreachable, busy).
+    const char* const unreachable = "Нет связи с базой данных";
+    const char* const damaged = "поврежд";
+    const char* const full = "места на диске";
+    const char* const readOnly = "только для чтения";
+    const char* const busy = "занята другим пользователем";
+    const struct {
+        const char* state;
+        int native;
+        const char* text;   // nullptr: an error of the statement
+    } cases[] = {
+        // SQLite: the extended codes of each primary code count as the primary one.
+        {"", SQLITE_IOERR, unreachable},
+        {"", SQLITE_IOERR_READ, unreachable},
+        {"", SQLITE_IOERR_SHORT_READ, unreachable},
+        {"", SQLITE_IOERR_WRITE, unreachable},
+        {"", SQLITE_IOERR_FSYNC, unreachable},
+        {"", SQLITE_IOERR_LOCK, unreachable},
+        {"", SQLITE_IOERR_SHMOPEN, unreachable},
+        {"", SQLITE_CANTOPEN, unreachable},
+        {"", SQLITE_CANTOPEN_ISDIR, unreachable},
+        {"", SQLITE_READONLY_DBMOVED, unreachable},   // the file was moved away under the connection
+        {"", SQLITE_CORRUPT, damaged},
+        {"", SQLITE_CORRUPT_INDEX, damaged},
+        {"", SQLITE_NOTADB, damaged},
+        {"", SQLITE_FULL, full},
+        {"", SQLITE_READONLY, readOnly},
+        {"", SQLITE_READONLY_DIRECTORY, readOnly},
+        {"", SQLITE_READONLY_CANTINIT, readOnly},
+        {"", SQLITE_BUSY, busy},
+        {"", SQLITE_BUSY_SNAPSHOT, busy},
+        {"", SQLITE_LOCKED, busy},
+        {"", SQLITE_ERROR, nullptr},
+        {"", SQLITE_CONSTRAINT_UNIQUE, nullptr},
+        {"", SQLITE_NOMEM, nullptr},
+        {"", SQLITE_MISMATCH, nullptr},
+        // SQL Server through ODBC: the connection's SQLSTATEs, the server's numbers where
+        // ODBC has no SQLSTATE for the condition.
+        {"08S01", 0, unreachable},
+        {"08001", 0, unreachable},
+        {"HY000", 823, unreachable},   // the operating system failed a read or a write
+        {"HY000", 824, damaged},
+        {"42000", 605, damaged},
+        {"42000", 1105, full},
+        {"42000", 1101, full},
+        {"42000", 9002, full},
+        {"42000", 3906, readOnly},
+        {"HYT00", 0, busy},
+        {"42000", 1205, busy},
+        {"42S02", 208, nullptr},      // no such object
+        {"23000", 2627, nullptr},
+        {"42000", 8, nullptr},        // a SQLite code means nothing from the server
+        {"42000", 11, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.state) + " " + std::to_string(c.native));
+        const DbError e(QStringLiteral("disk I/O error"), {}, {}, {c.native, QString::fromLatin1(c.state)});
+        EXPECT_EQ(e.isUnavailable(), c.text != nullptr);
+        if (!c.text) {
+            EXPECT_TRUE(e.unavailableText().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(e.unavailableText().contains(QString::fromUtf8(c.text))) << e.unavailableText().toStdString();
+        EXPECT_TRUE(isRussian(e.unavailableText()));
+        EXPECT_FALSE(e.unavailableText().contains(QStringLiteral("disk"))) << e.unavailableText().toStdString();
+        const QString start = e.startUpText();
+        EXPECT_TRUE(isRussian(start));
+        EXPECT_FALSE(start.contains(QStringLiteral("disk"))) << start.toStdString();
+        // At start-up the key is named: for the embedded file, and for a server that cannot
+        // be reached; a lock is no fault of the string.
+        const bool sqlite = c.state[0] == 0;
+        if (sqlite ? c.text != busy : QByteArray(c.state).startsWith("08")) {
+            EXPECT_TRUE(start.contains(QStringLiteral("ключе Data Source"))) << start.toStdString();
+        }
+    }
+    // Unreachable, damaged, full, read-only and busy are told apart.
+    QSet<QString> texts;
+    for (const int code : {SQLITE_IOERR, SQLITE_CORRUPT, SQLITE_FULL, SQLITE_READONLY, SQLITE_BUSY})
+        texts.insert(DbError(QStringLiteral("x"), {}, {}, {code, {}}).unavailableText());
+    EXPECT_EQ(texts.size(), 5);
+}
+
+// The same codes as the engine gives them through the connection, for real: each way of
+// the demo's trade file failing ends the first statement that meets it with an error of
+// the database as a whole.
+class UnusableDatabase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        demo = testing_support::makeDemoDb(6);
+        connection = testing_support::openDemo(*demo);
+    }
+    // The first error of a read, then a write; none when both run.
+    std::optional<DbError> firstError()
+    {
+        try {
+            connection->execute(QStringLiteral("test"), QStringLiteral("SELECT count(*) FROM DocCaption"), {});
+            connection->execute(QStringLiteral("test"), QStringLiteral("UPDATE tbNastrPredpr SET idPredpr = idPredpr"), {});
+        } catch (const DbError& e) {
+            return e;
+        }
+        return std::nullopt;
+    }
+    std::unique_ptr<testing_support::DemoDb> demo;
+    std::unique_ptr<db::Connection> connection;
+};
+
+TEST_F(UnusableDatabase, EveryWayTheFileFailsIsAnErrorOfTheWholeDatabase)
+{
+    for (const testing_support::Unavailability& kind : testing_support::kUnavailabilities) {
+        SCOPED_TRACE(kind.name);
+        const std::optional<DbError> before = firstError();
+        ASSERT_FALSE(before.has_value()) << before->nativeCode() << " " << before->message().toStdString();
+        testing_support::DatabaseFault fault(kind, *connection, *demo);
+        fault.arm();
+        const std::optional<DbError> e = firstError();
+        fault.clear();
+        ASSERT_TRUE(e.has_value());
+        EXPECT_TRUE(e->isUnavailable()) << e->nativeCode() << " " << e->message().toStdString();
+        EXPECT_TRUE(e->unavailableText().contains(QString::fromUtf8(kind.text))) << e->unavailableText().toStdString();
+    }
+    const std::optional<DbError> after = firstError();
+    EXPECT_FALSE(after.has_value()) << after->nativeCode() << " " << after->message().toStdString();
+}
+
+// A file of another program named as the database: the open says so.
+TEST_F(UnusableDatabase, AForeignFileIsNoDatabase)
+{
+    const QString foreign = QDir(demo->dir.path()).filePath(QStringLiteral("foreign.db"));
+    testing_support::writeForeignFile(foreign);
+    db::Connection c;
+    c.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + foreign);
+    try {
+        c.open();
+        c.execute(QStringLiteral("test"), QStringLiteral("SELECT count(*) FROM DocCaption"), {});
+        FAIL() << "read a foreign file";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isUnavailable()) << e.nativeCode() << " " << e.message().toStdString();
+        EXPECT_TRUE(e.unavailableText().contains(QStringLiteral("не является базой данных"))) << e.unavailableText().toStdString();
+    }
+}
+
+// A function that reads the accounting database for each row (the retail-price flag of a
+// document): a failed read of its own is the statement's failure, never a flag of 0 that
+// would price the document wrongly.
+TEST_F(UnusableDatabase, AFailedReadInsideAFunctionFailsTheStatement)
+{
+    // The connection has read no page of the accounting documents yet; the disk under the
+    // accounting file fails.
+    const testing_support::DescriptorSwap failing(
+        demo->buhFile, ::open(demo->dir.path().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    try {
+        const db::RawResult r =
+            connection->execute(QStringLiteral("DataQBuh"), QStringLiteral("SELECT Buh.dbo.qelGetPrUch(1)"), {});
+        FAIL() << "read the flag " << r.rows.at(0).at(0).toString().toStdString();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isUnavailable()) << e.nativeCode() << " " << e.message().toStdString();
+        EXPECT_TRUE(e.unavailableText().contains(QStringLiteral("Нет связи с базой данных"))) << e.unavailableText().toStdString();
+    }
 }

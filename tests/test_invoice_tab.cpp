@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QContextMenuEvent>
@@ -27,9 +28,11 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
+#include <QProgressBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <map>
+#include <sqlite3.h>
 
 namespace {
 
@@ -509,6 +512,95 @@ TEST_F(InvoiceTab, AnExportThatLosesTheDatabaseStopsWithOneMessage)
     EXPECT_TRUE(QDir(outDir).entryList({"*.xml"}, QDir::Files).isEmpty());
     DM->MDBConnect.close();
     DM->MDBConnect.setConnectionString(demo->connectionString());
+}
+
+// Copies invoice `from` of the own enterprise, with its lines, parties and documents, as
+// `count` invoices numbered from `first`.
+void cloneInvoice(const testing_support::DemoDb& demo, qint64 from, qint64 first, int count)
+{
+    QString body;
+    sqlite3* h = nullptr;   // reads the tables' columns
+    ASSERT_EQ(sqlite3_open_v2(demo.mainFile.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    for (const char* table : {"invoices", "roster", "consignors", "consignees", "documents"}) {
+        QStringList names, values;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h, QByteArray("SELECT name FROM pragma_table_info('") + table + "')", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            if (name == "idStr" || name == "idDocument")
+                continue;   // numbered by the table
+            names << "[" + name + "]";
+            values << (name == "number" ? QStringLiteral("%1 + @i").arg(first) : "t.[" + name + "]");
+        }
+        sqlite3_finalize(st);
+        body += QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 t WHERE t.idSender = %4 AND t.number = %5\n")
+                    .arg(QLatin1String(table), names.join(", "), values.join(", "))
+                    .arg(demo::kOwnPayerId)
+                    .arg(from);
+    }
+    sqlite3_close(h);
+    db::Connection::Transaction tx(DM->MDBConnect);
+    DM->MDBConnect.execute("test", QStringLiteral("DECLARE @i int\nSET @i = 0\nWHILE @i < %1\nBEGIN\n%2SET @i = @i + 1\nEND")
+                                       .arg(count)
+                                       .arg(body),
+                           {});
+    tx.commit();
+}
+
+// An export of 500 invoices whose database fails half-way ends at the first failure with
+// one Russian message that says how many files were written; a lock or a write-protected
+// file does not stop it (it writes nothing to the database).
+TEST_F(InvoiceTab, AnExportOf500InvoicesEndsAtTheFirstFailureOfTheDatabaseWithOneMessage)
+{
+    constexpr qint64 kFirstCopy = kBase + 2001;
+    constexpr int kCopies = 500;
+    cloneInvoice(*demo, kBase + 1, kFirstCopy, kCopies);
+    for (const testing_support::Unavailability& c : testing_support::kUnavailabilities) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : QDir(outDir).entryList({"*.xml"}, QDir::Files))
+            QFile::remove(QDir(outDir).filePath(f));
+        refresh();
+        db::Dataset& rows = DM->InvoiceList();
+        int picked = 0;
+        for (int p = 0; p < rows.rowCount(); ++p) {
+            rows.moveTo(p);
+            const bool copy = rows.field("number").asInt() >= kFirstCopy;
+            rows.field("pick").setValue(copy);
+            picked += copy;
+        }
+        ASSERT_EQ(picked, kCopies);
+        testing_support::DatabaseFault fault(c, DM->MDBConnect, *demo);
+        // Half-way through the list the database fails.
+        const QMetaObject::Connection halfWay =
+            QObject::connect(w->MainProgressBar, &QProgressBar::valueChanged, [&](int percent) {
+                if (percent >= 50)
+                    fault.arm();
+            });
+        boxes.clear();
+        w->CreateXMLBtn->click();
+        QObject::disconnect(halfWay);
+        fault.clear();
+        const int files = int(QDir(outDir).entryList({"*.xml"}, QDir::Files).size());
+        QStringList texts;
+        for (const auto& b : boxes)
+            texts << b.second;
+        ASSERT_EQ(boxes.size(), 1u) << texts.join(u'\n').toStdString();
+        const QString text = boxes[0].second;
+        for (const char* english : {"locked", "database", "unable", "disk", "malformed", "readonly"})
+            EXPECT_FALSE(text.contains(QLatin1String(english), Qt::CaseInsensitive)) << text.toStdString();
+        if (!c.failsReads) {
+            EXPECT_EQ(files, kCopies) << text.toStdString();
+            continue;
+        }
+        EXPECT_EQ(boxes[0].first, ui::BoxKind::Error);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.text))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Выгрузка остановлена"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Счёт-фактур выгружено: %1").arg(files))) << text.toStdString();
+        EXPECT_GT(files, 0);
+        EXPECT_LT(files, kCopies);
+        if (c.reconnects)
+            refresh();
+    }
 }
 
 TEST_F(InvoiceTab, TheDetailPanelOpensAtItsHeightWithItsTotalsInView)

@@ -627,23 +627,7 @@ TEST_F(ListActions, AWriteToAnInvoiceRenumberedOrDeletedElsewhereIsRolledBackSai
     EXPECT_NO_THROW(DM->SetInvoiceStatus({1, 2026, kBase + 705}, 9, QDateTime(QDate(2026, 12, 1), QTime(9, 0))));
 }
 
-// Another workstation's write lock on the trade database, held until the end of the scope.
-struct WriteLock {
-    sqlite3* h = nullptr;
-    explicit WriteLock(const QString& file)
-    {
-        sqlite3_open(file.toUtf8().constData(), &h);
-        sqlite3_busy_timeout(h, 0);
-    }
-    ~WriteLock()
-    {
-        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(h);
-    }
-    bool take() { return sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK; }
-};
-
-TEST_F(ListActions, AHeldLockOrALostConnectionEndsEveryWriteWithOneRussianMessage)
+TEST_F(ListActions, EveryWayTheDatabaseStopsEndsEveryWriteWithOneRussianMessage)
 {
     w->Inv->Today = [] { return QDate(kYear, 2, 10); };   // the year renumbering is offered
     refresh();
@@ -654,43 +638,57 @@ TEST_F(ListActions, AHeldLockOrALostConnectionEndsEveryWriteWithOneRussianMessag
     struct Case {
         const char* name;
         std::function<void()> run;
+        // Changes the shared file here for certain; the others write the connection's list
+        // only, or nothing: a full disk or a write-protected file need not stop them.
+        bool changesFile = true;
     };
+    bool mustStop = true;   // the case at hand is stopped by the condition at hand
     const Case cases[] = {
         {"renumber", [&] { reply = QStringLiteral("1000000777"); w->ChangeInvNumberBtn->trigger(); }},
         {"additional information", [&] { reply = QStringLiteral("текст"); w->AddDescriptionBtn->trigger(); }},
-        {"year renumbering", [&] { w->UpdateYearInvNumbersBtn->trigger(); }},
-        {"pick errors", [&] { w->SelInvWithErrorsBtn->trigger(); }},
-        {"pick not issued", [&] { w->SelNotFoundInvBtn->trigger(); }},
-        {"pick services", [&] { w->SelUslInvBtn->trigger(); }},
+        {"year renumbering", [&] { w->UpdateYearInvNumbersBtn->trigger(); }, false},
+        {"pick errors", [&] { w->SelInvWithErrorsBtn->trigger(); }, false},
+        {"pick not issued", [&] { w->SelNotFoundInvBtn->trigger(); }, false},
+        {"pick services", [&] { w->SelUslInvBtn->trigger(); }, false},
         {"delete", [&] { w->DeleteInvoiceBtn->click(); }},
         {"vendor reference", [&] {
              TfrmAddVendorInvoice d(w, *DM, {1, 2026, kBase + 3}, {103, "590011223-2026-1000000417", "", day, 1}, referenceWriters());
              d.NumberESCF->setText("0000000999");
              d.SaveBtn->click();
-             EXPECT_EQ(d.result(), QDialog::Rejected);
+             if (mustStop) {
+                 EXPECT_EQ(d.result(), QDialog::Rejected);
+             }
          }},
         {"vendor reference deleted", [&] {
              TfrmAddVendorInvoice d(w, *DM, {1, 2026, kBase + 3}, {103, "590011223-2026-1000000417", "", day, 1}, referenceWriters());
              d.DelBtn->click();
-             EXPECT_EQ(d.result(), QDialog::Rejected);
+             if (mustStop) {
+                 EXPECT_EQ(d.result(), QDialog::Rejected);
+             }
          }},
         {"initial invoice reference", [&] {
              TfrmAddVendorInvoice d(w, *DM, {1, 2026, kBase + 10}, {101, "", "", {}, 2}, referenceWriters());
              d.NumberESCF->setText("0000000001");
              d.SaveBtn->click();
-             EXPECT_EQ(d.result(), QDialog::Rejected);
+             if (mustStop) {
+                 EXPECT_EQ(d.result(), QDialog::Rejected);
+             }
          }},
         {"export data", [&] {
              TfrmForeignInfo d(w, {1, 2026, kBase + 8}, {}, std::bind_front(&TDM::SetForeignInfo, DM));
              d.NumberEdit->setText("РФ-9");
              d.SaveRussiaBtn->click();
-             EXPECT_EQ(d.result(), QDialog::Rejected);
+             if (mustStop) {
+                 EXPECT_EQ(d.result(), QDialog::Rejected);
+             }
          }},
         {"export data deleted", [&] {
              TfrmForeignInfo d(w, {1, 2026, kBase + 8}, {"РФ-1", day.date(), "", {}, {}}, std::bind_front(&TDM::SetForeignInfo, DM));
              d.DeleteRussiaBtn->click();
-             EXPECT_EQ(d.result(), QDialog::Rejected);
-         }},
+             if (mustStop) {
+                 EXPECT_EQ(d.result(), QDialog::Rejected);
+             }
+         }, false},
         {"document edited in place", [&] {
              TfrmInvDocs d(w, *DM, {1, 2026, kBase + 1}, 2);
              ui::GridModel* m = d.DocumentsDBGridEh->gridModel();
@@ -702,13 +700,17 @@ TEST_F(ListActions, AHeldLockOrALostConnectionEndsEveryWriteWithOneRussianMessag
              TfrmAddAkt d(w, {1, 2026, kBase + 2}, std::bind_front(&TDM::SaveAct, DM));
              d.AktNumberEdit->setText("5");
              d.SaveBtn->click();
-             EXPECT_EQ(d.result(), QDialog::Rejected);
+             if (mustStop) {
+                 EXPECT_EQ(d.result(), QDialog::Rejected);
+             }
          }},
         {"act changed", [&] {
              TfrmAddAkt d(w, {1, 2026, kBase + 9}, {act, "0009011", day.date()}, std::bind_front(&TDM::SaveAct, DM));
              d.AktNumberEdit->setText("5");
              d.SaveBtn->click();
-             EXPECT_EQ(d.result(), QDialog::Rejected);
+             if (mustStop) {
+                 EXPECT_EQ(d.result(), QDialog::Rejected);
+             }
          }},
         {"act deleted", [&] {
              TfrmInvDocs d(w, *DM, {1, 2026, kBase + 9}, 1);
@@ -718,45 +720,38 @@ TEST_F(ListActions, AHeldLockOrALostConnectionEndsEveryWriteWithOneRussianMessag
              d.DeleteAktBtn->click();
          }},
     };
-    // The other workstation's lock, or a database file that can no longer be opened (the
-    // connection is made anew on the next statement and fails).
+    // Every way the database stops a run (see TestSupport.h).
     const QString fingerprint = "SELECT (SELECT group_concat(number || ':' || ifnull(description, '') || ':' || "
                                 "ifnull(pTaxesNumber, '') || ':' || ifnull(vendorNumber, '') || ':' || ifnull(invoice, ''), ',') "
                                 "FROM invoices) || (SELECT group_concat(idDocument || ':' || docNumber || ':' || "
                                 "ifnull(blankCode, ''), ',') FROM documents)";
     const QString before = value(fingerprint).toString();
-    const QString gone = QDir(exeDir).filePath("gone.db");
-    QDir().mkpath(gone);   // exists, but no database opens on it
-    DM->MDBConnect.setBusyTimeout(50);
     for (const testing_support::Unavailability& condition : testing_support::kUnavailabilities)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(condition.name) + ": " + c.name);
             ASSERT_TRUE(gotoInvoice(kBase + 4));   // status 8: open to renumbering
-            WriteLock lock(demo->mainFile);
-            if (condition.lost) {
-                DM->MDBConnect.close();
-                DM->MDBConnect.setConnectionString("Provider=SQLite;Data Source=" + gone);
-            } else {
-                ASSERT_TRUE(lock.take());
-            }
+            testing_support::DatabaseFault fault(condition, DM->MDBConnect, *demo);
+            fault.arm([&] {   // on a read-only file the list is built again first
+                refresh();
+                ASSERT_TRUE(gotoInvoice(kBase + 4));
+            });
+            const bool refusesWrites = condition.fault == testing_support::Fault::DiskFull
+                || condition.fault == testing_support::Fault::ReadOnlyFile;
+            mustStop = !refusesWrites || c.changesFile;
             boxes.clear();
             c.run();
             std::vector<std::pair<ui::BoxKind, QString>> shown;
             for (const auto& b : boxes)
                 if (b.first != ui::BoxKind::Question)
                     shown.push_back(b);
-            EXPECT_EQ(shown.size(), 1u) << texts().join('\n').toStdString();
+            EXPECT_EQ(shown.size(), mustStop ? 1u : std::min<size_t>(shown.size(), 1u)) << texts().join('\n').toStdString();
             for (const auto& b : shown) {
                 EXPECT_TRUE(b.second.contains(QString::fromUtf8(condition.text))) << b.second.toStdString();
-                for (const char* english : {"locked", "database", "unable"})
+                for (const char* english : {"locked", "database", "unable", "disk", "malformed", "readonly"})
                     EXPECT_FALSE(b.second.contains(QLatin1String(english), Qt::CaseInsensitive)) << b.second.toStdString();
             }
-            if (condition.lost) {
-                DM->MDBConnect.close();
-                DM->MDBConnect.setConnectionString(demo->connectionString());
-                DM->MDBConnect.open();
-                refresh();   // the connection's list went with it
-            }
+            fault.clear();
+            refresh();   // the list may have gone with the connection, or with a failed rebuild
         }
     EXPECT_EQ(value(fingerprint).toString(), before);
 }

@@ -535,6 +535,55 @@ TEST_F(MainWindow, AFailingRowStopsTheCopyWithOneBoxAndKeepsTheRowsBeforeIt)
     EXPECT_TRUE(w->PrintTovBtn->isEnabled());
 }
 
+// The database fails while the list is being filled (when the price rules warn of a line
+// without quantity, half-way through the documents): the refresh ends with one Russian
+// message and leaves the list closed. A lock, a full disk or a write-protected file do not
+// stop it: it writes only the connection's own list.
+TEST_F(MainWindow, EveryWayTheDatabaseStopsEndsARefreshWithOneMessage)
+{
+    for (const testing_support::Unavailability& c : testing_support::kUnavailabilities) {
+        SCOPED_TRACE(c.name);
+        testing_support::DatabaseFault fault(c, DM->MDBConnect, *demo);
+        // A file opened for reading only is opened so before the run: a connection made anew
+        // in the middle of it would lose the list it fills.
+        const bool before = c.fault == testing_support::Fault::ReadOnlyFile;
+        if (before)
+            fault.arm();
+        bool warned = false;
+        std::vector<Box> shown;
+        ui::setMessageHook([&](ui::BoxKind kind, const QString& caption, const QString& text) {
+            std::lock_guard lock(boxMutex);
+            if (text.startsWith(QStringLiteral("Товар с нулевым количеством"))) {
+                if (!warned && !before)
+                    fault.arm();   // in the thread that fills the list, its connection let go
+                warned = true;
+            } else {
+                shown.push_back({kind, caption, text, isGuiThread()});
+            }
+            return QMessageBox::Ok;
+        });
+        refresh(false);
+        ui::setMessageHook({});
+        fault.clear();
+        EXPECT_TRUE(warned);
+        QStringList texts;
+        for (const Box& b : shown)
+            texts << b.text;
+        if (!c.failsReads) {
+            EXPECT_TRUE(shown.empty()) << texts.join(u'\n').toStdString();
+            EXPECT_TRUE(DM->DocumentListOpen(DocSide::Trade));
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u) << texts.join(u'\n').toStdString();
+        EXPECT_EQ(shown[0].kind, ui::BoxKind::Error);
+        EXPECT_TRUE(shown[0].text.contains(QString::fromUtf8(c.text))) << shown[0].text.toStdString();
+        for (const char* english : {"locked", "database", "unable", "disk", "malformed", "readonly"})
+            EXPECT_FALSE(shown[0].text.contains(QLatin1String(english), Qt::CaseInsensitive)) << shown[0].text.toStdString();
+        EXPECT_FALSE(DM->DocumentListOpen(DocSide::Trade));
+        EXPECT_TRUE(w->RefreshTovBtn->isEnabled());
+    }
+}
+
 TEST_F(MainWindow, AnUnreadableDocumentQueryLeavesTheListClosed)
 {
     DM->MDBConnect.execute("test", "DROP TABLE sprTovar", {});

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QProgressBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -782,6 +783,58 @@ TEST_F(PreparationStorm, ManyFailingDocumentsOfferToStopTheRun)
     const qint64 made = count("SELECT count(*) FROM invoices WHERE completed = 1");
     EXPECT_GT(made, 0);
     EXPECT_EQ(last, QStringLiteral("Подготовка остановлена. ЭСЧФ подготовлено: ") + QString::number(made));
+}
+
+// Half-way through a run over every document the database fails, in each way it can: the
+// run ends at the first failure with one Russian message that says how many invoices were
+// made (no box per document, no question), and nothing is left incomplete.
+TEST_F(PreparationStorm, EveryWayTheDatabaseStopsEndsTheRunWithOneMessage)
+{
+    for (const testing_support::Unavailability& c : testing_support::kUnavailabilities) {
+        SCOPED_TRACE(c.name);
+        refreshTrade();
+        // Every document that can become an invoice (its contract text has the form).
+        db::Dataset& rows = DM->DocumentList(DocSide::Trade);
+        int picked = 0;
+        for (int p = 0; p < rows.rowCount(); ++p) {
+            rows.moveTo(p);
+            const bool fit = ParseContract(rows.field("Dogovor").asString()).has_value();
+            rows.field("pick").setValue(fit);
+            picked += fit;
+        }
+        ASSERT_GT(picked, 25);
+        testing_support::DatabaseFault fault(c, DM->MDBConnect, *demo);
+        const QMetaObject::Connection halfWay =
+            QObject::connect(w->MainProgressBar, &QProgressBar::valueChanged, [&](int percent) {
+                if (percent >= 50)
+                    fault.arm();
+            });
+        w->PrepareTovBtn->click();
+        QObject::disconnect(halfWay);
+        fault.clear();
+        std::vector<std::pair<ui::BoxKind, QString>> shown;
+        for (auto& b : takeBoxes())
+            if (b.first != ui::BoxKind::Plain)   // the price rules' warnings aside
+                shown.push_back(b);
+        QStringList texts;
+        for (const auto& b : shown)
+            texts << b.second;
+        ASSERT_EQ(shown.size(), 1u) << texts.join(u'\n').toStdString();
+        EXPECT_EQ(shown[0].first, ui::BoxKind::Error);
+        const QString& text = shown[0].second;
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.text))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Подготовка остановлена"))) << text.toStdString();
+        for (const char* english : {"locked", "database", "unable", "disk", "malformed", "readonly"})
+            EXPECT_FALSE(text.contains(QLatin1String(english), Qt::CaseInsensitive)) << text.toStdString();
+        const qint64 made = count("SELECT count(*) FROM invoices WHERE completed = 1");
+        EXPECT_GT(made, 0);
+        EXPECT_LT(made, picked);
+        EXPECT_TRUE(text.endsWith(QStringLiteral("ЭСЧФ подготовлено: %1").arg(made))) << text.toStdString();
+        EXPECT_EQ(count("SELECT count(*) FROM invoices WHERE completed IS NULL"), 0);
+        // The next way starts from no invoices.
+        for (const char* table : {"invoices", "history", "roster", "consignors", "consignees", "documents"})
+            DM->MDBConnect.execute("test", QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)), {});
+    }
 }
 
 } // namespace

@@ -105,6 +105,7 @@ std::vector<Step> corpus()
 
     return {
         // start-up
+        {W("TradeTablesQ"), "", {}, {}, true},
         {W("ChangeColl"), "", {}, {}, false},
         {W("invoicesDelQ"), "", {}, {}, false},
         {W("NastrPredprQ"), "", {}, {}, true},

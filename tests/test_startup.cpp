@@ -301,6 +301,108 @@ TEST_F(StartUp, NoMessageQuotesAValueOfTheConnectionString)
     }
 }
 
+// Each cause of a failed start is told once, in Russian, naming the key of MdbConnect.ini
+// that leads to it: the main window's create handler, whose lists fail with the same cause
+// or with its consequence, adds no box, and what later needs the own enterprise (a
+// refresh) tells the cause again instead of a consequence. The engine's English never
+// reaches the operator.
+TEST_F(StartUp, EachCauseOfAFailedStartIsToldOnceInRussianNamingItsKey)
+{
+    const QString dir = exeDir;
+    const auto file = [&](const char* name) { return QDir(dir).filePath(QString::fromUtf8(name)); };
+    writeFile(file("Vorn.ini"), "[Path]\r\nPath=\r\n");
+    // The demo's files under other names, so that each case puts its fault on copies.
+    const QString trade = file("sarvik.db");
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;   // writes MdbConnect.ini and the files it names
+        std::vector<const char*> told;   // parts of the one box
+        std::function<void()> undo;
+    };
+    const QByteArray normal = "Provider=SQLite;Data Source=sarvik.db;Buh=sarvik-buh.db\r\n";
+    const auto ini = [&](const QByteArray& line) { writeIni(line); };
+    const Case cases[] = {
+        {"missing MdbConnect.ini", [&] { QFile::remove(file("MdbConnect.ini")); }, {"MdbConnect.ini"}, {}},
+        {"missing database file", [&] { ini("Provider=SQLite;Data Source=nowhere.db;Buh=sarvik-buh.db"); },
+         {"Data Source", "не найден"}, {}},
+        {"read-only folder",
+         [&] {
+             // A folder that may be read but not written (as on a write-protected share):
+             // its files may not be written either.
+             ini(normal);
+             QFile::setPermissions(trade, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+             QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+         },
+         {"Data Source", "только для чтения"},
+         [&] {
+             QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+             QFile::setPermissions(trade, QFile::ReadOwner | QFile::WriteOwner);
+         }},
+        {"damaged file",
+         [&] {
+             testing_support::writeDamagedCopy(*demo, file("damaged.db"));
+             ini("Provider=SQLite;Data Source=damaged.db;Buh=sarvik-buh.db");
+         },
+         {"Data Source", "поврежд"}, {}},
+        {"foreign file",
+         [&] {
+             testing_support::writeForeignFile(file("foreign.db"));
+             ini("Provider=SQLite;Data Source=foreign.db;Buh=sarvik-buh.db");
+         },
+         {"Data Source", "не является базой данных"}, {}},
+        {"swapped keys", [&] { ini("Provider=SQLite;Data Source=sarvik-buh.db;Buh=sarvik.db"); },
+         {"Data Source", "Buh", "перепутаны"}, {}},
+        {"unreachable server",
+         [&] { ini("Provider=SQLOLEDB.1;Data Source=127.0.0.1,1;Initial Catalog=trade;User ID=sa;Password=p"); },
+         {"Data Source", "Нет связи"}, {}},
+    };
+    // The engine's and the driver's words, and the consequence that used to follow a cause.
+    const char* const foreign[] = {"database", "readonly", "attempt", "malformed", "duplicate", "column",
+                                   "unable", "file is", "I/O", "Не загружены данные своего предприятия"};
+    QStringList shown;
+    ui::setMessageHook([&](ui::BoxKind, const QString&, const QString& text) {
+        shown << text;
+        return QMessageBox::Ok;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        shown.clear();
+        const auto show = [&](const QString& text) { shown << text; };
+        TDM dm(exeDir);
+        DM = &dm;
+        {
+            // The process may not override the modes of files, as an operator's may not.
+            testing_support::NoModeOverride plainRights;
+            EXPECT_EQ(StartDataModule(dm, show), StartResult::Failed);
+        }
+        TfrmMain w(dm);
+        StartMainWindow(w, show);
+        ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+        const QString told = shown[0];
+        for (const char* part : c.told)
+            EXPECT_TRUE(told.contains(QString::fromUtf8(part))) << told.toStdString();
+        for (const char* word : foreign)
+            EXPECT_FALSE(told.contains(QString::fromUtf8(word), Qt::CaseInsensitive)) << told.toStdString();
+        // A refresh tells the cause again, not that the own enterprise is missing.
+        shown.clear();
+        w.RefreshTovBtn->click();
+        ASSERT_TRUE(testing_support::waitFor(
+            [&] { return ui::WorkerThread::runningCount() == 0 && w.RefreshTovBtn->isEnabled(); }));
+        ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+        for (const char* word : foreign)
+            EXPECT_FALSE(shown[0].contains(QString::fromUtf8(word), Qt::CaseInsensitive)) << shown[0].toStdString();
+        DM = nullptr;
+        if (c.undo)
+            c.undo();
+    }
+    ui::setMessageHook({});
+    // The demo's own files were left as they were: a start on them succeeds.
+    writeIni(normal);
+    TDM dm(exeDir);
+    EXPECT_EQ(StartDataModule(dm, [](const QString& text) { ADD_FAILURE() << text.toStdString(); }), StartResult::Ok);
+}
+
 TEST_F(StartUp, WithoutConnectionTheMainWindowShowsASecondErrorAndStillOpens)
 {
     Start s(exeDir); // no MdbConnect.ini

@@ -764,48 +764,33 @@ TEST_F(StatusWorker, TheStatisticsDialogsChoiceDecidesWhichInvoicesAreAsked)
     }
 }
 
-TEST_F(StatusWorker, AHeldLockOrALostConnectionEndsTheStatisticsRunWithOneRussianMessage)
+TEST_F(StatusWorker, EveryWayTheDatabaseStopsEndsTheStatisticsRunWithOneRussianMessage)
 {
     for (int i = 1; i <= 3; ++i)
         insert({1000000000 + i, std::nullopt});
-    const QString gone = QDir(demo->dir.path()).filePath("gone.db");
-    QDir().mkpath(gone);   // exists, but no database opens on it
-    DM->MDBConnect.setBusyTimeout(50);
     for (const testing_support::Unavailability& c : testing_support::kUnavailabilities) {
         SCOPED_TRACE(c.name);
         log = std::make_shared<CallLog>();
+        testing_support::DatabaseFault fault(c, DM->MDBConnect, *demo);
         Script s;
-        std::atomic<bool> lostOnce = false;
-        if (c.lost) {   // the connection goes while the portal is asked for the first invoice
-            s.onGetStatus = [&] {
-                if (!lostOnce.exchange(true)) {
-                    DM->MDBConnect.close();
-                    DM->MDBConnect.setConnectionString("Provider=SQLite;Data Source=" + gone);
-                }
-            };
-        }
+        // A lock is held from the start; any other fault comes while the portal is asked for
+        // the first invoice (the list of the run is read by then).
+        if (c.fault == testing_support::Fault::HeldLock)
+            fault.arm();
+        else
+            s.onGetStatus = [&] { fault.arm(); };
         script(s);
         TfrmStatistic dlg(*DM, false, w);
         dlg.FirstPicker->setDate(QDate(2026, 11, 1));
         dlg.SecondPicker->setDate(QDate(2026, 11, 30));
-        sqlite3* other = nullptr;
-        sqlite3_open(demo->mainFile.toUtf8().constData(), &other);
-        if (!c.lost) {
-            ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-        }
         dlg.UpdateStatusBtn->click();
         waitForRuns();
-        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
-        if (c.lost) {
-            DM->MDBConnect.close();
-            DM->MDBConnect.setConnectionString(demo->connectionString());
-        }
+        fault.clear();
         // The first write stopped the run: one box, in Russian, nothing stored.
         const std::vector<Box> shown = takeBoxes();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_TRUE(shown[0].text.contains(u8(c.text))) << shown[0].text.toStdString();
-        for (const char* english : {"locked", "database", "unable"})
+        for (const char* english : {"locked", "database", "unable", "disk", "malformed", "readonly"})
             EXPECT_FALSE(shown[0].text.contains(QLatin1String(english), Qt::CaseInsensitive)) << shown[0].text.toStdString();
         EXPECT_EQ(log->count(QStringLiteral("GetStatus")), 1);
         for (const auto& [number, stored] : history())

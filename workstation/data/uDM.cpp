@@ -41,7 +41,8 @@ void bindKey(db::Query& q, const InvoiceKey& key, KeyNames names)
 } // namespace dm_detail
 
 TDM::Queries::Queries(db::Connection& MDBConnect)
-    : ChangeColl(sqlQuery(MDBConnect, "ChangeColl")),
+    : TradeTablesQ(sqlQuery(MDBConnect, "TradeTablesQ")),
+      ChangeColl(sqlQuery(MDBConnect, "ChangeColl")),
       invoicesDelQ(sqlQuery(MDBConnect, "invoicesDelQ")),
       NastrPredprQ(sqlQuery(MDBConnect, "NastrPredprQ")),
       InvInsertQ(sqlQuery(MDBConnect, "InvInsertQ")),
@@ -135,17 +136,52 @@ TDM::~TDM() = default;
 
 void TDM::DataModuleCreate()
 {
-    // Only the first line is the connection string; it is used as it stands.
-    const QString connectionString =
-        text::readFirstLineCp1251(QDir(exeDir_).filePath(QStringLiteral("MdbConnect.ini")));
-    MDBConnect.close();
-    MDBConnect.setConnectionString(connectionString);
-    MDBConnect.open();
-    q_->ChangeColl.exec();
-    q_->invoicesDelQ.exec();
-    LoadOwnEnterprise();
-    q_->PredprQBuh.close();
-    q_->PredprQBuh.open();
+    startFailure_ = nullptr;
+    try {
+        // Only the first line is the connection string; it is used as it stands.
+        const QString connectionString =
+            text::readFirstLineCp1251(QDir(exeDir_).filePath(QStringLiteral("MdbConnect.ini")));
+        MDBConnect.close();
+        MDBConnect.setConnectionString(connectionString);
+        MDBConnect.open();
+        CheckTradeDatabase(connectionString);
+        q_->ChangeColl.exec();
+        q_->invoicesDelQ.exec();
+        LoadOwnEnterprise();
+        q_->PredprQBuh.close();
+        q_->PredprQBuh.open();
+    } catch (...) {
+        startFailure_ = std::current_exception();
+        throw;
+    }
+}
+
+void TDM::CheckTradeDatabase(const QString& connectionString)
+{
+    db::Dataset& found = q_->TradeTablesQ.open();
+    const bool trade = !found.field(QStringLiteral("own")).isNull();
+    const bool accounting = !found.field(QStringLiteral("accounting")).isNull();
+    q_->TradeTablesQ.close();
+    if (trade)
+        return;
+    // Before the schema upgrade, which on the wrong database fails with a text that says
+    // nothing to the operator (with the two files swapped: a duplicate column in the other
+    // file). The embedded database names its files, SQL Server its database.
+    const bool embedded = db::ConnectionString::parse(connectionString)
+                              .value(QStringLiteral("Provider"))
+                              .trimmed()
+                              .compare(QLatin1String("SQLite"), Qt::CaseInsensitive)
+        == 0;
+    if (embedded && accounting)
+        throw db::DbError(QStringLiteral("В ключе Data Source файла MdbConnect.ini указан файл базы данных бухгалтерии: "
+                                         "ключи Data Source и Buh перепутаны. В ключе Data Source указывается файл "
+                                         "базы данных торговой системы, в ключе Buh — файл базы данных бухгалтерии."),
+                          q_->TradeTablesQ.component());
+    throw db::DbError(embedded ? QStringLiteral("Файл, указанный в ключе Data Source файла MdbConnect.ini, не является "
+                                                "базой данных торговой системы: в нём нет её таблиц.")
+                               : QStringLiteral("База данных, указанная в ключе Initial Catalog файла MdbConnect.ini, "
+                                                "не является базой данных торговой системы: в ней нет её таблиц."),
+                      q_->TradeTablesQ.component());
 }
 
 void TDM::LoadOwnEnterprise()
@@ -173,6 +209,10 @@ OwnEnterpriseInfo TDM::OwnEnterpriseValues() const
 
 qint16 TDM::OwnPayerId()
 {
+    // A start that failed left it unloaded: its cause is the one to tell again, not its
+    // consequence.
+    if (!q_->NastrPredprQ.isActive() && startFailure_)
+        std::rethrow_exception(startFailure_);
     if (!q_->NastrPredprQ.isActive() || q_->NastrPredprQ.data().isEmpty())
         throw db::DbError(QStringLiteral("Не загружены данные своего предприятия"), q_->NastrPredprQ.component());
     const qint64 id = q_->NastrPredprQ.data().field(QStringLiteral("idPlat")).asInt();

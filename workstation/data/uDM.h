@@ -57,8 +57,13 @@ public:
 
     // The create handler: reads MdbConnect.ini, connects, upgrades the schema, drops
     // unfinished invoices, loads the own enterprise and the accounting subdivisions.
-    // Throws on the first failure; the steps after it are skipped.
+    // Throws on the first failure; the steps after it are skipped, and the failure is kept:
+    // what needs the own enterprise later reports it again. Before the schema upgrade it
+    // checks that the connection leads to the trade database (throws db::DbError naming the
+    // key of MdbConnect.ini when it does not).
     void DataModuleCreate();
+    // Whether the create handler failed.
+    bool StartFailed() const { return startFailure_ != nullptr; }
 
     const QString& exeDir() const { return exeDir_; }
 
@@ -76,8 +81,9 @@ public:
     // (Re)reads the own enterprise's row; the create handler does it at start.
     void LoadOwnEnterprise();
     bool OwnEnterpriseLoaded() const;
-    // The own payer id; throws db::DbError when the own enterprise is not loaded or its id
-    // does not fit the invoice key.
+    // The own payer id; throws the create handler's failure when that left the own enterprise
+    // unloaded, db::DbError when it is not loaded otherwise or its id does not fit the
+    // invoice key.
     qint16 OwnPayerId();
     // The subdivisions of a side and the counterparties, by name; each list is read once, on
     // first use.
@@ -419,6 +425,9 @@ private:
     static QStringList ListRowFields(PickList list);
     // The rows of a list of enterprises (idPredpr, namePredpr), from its first, as values.
     static std::vector<Enterprise> EnterpriseRows(db::Dataset& rows);
+    // Throws db::DbError naming the key when the connection does not lead to the trade
+    // database (its own-enterprise table missing).
+    void CheckTradeDatabase(const QString& connectionString);
     void SetupLinePrices();
     void SetupDocumentLists();
     void applyDocumentFilter(DocSide side, const DocumentFilter& filter);
@@ -433,6 +442,7 @@ private:
                                  std::optional<bool> prONds, bool forPreparation, bool& priceIncludesVat);
 
     QString exeDir_;
+    std::exception_ptr startFailure_;   // the create handler's failure
 
     // The query components and the operations' own state (uDM_Queries.h).
     struct Queries;

@@ -12,6 +12,7 @@ struct TDM::Queries {
 
 
     // Start-up
+    db::Query TradeTablesQ;
     db::Query ChangeColl;
     db::Query invoicesDelQ;
     db::Query NastrPredprQ;

@@ -45,10 +45,10 @@ StartResult StartDataModule(TDM& dm, const std::function<void(const QString&)>& 
             try {
                 dm.DataModuleCreate();
             } catch (const db::DbError& e) {
-                if (!e.isBusy())
+                if (!e.isUnavailable())
                     throw;
-                busy = true;
-                throw AppError(e.unavailableText() + QStringLiteral(" Запустите программу позже."));
+                busy = e.isBusy();
+                throw AppError(e.startUpText());
             }
         },
         show);
@@ -68,7 +68,23 @@ std::function<void(const QString&)> ShowEachMessageOnce(std::function<void(const
 
 bool StartMainWindow(TfrmMain& window, const std::function<void(const QString&)>& show)
 {
-    return RunGuarded([&] { window.FormCreate(); }, show);
+    // After a failed start of the data module the window's lists fail with its cause (the
+    // connection's failure comes again) or with a consequence of it: the operator has been
+    // told once. Other errors of the window are its own.
+    const bool databaseFailed = window.dataModule().StartFailed();
+    bool told = false;
+    const bool ok = RunGuarded(
+        [&] {
+            try {
+                window.FormCreate();
+            } catch (const db::DbError&) {
+                if (!databaseFailed)
+                    throw;
+                told = true;
+            }
+        },
+        show);
+    return ok && !told;
 }
 
 int WorkstationMain(int argc, char** argv)

@@ -15,8 +15,9 @@ bool RunGuarded(const std::function<void()>& handler,
 
 class TDM;
 
-// The data module's create handler as start-up runs it: guarded like RunGuarded, except
-// that a database held by another writer's lock that does not clear ends start-up: the
+// The data module's create handler as start-up runs it: guarded like RunGuarded; a database
+// that cannot be used is explained in Russian, naming the key of MdbConnect.ini that leads
+// to it. A database held by another writer's lock that does not clear ends start-up: the
 // box says so and the result is Busy (the program then ends instead of opening a window
 // whose every list would fail).
 enum class StartResult { Ok, Failed, Busy };
@@ -27,9 +28,11 @@ class TfrmMain;
 // A `show` that passes each text on once and drops its repeats.
 std::function<void(const QString&)> ShowEachMessageOnce(std::function<void(const QString&)> show);
 
-// The main window's create handler as start-up runs it. Start-up hands both handlers one
-// `show` that shows a message only once: the window's lists fail with the very error the
-// data module showed (an unreachable server), and the operator sees it once.
+// The main window's create handler as start-up runs it. When the data module's start
+// failed, a database error of the window is not shown: the window's lists fail with the
+// very cause the data module showed (an unreachable server), or with its consequence, and
+// the operator is told once. Start-up also hands both handlers one `show` that shows a
+// message only once.
 bool StartMainWindow(TfrmMain& window, const std::function<void(const QString&)>& show);
 
 // The text an error box shows for an escaped error: a full stop is added after a text

@@ -5,6 +5,7 @@
 
 #include "InvoiceExport.h"
 #include "SettingsFiles.h"
+#include "db/DbError.h"
 #include "UtilUnit.h"
 #include "ui/ComboBox.h"
 #include "ui/DataGrid.h"
@@ -379,6 +380,12 @@ void TInvoicesTab::InvoicesDBGridEhRowDetailPanelShow()
         if (!row)
             return;
         dm_.OpenInvoiceListLines(row->key);
+    } catch (const db::DbError& e) {
+        dm_.CloseInvoiceListLines();
+        RosterDBGridEh->reload();
+        if (endingRun_ && e.isUnavailable())
+            return;
+        throw;
     } catch (...) {
         dm_.CloseInvoiceListLines();
         RosterDBGridEh->reload();
@@ -405,6 +412,12 @@ void TInvoicesTab::CreateXMLBtnClick()
 {
     if (!dm_.InvoiceListOpen())
         return;
+    // The run moves the list from row to row; the grid follows when it ends.
+    struct EndingRun {
+        bool& flag;
+        ~EndingRun() { flag = false; }
+    } ending{endingRun_};
     const GridFreeze freeze(InvoicesDBGridEh);
     ExportInvoices(dm_.InvoiceList(), dm_, &main_, [this](int percent) { main_.MainProgressBar->setValue(percent); });
+    endingRun_ = true;
 }

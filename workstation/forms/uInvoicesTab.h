@@ -113,4 +113,7 @@ private:
 
     TfrmMain& main_;
     TDM& dm_;
+    // While a run ends: the lines of the row it ended on are read again, and a database
+    // that cannot be used has been told by the run itself.
+    bool endingRun_ = false;
 };

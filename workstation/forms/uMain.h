@@ -36,6 +36,8 @@ public:
     // The create handler; throws on the first failure (the caller shows it; the steps
     // after the failing one are skipped).
     void FormCreate();
+    // The data module the window works on.
+    TDM& dataModule() const { return dm_; }
 
     // Statuses come only through status files (Status/Remote of Vorn.ini).
     bool RemoteStatus = false;

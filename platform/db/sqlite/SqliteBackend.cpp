@@ -46,6 +46,26 @@ bool namesBuh(const QString& tsqlText)
     return false;
 }
 
+// A table that every accounting database holds: the accounting documents' headers.
+constexpr const char* kAccountingTable = "tbTovOt";
+
+// Whether the attached database `schema` holds the table `name`; Unknown when its catalogue
+// cannot be read (the statements that read it then report why).
+enum class Holds { Yes, No, Unknown };
+Holds holdsTable(sqlite3* h, const char* schema, const char* name)
+{
+    const QByteArray sql = QByteArray("SELECT 1 FROM ") + schema
+        + ".sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE";
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+        rc = sqlite3_step(st);
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_ROW ? Holds::Yes : rc == SQLITE_DONE ? Holds::No : Holds::Unknown;
+}
+
 } // namespace
 
 SqliteBackend::SqliteBackend(const QString& mainFile, const QString& buhFile) : id_(nextBackendId++)
@@ -105,11 +125,24 @@ void SqliteBackend::attachBuh(const QString& buhFile)
         rc = sqlite3_step(st);
     }
     sqlite3_finalize(st);
-    // SQLite's text would quote the path.
-    if (rc != SQLITE_DONE)
-        buhUnavailable_ = QStringLiteral("База данных бухгалтерии недоступна: файл, указанный в ключе Buh, не открывается");
-    else // as the main file: a read then costs no lock of the file and no look for a journal
-        sqlite3_exec(h_, "PRAGMA Buh.journal_mode=WAL", nullptr, nullptr, nullptr);
+    // SQLite's text would quote the path, and is English.
+    if (rc != SQLITE_DONE) {
+        const int why = rc & 0xff;
+        buhUnavailable_ = QStringLiteral("База данных бухгалтерии недоступна: файл, указанный в ключе Buh, %1")
+                              .arg(why == SQLITE_NOTADB    ? QStringLiteral("повреждён или не является базой данных")
+                                   : why == SQLITE_CORRUPT ? QStringLiteral("повреждён")
+                                                           : QStringLiteral("не открывается"));
+        return;
+    }
+    // A database file of another kind (the trade database's, when the two keys are swapped)
+    // would fail every accounting text with "no such table", in English.
+    if (holdsTable(h_, "Buh", kAccountingTable) == Holds::No) {
+        buhUnavailable_ = QStringLiteral("База данных бухгалтерии недоступна: файл, указанный в ключе Buh, не является "
+                                         "базой данных бухгалтерии");
+        return;
+    }
+    // As the main file: a read then costs no lock of the file and no look for a journal.
+    sqlite3_exec(h_, "PRAGMA Buh.journal_mode=WAL", nullptr, nullptr, nullptr);
 }
 
 SqliteBackend::~SqliteBackend()

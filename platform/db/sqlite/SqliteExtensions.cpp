@@ -53,6 +53,14 @@ void resultError(sqlite3_context* ctx, const QString& s)
     sqlite3_result_error(ctx, u.constData(), int(u.size()));
 }
 
+// A statement that a function runs itself failed: its text with its code, so that a lock, a
+// failing disk or a damaged file reaches the caller as what it is, not as a plain error.
+void resultEngineError(sqlite3_context* ctx, sqlite3* db, int rc)
+{
+    resultError(ctx, QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_result_error_code(ctx, rc);
+}
+
 int collateTsqlCi(void*, int la, const void* a, int lb, const void* b)
 {
     const auto* pa = static_cast<const unsigned char*>(a);
@@ -409,14 +417,17 @@ void fnObjectId(sqlite3_context* ctx, int, sqlite3_value** argv)
                            : "SELECT rowid FROM main.sqlite_master WHERE type IN ('table','view') AND name = ?1 COLLATE NOCASE";
     sqlite3* db = sqlite3_context_db_handle(ctx);
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-        return resultError(ctx, QString::fromUtf8(sqlite3_errmsg(db)));
+    if (const int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr); rc != SQLITE_OK)
+        return resultEngineError(ctx, db, rc);
     const QByteArray u = name.toUtf8();
     sqlite3_bind_text(st, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(st) == SQLITE_ROW)
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
         sqlite3_result_int64(ctx, sqlite3_column_int64(st, 0));
-    else
+    else if (rc == SQLITE_DONE)
         sqlite3_result_null(ctx);
+    else
+        resultEngineError(ctx, db, rc);
     sqlite3_finalize(st);
 }
 
@@ -434,19 +445,26 @@ void fnQelGetPrUch(sqlite3_context* ctx, int, sqlite3_value** argv)
         return sqlite3_result_int(ctx, 0);
     sqlite3* db = sqlite3_context_db_handle(ctx);
     auto* cached = static_cast<PrUchStatement*>(sqlite3_user_data(ctx));
-    if (!cached->st
-        && sqlite3_prepare_v3(db, "SELECT ifnull(PrUch, 0) FROM Buh.tbTovOtSh WHERE IdTovOt = ?1", -1,
-                              SQLITE_PREPARE_PERSISTENT, &cached->st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(cached->st);
-        cached->st = nullptr;
-        return resultError(ctx, QString::fromUtf8(sqlite3_errmsg(db)));
+    if (!cached->st) {
+        if (const int rc = sqlite3_prepare_v3(db, "SELECT ifnull(PrUch, 0) FROM Buh.tbTovOtSh WHERE IdTovOt = ?1", -1,
+                                              SQLITE_PREPARE_PERSISTENT, &cached->st, nullptr);
+            rc != SQLITE_OK) {
+            sqlite3_finalize(cached->st);
+            cached->st = nullptr;
+            return resultEngineError(ctx, db, rc);
+        }
     }
     sqlite3_stmt* q = cached->st;
     sqlite3_bind_value(q, 1, argv[0]);
-    const int r = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int(q, 0) : 0;
+    // No row: the flag is 0. A failed read is no 0: the document's prices would be wrong.
+    const int rc = sqlite3_step(q);
+    const int r = rc == SQLITE_ROW ? sqlite3_column_int(q, 0) : 0;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        resultEngineError(ctx, db, rc);
+    else
+        sqlite3_result_int(ctx, r != 0);
     sqlite3_reset(q);
     sqlite3_clear_bindings(q);
-    sqlite3_result_int(ctx, r != 0);
 }
 
 void forgetPrUch(void* p) { delete static_cast<PrUchStatement*>(p); }
