@@ -6,13 +6,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QImage>
+#include <QTableView>
 #include <QWidget>
 #include "DemoInvoices.h"
 
 #include "DemoData.h"
 #include "uDM.h"
 #include "uMain.h"
+#include "ui/DataGrid.h"
 #include "ui/WorkerThread.h"
 
 #include <QApplication>
@@ -185,6 +188,21 @@ std::pair<int, int> inkSpan(QWidget* widget, const QRect& r)
                 break;
             }
     return {left, right};
+}
+
+QStringList cutColumns(const ui::DataGrid* grid)
+{
+    QStringList cut;
+    const QTableView* v = grid->view();
+    const QFontMetrics titles(v->horizontalHeader()->font());
+    for (int c : grid->visibleColumns()) {
+        const QString title = grid->column(c).title.section(u'|', -1);
+        const int left = v->columnViewportPosition(c);
+        const int width = v->columnWidth(c);
+        if (left < 0 || left + width > v->viewport()->width() || width < titles.horizontalAdvance(title) + 6)
+            cut << grid->column(c).title;
+    }
+    return cut;
 }
 
 } // namespace testing_support

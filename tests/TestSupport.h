@@ -7,6 +7,7 @@
 #include "Money.h"
 
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 class QApplication;
@@ -15,6 +16,7 @@ class QRect;
 class QWidget;
 class TDM;
 class TfrmMain;
+namespace ui { class DataGrid; }
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -101,6 +103,11 @@ private:
 // Left and right end of the text (dark pixels) inside `r` of the widget's picture; -1 when
 // it holds none.
 std::pair<int, int> inkSpan(QWidget* widget, const QRect& r);
+
+// The titles of a grid's visible columns that are not shown whole: the column reaches past
+// the right edge of the rows (or starts left of it), or is narrower than its title (the
+// lower part of a two-level one) in the title font with 3 pixels on each side.
+QStringList cutColumns(const ui::DataGrid* grid);
 
 } // namespace testing_support
 
