@@ -30,8 +30,12 @@
 #include <QPainter>
 #include <QPointer>
 #include <QHelpEvent>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QToolTip>
 #include <QScrollBar>
 #include <QStyle>
@@ -794,6 +798,33 @@ TEST_F(Grid, ColumnsWidenToTheirValuesUpToTheirCapAndTheFillColumnTakesTheRoomLe
     grid->resize(grid->fullWidth() - 20, 300);
     QCoreApplication::processEvents();
     EXPECT_NE(testing_support::cutColumns(grid.get()), QStringList());
+}
+
+TEST_F(Grid, ThePreviewOpensOverMostOfTheScreenWithThePageFittedToItsWidth)
+{
+    ui::GridPrinter printer;
+    printer.setGrid(grid.get());
+    QSize size;
+    QRect screen;
+    std::optional<QPrintPreviewWidget::ZoomMode> mode;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        size = dialog->size();
+        screen = dialog->screen()->availableGeometry();
+        if (auto* preview = dialog->findChild<QPrintPreviewWidget*>())
+            mode = preview->zoomMode();
+        dialog->reject();
+    });
+    poll.start(20);
+    printer.preview(grid.get());
+    ASSERT_TRUE(mode.has_value());
+    EXPECT_GE(size.width(), screen.width() * 4 / 5);
+    EXPECT_GE(size.height(), screen.height() * 4 / 5);
+    EXPECT_EQ(*mode, QPrintPreviewWidget::FitToWidth);
 }
 
 TEST_F(Grid, TheEmptyAreaHasTheGridsColourAndAnEmptyGridKeepsFrozenTitlesAndFooter)
