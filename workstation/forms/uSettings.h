@@ -71,6 +71,11 @@ public:
     void ARMSelectClick();
     // Writes both files; closes with `result` when both were written.
     void SaveBtnClick(int result);
+    // The proxy's address and port as they are to be saved: four numbers 0-255 separated by
+    // points, and a number 1-65535; either may be empty, and a stored value left unchanged
+    // passes as it is. Otherwise shows what is wrong, naming the field, puts the focus on it
+    // and answers false.
+    bool CheckProxy();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -96,4 +101,5 @@ private:
     BlankCodes blankCodeXMLDoc;
     bool blankCodesLoaded_ = false;
     TypedAddressValidator* ipValidator_ = nullptr;
+    QString storedSocket_;
 };
