@@ -18,13 +18,16 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QImage>
+#include <QTableView>
 #include <QWidget>
 #include "DemoInvoices.h"
 
 #include "DemoData.h"
 #include "uDM.h"
 #include "uMain.h"
+#include "ui/DataGrid.h"
 #include "ui/WorkerThread.h"
 
 #include <QAbstractButton>
@@ -762,6 +765,21 @@ void FailingDisk::heal()
     old.rlim_max = rlim_t(oldLimit_[1]);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler_);
+}
+
+QStringList cutColumns(const ui::DataGrid* grid)
+{
+    QStringList cut;
+    const QTableView* v = grid->view();
+    const QFontMetrics titles(v->horizontalHeader()->font());
+    for (int c : grid->visibleColumns()) {
+        const QString title = grid->column(c).title.section(u'|', -1);
+        const int left = v->columnViewportPosition(c);
+        const int width = v->columnWidth(c);
+        if (left < 0 || left + width > v->viewport()->width() || width < titles.horizontalAdvance(title) + 6)
+            cut << grid->column(c).title;
+    }
+    return cut;
 }
 
 } // namespace testing_support

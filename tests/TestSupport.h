@@ -18,6 +18,7 @@ class QRect;
 class QWidget;
 class TDM;
 class TfrmMain;
+namespace ui { class DataGrid; }
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -262,6 +263,11 @@ private:
     void (*oldHandler_)(int) = nullptr;
 };
 inline constexpr FailingDisk::Kind kDiskFaults[] = {FailingDisk::SizeLimit, FailingDisk::Full};
+
+// The titles of a grid's visible columns that are not shown whole: the column reaches past
+// the right edge of the rows (or starts left of it), or is narrower than its title (the
+// lower part of a two-level one) in the title font with 3 pixels on each side.
+QStringList cutColumns(const ui::DataGrid* grid);
 
 } // namespace testing_support
 

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -270,6 +271,34 @@ TEST_F(Classifier, ListsEveryKindUnderItsGroupAndSubgroup)
         EXPECT_TRUE(model->flags(model->index(row, codeCol)) & Qt::ItemIsEditable);
     }
     EXPECT_EQ(walked, expected);
+}
+
+TEST_F(Classifier, TheRowIndicatorMarksTheCurrentRow)
+{
+    tarnum::TfrmMain& f = start();
+    f.show();
+    QCoreApplication::processEvents();
+    ui::DataGrid* grid = f.GroupsDBGridEh;
+    QHeaderView* indicator = grid->view()->verticalHeader();
+    ASSERT_TRUE(indicator->isVisible());
+    EXPECT_GE(indicator->width(), 8);
+    std::vector<int> rows;   // data rows in view
+    for (int row = 0; row < grid->rowCount() && rows.size() < 3; ++row)
+        if (grid->rowKind(row) == ui::RowKind::Data)
+            rows.push_back(row);
+    ASSERT_EQ(rows.size(), 3u);
+    // The indicator's cell of a row, in the grid's picture, without its edges.
+    const auto cell = [&](int row) {
+        const QPoint top = indicator->viewport()->mapTo(grid, QPoint(0, indicator->sectionViewportPosition(row)));
+        return QRect(top, QSize(indicator->width(), indicator->sectionSize(row))).adjusted(2, 2, -2, -2);
+    };
+    for (int current : {rows[0], rows[2]}) {
+        SCOPED_TRACE(current);
+        grid->setCurrentPosition(grid->gridModel()->positionOfRow(current));
+        QCoreApplication::processEvents();
+        for (int row : rows)
+            EXPECT_EQ(testing_support::inkSpan(grid, cell(row)).first >= 0, row == current) << row;
+    }
 }
 
 TEST_F(Classifier, AnEditedCodeReachesSprVidByTheKindsKey)

@@ -29,8 +29,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QHelpEvent>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolTip>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
@@ -731,6 +737,94 @@ TEST_F(Grid, AColumnShowsItsLongestTextsWhole)
     grid->setFont(bigger);
     QCoreApplication::processEvents();
     checkAll("in a bigger font");
+}
+
+TEST_F(Grid, ColumnsWidenToTheirValuesUpToTheirCapAndTheFillColumnTakesTheRoomLeft)
+{
+    std::vector<ui::GridColumn> columns = standardColumns();
+    columns[2].title = QStringLiteral("Имя");
+    columns[2].width = 40;
+    columns[2].fitContentMax = 300;   // "name"
+    columns[4].fill = true;           // "qty"
+    grid->setColumns(columns);
+    QTableView* v = grid->view();
+    const QFontMetrics fm(v->font());
+    // The text stands inside the focus frame's margin and a pixel on each side; the grid line
+    // takes the cell's last pixel.
+    const int padding = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1) + 1;
+    const auto room = [&] {
+        int total = 0;
+        for (int c : grid->visibleColumns())
+            total += grid->columnWidth(c);
+        return total;
+    };
+    // The longest name ("Дельта") whole; the room left goes to "Кол.", never below its width.
+    EXPECT_EQ(grid->columnWidth(2), std::max(40, fm.horizontalAdvance(QStringLiteral("Дельта")) + padding));
+    EXPECT_EQ(room(), v->viewport()->width());
+    EXPECT_GT(grid->columnWidth(4), 60);
+    grid->resize(200, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->columnWidth(4), 60);
+    grid->resize(700, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(room(), v->viewport()->width());
+
+    // A longer value widens the column at the next reload, up to its cap; the rest shows as
+    // the cell's tool tip.
+    std::vector<Row> rows = sampleRows();
+    rows[1][1] = QStringLiteral("Бета-каротин с длинным названием");
+    rows[3][1] = QStringLiteral("Дельта ").repeated(20).trimmed();
+    load(ds, rows);
+    grid->reload();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->columnWidth(2), 300);
+    EXPECT_EQ(room(), v->viewport()->width());
+    const auto tipAt = [&](int row, int column) {
+        QToolTip::hideText();
+        EXPECT_TRUE(testing_support::waitFor([] { return !QToolTip::isVisible(); }));
+        const QPoint at = v->visualRect(grid->gridModel()->index(row, column)).center();
+        QHelpEvent help(QEvent::ToolTip, at, v->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(v->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(3, 2), rows[3][1].toString());
+    EXPECT_EQ(tipAt(1, 2), QString()) << "a whole value has no tool tip";
+    QToolTip::hideText();
+
+    // At its full width the grid shows every column whole, without the fill column's extra.
+    grid->resize(grid->fullWidth(), 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testing_support::cutColumns(grid.get()), QStringList());
+    grid->resize(grid->fullWidth() - 20, 300);
+    QCoreApplication::processEvents();
+    EXPECT_NE(testing_support::cutColumns(grid.get()), QStringList());
+}
+
+TEST_F(Grid, ThePreviewOpensOverMostOfTheScreenWithThePageFittedToItsWidth)
+{
+    ui::GridPrinter printer;
+    printer.setGrid(grid.get());
+    QSize size;
+    QRect screen;
+    std::optional<QPrintPreviewWidget::ZoomMode> mode;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        size = dialog->size();
+        screen = dialog->screen()->availableGeometry();
+        if (auto* preview = dialog->findChild<QPrintPreviewWidget*>())
+            mode = preview->zoomMode();
+        dialog->reject();
+    });
+    poll.start(20);
+    printer.preview(grid.get());
+    ASSERT_TRUE(mode.has_value());
+    EXPECT_GE(size.width(), screen.width() * 4 / 5);
+    EXPECT_GE(size.height(), screen.height() * 4 / 5);
+    EXPECT_EQ(*mode, QPrintPreviewWidget::FitToWidth);
 }
 
 TEST_F(Grid, TheEmptyAreaHasTheGridsColourAndAnEmptyGridKeepsFrozenTitlesAndFooter)

@@ -463,7 +463,31 @@ TEST_F(InvoiceDialogs, OtherTypesSaveNothingAndEndWithOk)
     EXPECT_EQ(row("SELECT invoice, vendorId FROM invoices WHERE number = 1000000011"), (QStringList{"NULL", "NULL"}));
 }
 
+TEST_F(InvoiceDialogs, BothReferenceFormsOpenWithEveryColumnOfTheSearchWhole)
+{
+    for (quint8 type : {1, 2}) {
+        SCOPED_TRACE(int(type));
+        TfrmAddVendorInvoice d(w, *DM, {1, 2026, kBase + 10}, {101, "", "", {}, type}, referenceWriters());
+        d.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(testing_support::cutColumns(d.OriginalsDBGridEh), QStringList());
+    }
+}
+
 // ---- documents and acceptance acts ----------------------------------------------------
+
+TEST_F(InvoiceDialogs, DocumentsOpenWithEveryColumnWholeAndKeepTheirMinimum)
+{
+    for (quint8 type : {1, 2}) {
+        SCOPED_TRACE(int(type));
+        TfrmInvDocs d(w, *DM, {1, 2026, kBase + 9}, type);
+        d.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(testing_support::cutColumns(d.DocumentsDBGridEh), QStringList());
+        EXPECT_EQ(d.minimumSize(), QSize(542, 476));
+        EXPECT_EQ(d.height(), 476);
+    }
+}
 
 TEST_F(InvoiceDialogs, DocumentsListTheInvoicesRowsWithTheRefundColumnByType)
 {

@@ -29,6 +29,8 @@
 #include <QStyle>
 #include <QTableView>
 #include <QProgressBar>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <map>
@@ -700,10 +702,14 @@ TEST_F(InvoiceTab, ColumnsShowTheirLongestNamesAndTheSumsStandRightUnderTheirCol
     for (const char* status : {"Выставлен.Подписан", "Выставлен.Аннулирован", "В разработке.Ошибка",
                                "На согласовании", "Неизвестный статус"})
         shownWhole(QString::fromUtf8(status), "status");
-    const int number = g->columnOfField("fullNumber");
-    for (int r = 0; r < g->rowCount(); ++r)
-        shownWhole(g->cellText(r, number), "fullNumber");
-    shownWhole(QStringLiteral("999999999-2026-9999999999"), "fullNumber");
+    // Every column of full numbers holds one whole; names and texts show the demo's whole.
+    for (const char* field : {"fullNumber", "invoice", "fullvendor"})
+        shownWhole(QStringLiteral("999999999-2026-9999999999"), field);
+    for (const char* field : {"fullNumber", "invoice", "fullvendor", "pName", "rName", "description"}) {
+        const int column = g->columnOfField(field);
+        for (int r = 0; r < g->rowCount(); ++r)
+            shownWhole(g->cellText(r, column), field);
+    }
 
     // The four sums, each under its column, at its right edge.
     for (int column : {7, 8, 9, 10}) {
@@ -718,6 +724,73 @@ TEST_F(InvoiceTab, ColumnsShowTheirLongestNamesAndTheSumsStandRightUnderTheirCol
         EXPECT_GE(right, cell.right() - 8);
         EXPECT_GT(left, cell.left() + 8);
     }
+}
+
+TEST_F(InvoiceTab, ATextLongerThanItsColumnCanTakeShowsWholeAsItsToolTip)
+{
+    const QString longText = QStringLiteral("Дополнительные сведения к счёту-фактуре: ").repeated(6).trimmed();
+    DM->UpdateIvoiceDescription(InvTable::Permanent, {1, 2026, kBase + 1}, longText);
+    showTab();
+    refresh();
+    QCoreApplication::processEvents();
+    ui::DataGrid* g = w->InvoicesDBGridEh;
+    QTableView* v = g->view();
+    const int column = g->columnOfField("description");
+    ASSERT_TRUE(gotoInvoice(1));
+    const int row = g->currentRow();
+    ASSERT_EQ(g->cellText(row, column), longText);
+    EXPECT_LT(g->columnWidth(column), QFontMetrics(v->font()).horizontalAdvance(longText)) << "the column stops at its cap";
+    const auto tipAt = [&](int c) {
+        QToolTip::hideText();
+        EXPECT_TRUE(testing_support::waitFor([] { return !QToolTip::isVisible(); }));
+        const QModelIndex index = v->model()->index(row, c);
+        v->scrollTo(index);
+        const QPoint at = v->visualRect(index).center();
+        QHelpEvent help(QEvent::ToolTip, at, v->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(v->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(column), longText);
+    EXPECT_EQ(tipAt(g->columnOfField("invoicesType")), QString()) << "a whole value has no tool tip";
+    QToolTip::hideText();
+}
+
+TEST_F(InvoiceTab, TheLineGridGivesTheNameTheRoomLeftAndKeepsEveryTitleWhole)
+{
+    showTab();
+    refresh();
+    ASSERT_TRUE(gotoInvoice(9));   // three lines
+    w->InvoicesDBGridEh->setRowDetailPanelVisible(true);
+    QCoreApplication::processEvents();
+    ui::DataGrid* r = w->RosterDBGridEh;
+    QTableView* v = r->view();
+    ASSERT_EQ(lineNames().size(), 3);
+    EXPECT_EQ(testing_support::cutColumns(r), QStringList());
+    // The widths the lines' columns are given; the line number as narrow as its numbers.
+    const std::map<QString, int> widths = {{"code", 111}, {"count", 94},    {"cost", 100},   {"summaExcise", 100},
+                                           {"rate", 100}, {"summaVat", 100}, {"costVat", 100}};
+    for (const auto& [field, width] : widths)
+        EXPECT_EQ(r->columnWidth(r->columnOfField(field)), width) << field.toStdString();
+    const int number = r->columnOfField("itemNumber");
+    EXPECT_LE(r->columnWidth(number), std::max(QFontMetrics(v->horizontalHeader()->font()).horizontalAdvance("№"),
+                                                QFontMetrics(v->font()).horizontalAdvance("999")) + 20);
+    // "Наименование" takes the rest of the row.
+    const int name = r->columnOfField("name");
+    int total = 0;
+    for (int c : r->visibleColumns())
+        total += r->columnWidth(c);
+    EXPECT_GE(r->columnWidth(name), 150);
+    EXPECT_EQ(total, v->viewport()->width());
+
+    // With the status panel beside the list the columns keep their widths and their titles.
+    w->UpdateStatusBtn->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->StatusUpdatePanel->isVisible());
+    const QFontMetrics titles(v->horizontalHeader()->font());
+    for (int c : r->visibleColumns())
+        EXPECT_GE(r->columnWidth(c), titles.horizontalAdvance(r->column(c).title) + 6) << r->column(c).title.toStdString();
+    for (const auto& [field, width] : widths)
+        EXPECT_EQ(r->columnWidth(r->columnOfField(field)), width) << field.toStdString();
 }
 
 TEST_F(InvoiceTab, TheSearchAndStatusPanelsNeverCoverTheRows)

@@ -15,12 +15,15 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QProgressBar>
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <sqlite3.h>
 #include <chrono>
+#include <ctime>
 #include <future>
 #include <map>
 #include <mutex>
@@ -835,6 +838,88 @@ TEST_F(PreparationStorm, EveryWayTheDatabaseStopsEndsTheRunWithOneMessage)
         for (const char* table : {"invoices", "history", "roster", "consignors", "consignees", "documents"})
             DM->MDBConnect.execute("test", QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)), {});
     }
+}
+
+// A list of a few thousand documents: a run of seconds.
+class PreparationAtScale : public Preparation {
+protected:
+    int demoDocuments() const override { return 2500; }
+};
+
+TEST_F(PreparationAtScale, TheEventLoopTurnsThroughoutTheRunAndTheOperatorsInputIsDropped)
+{
+    w->show();
+    refreshTrade();
+    db::Dataset& docs = DM->DocumentList(DocSide::Trade);
+    const int listed = docs.rowCount();
+    ASSERT_GT(listed, 2000);
+    for (int p = 0; p < docs.rowCount(); ++p) {
+        docs.moveTo(p);
+        docs.field("pick").setValue(true);
+    }
+
+    // Every turn of the event loop during the run, seen by a timer, on the GUI thread's own
+    // CPU clock: what the thread did between two turns, whatever else the machine (or a
+    // checkpoint of the database file) kept it waiting for.
+    const auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    };
+    std::vector<qint64> turns;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(5);
+    // Halfway through the run the operator clicks "Только в отчёте" and closes the window.
+    const bool onlyReport = w->OnlyRepCB->isChecked();
+    bool clicked = false;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        turns.push_back(cpuMs());
+        if (!clicked && w->MainProgressBar->value() >= 50) {
+            clicked = true;
+            testing_support::clickAt(w->OnlyRepBtn, w->OnlyRepBtn->rect().center());
+            w->close();
+        }
+    });
+    qint64 summary = -1;
+    ui::setMessageHook([&](ui::BoxKind kind, const QString&, const QString& text) {
+        if (text.startsWith(QStringLiteral("Операция завершена успешно")))
+            summary = cpuMs();
+        std::lock_guard lock(m);
+        boxes.emplace_back(kind, text);
+        return QMessageBox::Ok;
+    });
+    timer.start();
+    const qint64 start = cpuMs();
+    w->PrepareTovBtn->click();
+    timer.stop();
+
+    ASSERT_GT(summary, start) << "the run ends with its summary";
+    EXPECT_GT(count("SELECT count(*) FROM invoices WHERE completed = 1"), listed - 10);
+    // The longest stretch from the click to the summary in which the loop did not turn: the
+    // whole run when it never does.
+    std::vector<qint64> marks{start};
+    for (qint64 t : turns)
+        if (t > start && t < summary)
+            marks.push_back(t);
+    marks.push_back(summary);
+    qint64 longest = 0;
+    for (size_t i = 1; i < marks.size(); ++i)
+        longest = std::max(longest, marks[i] - marks[i - 1]);
+    const qint64 run = summary - start;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator stops the thread for up to a few hundred milliseconds when it
+    // recycles its quarantine, within one document: there the bound is a fifth of the run,
+    // which a loop that never turns exceeds all the same.
+    const qint64 bound = std::max<qint64>(200, run / 5);
+#else
+    const qint64 bound = 200;
+#endif
+    EXPECT_LE(longest, bound) << "run " << run << " ms, " << marks.size() - 2 << " turns";
+    // The click and the close request during the run were dropped.
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(w->OnlyRepCB->isChecked(), onlyReport);
+    EXPECT_TRUE(w->isVisible());
 }
 
 } // namespace

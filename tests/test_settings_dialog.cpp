@@ -422,7 +422,8 @@ TEST_F(SettingsDialog, AValueThatCannotBeStoredWritesNoKeyAtAll)
     dlg.open();
     dlg.EditPuth->setText("/new/export");
     dlg.Ip->setText("1.2.3.4");
-    dlg.Socket->setText("80\r\n[Status]");   // a line break would add a section
+    dlg.Socket->setText("80");
+    dlg.StartNumberEdit->setText("1\r\n[Status]");   // a line break would add a section
     dlg.SaveBtn->click();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, ui::BoxKind::Error);
@@ -578,6 +579,65 @@ TEST_F(SettingsDialog, AnUnreadableVornIniIsShownOnceAndNeverWritten)
             else
                 EXPECT_EQ(read(vornPath()), f.bytes);
             EXPECT_EQ(read(blankPath()), blank);
+        }
+    }
+}
+
+// An address is four numbers 0-255 with points between them, a port a number 1-65535;
+// either may be empty. Anything else is refused with a message naming the field, and
+// nothing is saved.
+TEST_F(SettingsDialog, TheProxyAddressAndPortAreCheckedBeforeAnythingIsSaved)
+{
+    struct Case {
+        const char* ip;
+        const char* socket;
+        const char* refused;   // the field the message names; nullptr: saved
+    };
+    const Case cases[] = {
+        {"192.168.0.1", "3128", nullptr},
+        {"0.0.0.0", "1", nullptr},
+        {"255.255.255.255", "65535", nullptr},
+        {"", "", nullptr},
+        {"10.0.0.7", "", nullptr},
+        {"", "8080", nullptr},
+        {"1.2.3.45999.999", "80", "«Адрес»"},   // what the key filter leaves of "abc1.2.3.4,5;999.999.999.999"
+        {"999.999.999.999", "80", "«Адрес»"},
+        {"1.2.3", "80", "«Адрес»"},
+        {"1.2.3.4.", "80", "«Адрес»"},
+        {"1..3.4", "80", "«Адрес»"},
+        {"1.2.3.256", "80", "«Адрес»"},
+        {"10.0.0.1", "80801", "«Порт»"},
+        {"10.0.0.1", "0", "«Порт»"},
+        {"10.0.0.1", "65536", "«Порт»"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ip) + " " + c.socket);
+        writeFile(vornPath(), kVorn);
+        writeFile(blankPath(), kBlankCodes);
+        boxes.clear();
+        TfrmSettings dlg(*DM, dir, w);
+        dlg.open();
+        dlg.Ip->setText(QString::fromUtf8(c.ip));
+        dlg.Socket->setText(QString::fromUtf8(c.socket));
+        dlg.StartNumberEdit->setText("2000000000");
+        for (QPushButton* button : {dlg.SaveBtn, dlg.CancelBtn}) {
+            button->click();
+            if (!c.refused) {
+                EXPECT_TRUE(boxes.empty());
+                EXPECT_FALSE(dlg.isVisible());
+                EXPECT_EQ(VornIni(dir).proxyIp(), QString::fromUtf8(c.ip));
+                EXPECT_EQ(VornIni(dir).proxySocket(), QString::fromUtf8(c.socket));
+                EXPECT_EQ(VornIni(dir).startNumberText(), "2000000000");
+                break;
+            }
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].first, ui::BoxKind::Error);
+            EXPECT_TRUE(boxes[0].second.contains(QString::fromUtf8(c.refused))) << boxes[0].second.toStdString();
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_EQ(dlg.focusWidget(), std::string(c.refused) == "«Адрес»" ? dlg.Ip : dlg.Socket);
+            EXPECT_EQ(read(vornPath()), kVorn) << "nothing is saved";
+            EXPECT_EQ(read(blankPath()), kBlankCodes);
+            boxes.clear();
         }
     }
 }

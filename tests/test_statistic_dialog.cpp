@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
@@ -456,6 +457,90 @@ TEST_F(StatisticDialog, StatusFilterShowsTheTickedStatusesAndStaysOverARefresh)
     setNovember(next);
     next.UpdatePrintButton->click();
     EXPECT_EQ(printed(next).size(), 13u);
+}
+
+TEST_F(StatisticDialog, ThePrintListOpensWithEveryColumnWholeAtItsTopWithTheFiltersUnderIt)
+{
+    TfrmStatistic dlg(*DM, false, w);
+    setNovember(dlg);
+    dlg.show();
+    dlg.PageControl->setCurrentWidget(dlg.PrintSheet);
+    QCoreApplication::processEvents();
+    ui::DataGrid* g = dlg.InvDBGridEh;
+    QTableView* v = g->view();
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        SCOPED_TRACE(refresh);
+        dlg.UpdatePrintButton->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(testing_support::cutColumns(g), QStringList());
+        // The list shows its top, its first row current (the first group's first row).
+        ASSERT_EQ(g->rowKind(0), ui::RowKind::GroupHeader);
+        EXPECT_EQ(v->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(g->currentRow(), 1);
+        g->setCurrentPosition(g->gridModel()->positionOfRow(g->rowCount() - 2));   // the last group's row
+        QCoreApplication::processEvents();
+        ASSERT_GT(v->verticalScrollBar()->value(), 0) << "the list is longer than its room";
+    }
+
+    // The filters open under the list, which keeps every column; nothing stands empty under them.
+    dlg.ShowFiltersBtn->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testing_support::cutColumns(g), QStringList());
+    const QRect list(g->mapTo(&dlg, QPoint(0, 0)), g->size());
+    const QRect filters(dlg.FiltersPanel->mapTo(&dlg, QPoint(0, 0)), dlg.FiltersPanel->size());
+    EXPECT_GE(filters.top(), list.bottom());
+    EXPECT_LE(filters.height(), dlg.StatusCheckLB->height());
+}
+
+TEST_F(StatisticDialog, TabReachesEveryControlOfBothPagesAndTheTextsAreReadOnly)
+{
+    TfrmStatistic dlg(*DM, false, w);
+    setNovember(dlg);
+    dlg.show();
+    dlg.activateWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.focusWidget(), dlg.StatusMemo) << "the status text has the focus at start";
+    EXPECT_TRUE(dlg.StatusMemo->isReadOnly());
+    EXPECT_TRUE(dlg.StatisticMemo->isReadOnly());
+    // The print page with its list, its buttons enabled and the filters shown.
+    dlg.PageControl->setCurrentWidget(dlg.PrintSheet);
+    dlg.UpdatePrintButton->click();
+    dlg.ShowFiltersBtn->click();
+    dlg.PageControl->setCurrentWidget(dlg.StatusSheet);
+    QCoreApplication::processEvents();
+
+    for (QWidget* page : {dlg.StatusSheet, dlg.PrintSheet}) {
+        SCOPED_TRACE(page == dlg.StatusSheet ? "Статусы" : "Печать");
+        dlg.PageControl->setCurrentWidget(page);
+        QCoreApplication::processEvents();
+        std::set<QWidget*> controls;
+        for (QWidget* c : page->findChildren<QWidget*>())
+            if (c->isVisible() && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus) && !c->focusProxy())
+                controls.insert(c);
+        ASSERT_GE(controls.size(), 5u);
+        QWidget* first = *controls.begin();
+        first->setFocus(Qt::TabFocusReason);
+        std::set<QWidget*> reached;
+        for (size_t i = 0; i < 3 * controls.size() + 10; ++i) {
+            QWidget* now = dlg.focusWidget();
+            ASSERT_NE(now, nullptr);
+            reached.insert(now);
+            testing_support::pressKey(now, Qt::Key_Tab);
+        }
+        // Radio buttons of one group are one stop: the arrow keys choose among them.
+        const auto stop = [](QWidget* c) -> QObject* {
+            auto* radio = qobject_cast<QRadioButton*>(c);
+            return radio && radio->autoExclusive() ? radio->parent() : c;
+        };
+        std::set<QObject*> stops;
+        for (QWidget* c : reached)
+            stops.insert(stop(c));
+        for (QWidget* c : controls) {
+            const auto* button = qobject_cast<QAbstractButton*>(c);
+            EXPECT_EQ(stops.count(stop(c)), 1u) << c->metaObject()->className() << " "
+                                                << (button ? button->text().toStdString() : std::string());
+        }
+    }
 }
 
 TEST_F(StatisticDialog, TheStatusFilterShowsEveryStatusInTwoColumnsAtTheOpeningSize)

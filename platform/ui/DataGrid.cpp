@@ -29,6 +29,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     auto* body = new QWidget(this);
     view_ = new GridView(this, false, body);
     view_->setHorizontalHeader(new GridHeader(this, view_));
+    view_->setVerticalHeader(new RowIndicator(this, view_));
     view_->setModel(model_);
     view_->setItemDelegate(delegate_);
     frozenView_ = new GridView(this, true, view_);
@@ -64,6 +65,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
         });
     }
     view_->verticalHeader()->hide();
+    view_->viewport()->installEventFilter(this);
 
     footer_ = new FooterBar(this);
     footer_->hide();
@@ -116,6 +118,8 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
             frozenView_->setColumnWidth(logical, size);
         updateFrozenGeometry();
         footer_->update();
+        if (!syncing_ && !model_->column(logical).fill)
+            applyFill();
     });
     connect(mh, &QHeaderView::sectionMoved, this, [this] {
         syncFrozen();
@@ -133,6 +137,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     connect(view_->horizontalScrollBar(), &QAbstractSlider::valueChanged, footer_, qOverload<>(&QWidget::update));
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
+                view_->verticalHeader()->viewport()->update();
                 if (syncing_)
                     return;
                 const int pos = model_->positionOfRow(current.row());
@@ -224,6 +229,7 @@ void DataGrid::setColumnVisible(int column, bool visible)
     model_->column(column).visible = visible;
     view_->setColumnHidden(column, !visible);
     syncFrozen();
+    applyFill();
     footer_->update();
 }
 
@@ -266,6 +272,53 @@ int DataGrid::fitWidth(int column) const
     if (column >= 0 && column < columnCount())
         for (const QString& text : model_->column(column).fitTexts)
             width = qMax(width, cellWidthFor(text));
+    return width;
+}
+
+void DataGrid::applyContentWidths()
+{
+    const db::Dataset* ds = model_->dataset();
+    if (!ds)
+        return;
+    for (int column = 0; column < columnCount(); ++column) {
+        const int most = model_->column(column).fitContentMax;
+        if (most <= 0 || view_->isColumnHidden(column) || view_->columnWidth(column) >= most)
+            continue;
+        int width = view_->columnWidth(column);
+        for (int row = 0; row < model_->rowCount() && width < most; ++row)
+            if (model_->rowKind(row) == RowKind::Data)
+                width = qMax(width, qMin(most, cellWidthFor(model_->cellText(row, column))));
+        if (width > view_->columnWidth(column))
+            view_->setColumnWidth(column, width);
+    }
+}
+
+void DataGrid::applyFill()
+{
+    int fill = -1;
+    int others = 0;
+    for (int column : visibleColumns()) {
+        if (fill < 0 && model_->column(column).fill)
+            fill = column;
+        else
+            others += view_->columnWidth(column);
+    }
+    if (fill < 0)
+        return;
+    const GridColumn& c = model_->column(fill);
+    const int least = std::max({c.width > 0 ? c.width : kDefaultColumnWidth, minimumColumnWidth(fill), fitWidth(fill)});
+    const int width = qMax(least, view_->viewport()->width() - others);
+    if (view_->columnWidth(fill) != width)
+        view_->setColumnWidth(fill, width);
+}
+
+int DataGrid::fullWidth() const
+{
+    int width = 2 * view_->frameWidth() + view_->verticalScrollBar()->sizeHint().width()
+              + (view_->verticalHeader()->isHidden() ? 0 : view_->verticalHeader()->sizeHint().width());
+    for (int column : visibleColumns())
+        width += model_->column(column).fill ? qMax(minimumColumnWidth(column), model_->column(column).width)
+                                             : view_->columnWidth(column);
     return width;
 }
 
@@ -441,6 +494,8 @@ void DataGrid::reload()
     const int column = view_->currentIndex().isValid() ? view_->currentIndex().column() : -1;
     model_->reload();
     syncing_ = false;
+    applyContentWidths();
+    applyFill();
     syncToDataset();
     if (column >= 0 && view_->currentIndex().isValid() && view_->currentIndex().column() != column)
         view_->setCurrentIndex(model_->index(view_->currentIndex().row(), column));

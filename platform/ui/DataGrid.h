@@ -95,6 +95,10 @@ public:
     // font too); unlike the title, they do not limit how narrow the user may drag it.
     // Visible columns, left to right.
     std::vector<int> visibleColumns() const;
+    // The grid's width at which every visible column shows whole: the columns, the row
+    // indicator, the frame and a vertical scroll bar. A cell whose text is cut shows the
+    // whole text as its tool tip.
+    int fullWidth() const;
 
     // Behaviour
     void setReadOnly(bool readOnly);            // no edits at all
@@ -102,7 +106,7 @@ public:
     void setFrozenColumns(int count);           // leading columns that do not scroll
     int frozenColumns() const { return frozen_; }
     void setRowSelect(bool wholeRow);           // whole-row selection, shown also without focus
-    void setRowIndicator(bool shown);
+    void setRowIndicator(bool shown);           // a column left of the rows marking the current one
     void setColumnsMovable(bool movable);
     void setColumnsResizable(bool resizable);
     void setSortMarking(bool enabled, bool multiColumn = true);
@@ -199,6 +203,7 @@ private:
     friend class GridDelegate;
     friend class FooterBar;
     friend class DetailSplitter;
+    friend class RowIndicator;
 
     void notifyCellClick(const QModelIndex& index);
     void syncFrozen();
@@ -209,6 +214,8 @@ private:
     void applyMinimumWidths();
     int cellWidthFor(const QString& text) const; // narrowest data cell that shows it whole
     int fitWidth(int column) const;              // the widest of the column's fitTexts
+    void applyContentWidths();                   // columns with fitContentMax, after a reload
+    void applyFill();                            // the fill column takes the room left
     void fitDetail();                            // the detail panel's height in the splitter
     int rowsMinimumHeight() const;
     void applyBackground();

@@ -2,11 +2,13 @@
 #include "DataGridParts.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 namespace ui {
 
@@ -177,6 +179,44 @@ void GridHeader::drawTitle(QPainter* painter, QRect r, const QString& text, int 
     painter->drawText(r, Qt::AlignCenter, fontMetrics().elidedText(text, Qt::ElideRight, r.width()));
 }
 
+// ---- RowIndicator: the column left of the rows, marking the current row ----
+
+RowIndicator::RowIndicator(DataGrid* grid, QWidget* parent) : QHeaderView(Qt::Vertical, parent), grid_(grid)
+{
+    setSectionsClickable(false);
+    setHighlightSections(false);
+}
+
+QSize RowIndicator::sizeHint() const
+{
+    return QSize(fontMetrics().height(), QHeaderView::sizeHint().height());
+}
+
+void RowIndicator::paintSection(QPainter* painter, const QRect& rect, int logical) const
+{
+    if (!rect.isValid())
+        return;
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = rect;
+    opt.section = logical;
+    opt.text.clear();
+    style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+    const QModelIndex current = grid_->view_->currentIndex();
+    if (!current.isValid() || current.row() != logical)
+        return;
+    // A small triangle pointing at the row.
+    const int h = qMin(rect.width() - 4, rect.height() - 4) / 2;
+    const QPoint c = rect.center();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(palette().color(QPalette::ButtonText));
+    painter->drawPolygon(QPolygon({QPoint(c.x() - h / 2, c.y() - h), QPoint(c.x() - h / 2, c.y() + h),
+                                   QPoint(c.x() + h / 2 + 1, c.y())}));
+    painter->restore();
+}
+
 // ---- GridDelegate: colours, check boxes, group rows, cell clicks ----
 
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -262,6 +302,21 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     const QString text = static_cast<QLineEdit*>(editor)->text();
     if (text != index.data(Qt::EditRole).toString())
         model->setData(index, text, Qt::EditRole);
+}
+
+bool GridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text = grid_->model_->rowKind(index.row()) == RowKind::Data && !grid_->model_->isCheckColumn(index.column())
+                             ? index.data(Qt::DisplayRole).toString()
+                             : QString();
+    if (!text.isEmpty() && grid_->cellWidthFor(text) > option.rect.width())
+        QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const

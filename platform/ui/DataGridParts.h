@@ -52,6 +52,21 @@ private:
     DataGrid* grid_;
 };
 
+// ---- RowIndicator: the column left of the rows, marking the current row ----
+
+class RowIndicator : public QHeaderView {
+public:
+    RowIndicator(DataGrid* grid, QWidget* parent);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logical) const override;
+
+private:
+    DataGrid* grid_;
+};
+
 // ---- GridDelegate: colours, check boxes, group rows, cell clicks ----
 
 class GridDelegate : public QStyledItemDelegate {
@@ -64,6 +79,9 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    // A cell whose text is cut shows it whole as its tool tip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

@@ -80,6 +80,8 @@ void DataGrid::showFindDialog()
 
 bool DataGrid::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::Resize && watched == view_->viewport())
+        applyFill();
     if (e->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(e);
         if (watched == searchEdit_) {

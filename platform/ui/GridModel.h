@@ -35,6 +35,8 @@ struct GridColumn {
     QString footerText = {};
     FooterKind groupFooter = FooterKind::None;
     QString groupFooterText = {};
+    int fitContentMax = 0;     // > 0: each reload widens the column to its widest value, up to this many pixels
+    bool fill = false;         // takes the room the other columns leave (never below its own width)
 };
 
 enum class RowKind { Data, GroupHeader, GroupFooter };

@@ -3,10 +3,14 @@
 #include "DataGrid.h"
 #include "FileDialogGuard.h"
 
+#include <QAction>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 
 namespace ui {
 
@@ -14,6 +18,22 @@ namespace {
 
 constexpr qreal kScreenDpi = 96;
 constexpr int kTextMargin = 2;   // between a cell's border and its text, each side
+
+// The preview opens over most of the screen with the page fitted to its width, where a
+// page's text reads as printed; Qt's own size shows it at a fraction of that.
+void fitPreviewToScreen(QPrintPreviewDialog& dialog, const QWidget* parent)
+{
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        dialog.resize(room.width() * 9 / 10, room.height() * 9 / 10);
+    }
+    // Through the dialog's own action, so that its tool bar shows the fitting chosen.
+    if (auto* fitWidth = dialog.findChild<QAction*>(QStringLiteral("fitWidthAction")))
+        fitWidth->trigger();
+    else if (auto* preview = dialog.findChild<QPrintPreviewWidget*>())
+        preview->fitToWidth();
+}
 
 } // namespace
 
@@ -322,6 +342,7 @@ int GridPrinter::preview(QWidget* parent)
     printer.setPageMargins(options_.marginsMm, QPageLayout::Millimeter);
     QPrintPreviewDialog dialog(&printer, parent);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter* p) { print(p); });
+    fitPreviewToScreen(dialog, parent);
     return dialog.exec();
 }
 

@@ -112,6 +112,8 @@ TfrmAddVendorInvoice::TfrmAddVendorInvoice(QWidget* owner, TDM& dm, const Invoic
     OriginalsDBGridEh->setReadOnly(true);
     OriginalsDBGridEh->setRowSelect(true);
     OriginalsDBGridEh->setDataset(&dm_.InitialInvoiceHits());
+    // Both forms of the dialog show every column of the list whole.
+    OriginalsDBGridEh->setMinimumWidth(OriginalsDBGridEh->fullWidth());
     search->addWidget(OriginalsDBGridEh);
     layout->addWidget(SearchGB);
 

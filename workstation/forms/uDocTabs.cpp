@@ -12,16 +12,77 @@
 #include "uMain.h"
 #include "uPrepInvDataThread.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
 const QColor kIncomingKind(174, 174, 255);
+
+// Keeps a window painted while a run holds the GUI thread: step() lets the event loop serve
+// what is pending (paints, the region a closed box leaves, timers, posted calls) at most
+// every kServeIntervalMs, while the operator's input to that window (mouse, keys, its
+// shortcuts, a close request) is dropped, as a modal run drops it. Boxes the run shows
+// take their input as usual.
+class PaintingRun : public QObject {
+public:
+    explicit PaintingRun(QWidget* window) : window_(window)
+    {
+        qApp->installEventFilter(this);
+        sinceServed_.start();
+    }
+    ~PaintingRun() override { qApp->removeEventFilter(this); }
+    PaintingRun(const PaintingRun&) = delete;
+    PaintingRun& operator=(const PaintingRun&) = delete;
+
+    void step()
+    {
+        if (sinceServed_.elapsed() < kServeIntervalMs)
+            return;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        sinceServed_.restart();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress: case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick: case QEvent::Wheel: case QEvent::ContextMenu:
+        case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::ShortcutOverride: case QEvent::InputMethod:
+        case QEvent::TouchBegin: case QEvent::TouchUpdate: case QEvent::TouchEnd: case QEvent::TouchCancel:
+        case QEvent::TabletPress: case QEvent::TabletRelease: case QEvent::TabletMove:
+        case QEvent::DragEnter: case QEvent::DragMove: case QEvent::Drop: case QEvent::Close:
+            return ofWindow(watched);
+        case QEvent::Shortcut:
+            // Delivered to an action or a shortcut object: the window is the one that has the focus.
+            return QGuiApplication::focusWindow() && QGuiApplication::focusWindow() == window_->windowHandle();
+        default:
+            return false;
+        }
+    }
+
+private:
+    static constexpr qint64 kServeIntervalMs = 30;
+
+    bool ofWindow(QObject* o) const
+    {
+        if (o->isWidgetType())
+            return static_cast<QWidget*>(o)->window() == window_;
+        return o->isWindowType() && o == window_->windowHandle();
+    }
+
+    QWidget* window_;
+    QElapsedTimer sinceServed_;
+};
 
 } // namespace
 
@@ -249,7 +310,12 @@ void TDocumentTab::Prepare()
     std::optional<int> done;
     {
         const GridFreeze freeze(Grid);
-        done = PrepareInvoices(dm_, side, &main_, [this](int percent) { main_.MainProgressBar->setValue(percent); });
+        // The run stays in this thread; the window keeps being painted while it goes on.
+        PaintingRun painting(&main_);
+        done = PrepareInvoices(dm_, side, &main_, [this, &painting](int percent) {
+            main_.MainProgressBar->setValue(percent);
+            painting.step();
+        });
     }
     if (done) {
         main_.MainStatusBar->setPanelText(0, QStringLiteral("Накладных: 0"));

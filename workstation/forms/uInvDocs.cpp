@@ -23,7 +23,6 @@ TfrmInvDocs::TfrmInvDocs(QWidget* owner, TDM& dm, const InvoiceKey& key, quint8 
 {
     setWindowTitle(QStringLiteral("Документы ЭСЧФ"));
     setMinimumSize(542, 476);
-    resize(542, 476);
     ShowModal = [](QDialog& d) { return d.exec(); };
 
     auto* layout = new QVBoxLayout(this);
@@ -41,6 +40,9 @@ TfrmInvDocs::TfrmInvDocs(QWidget* owner, TDM& dm, const InvoiceKey& key, quint8 
     DocumentsDBGridEh->setFieldReadOnly(DocumentsDBGridEh->column(AdditionalColumn).field, true);
     DocumentsDBGridEh->setDataset(&dm_.InvoiceDocuments());
     layout->addWidget(DocumentsDBGridEh);
+    // It opens wide enough for every column it shows.
+    const QMargins margins = layout->contentsMargins();
+    resize(qMax(542, DocumentsDBGridEh->fullWidth() + margins.left() + margins.right()), 476);
 
     AktGB = new QGroupBox(QStringLiteral("Акт приёмки"), this);
     auto* acts = new QHBoxLayout(AktGB);

@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -140,6 +139,11 @@ void TInvoicesTab::BuildGrids(QWidget* body)
     const auto ro = [](const char* field, const char* title, int width) {
         return ui::GridColumn{.field = field, .title = title, .width = width, .readOnly = true};
     };
+    // Names and texts widen to the longest listed one, up to `most` pixels; a longer one
+    // shows whole in its tool tip.
+    const auto text = [](const char* field, const char* title, int width, int most) {
+        return ui::GridColumn{.field = field, .title = title, .width = width, .readOnly = true, .fitContentMax = most};
+    };
     // Every full number, type name and status name is shown whole, whatever the font's digits.
     QStringList fullNumbers, typeNames, statusNames;
     for (char digit = '0'; digit <= '9'; ++digit) {
@@ -157,16 +161,16 @@ void TInvoicesTab::BuildGrids(QWidget* body)
         {.field = "invoicesType", .title = "Тип ЭСЧФ", .width = 100, .readOnly = true, .fitTexts = typeNames},
         {.field = "status", .title = "Статус", .width = 100, .readOnly = true, .fitTexts = statusNames},
         ro("dateTransaction", "Дата операции", 100),
-        ro("pName", "Отправитель", 150),
-        ro("rName", "Получатель", 150),
+        text("pName", "Отправитель", 150, 320),
+        text("rName", "Получатель", 150, 320),
         {.field = "totalCost", .title = "Стоимость", .width = 100, .readOnly = true, .footer = ui::FooterKind::Text},
         {.field = "totalExcise", .title = "Акциз", .width = 100, .readOnly = true, .footer = ui::FooterKind::Text},
         {.field = "totalVat", .title = "НДС", .width = 100, .readOnly = true, .footer = ui::FooterKind::Text},
         {.field = "totalCostVat", .title = "Стоимость с НДС", .width = 100, .readOnly = true, .footer = ui::FooterKind::Text},
-        ro("invoice", "Исходная ЭСЧФ", 150),
-        ro("fullvendor", "Продавец|Номер ЭСЧФ", 150),
+        {.field = "invoice", .title = "Исходная ЭСЧФ", .width = 150, .readOnly = true, .fitTexts = fullNumbers},
+        {.field = "fullvendor", .title = "Продавец|Номер ЭСЧФ", .width = 150, .readOnly = true, .fitTexts = fullNumbers},
         ro("vendorDate", "Продавец|Дата ", 100),
-        ro("description", "Доп. сведения", 300),
+        text("description", "Доп. сведения", 300, 480),
         ro("ForeingStatus", "Заруб. инфо.", 114),
     };
     InvoicesDBGridEh->setColumns(std::move(columns));
@@ -178,9 +182,10 @@ void TInvoicesTab::BuildGrids(QWidget* body)
     InvoicesDBGridEh->setEmptyText(QStringLiteral("Выборка не дала результатов"));
 
     RosterDBGridEh = new ui::DataGrid(InvoicesDBGridEh);
+    // The line number as narrow as its numbers; the name takes the room the others leave.
     std::vector<ui::GridColumn> roster = {
-        ro("itemNumber", "№", 0),
-        ro("name", "Наименование", 150),
+        {.field = "itemNumber", .title = "№", .width = 1, .readOnly = true, .fitTexts = {QStringLiteral("999")}},
+        {.field = "name", .title = "Наименование", .width = 150, .readOnly = true, .fill = true},
         {.field = "code", .title = "Код", .width = 111, .readOnly = true, .footer = ui::FooterKind::Text, .footerText = "Итого:"},
         {.field = "count", .title = "Количество", .width = 94, .readOnly = true, .footer = ui::FooterKind::Sum},
         {.field = "cost", .title = "Сумма", .width = 100, .readOnly = true, .footer = ui::FooterKind::Sum},
@@ -191,7 +196,6 @@ void TInvoicesTab::BuildGrids(QWidget* body)
     };
     RosterDBGridEh->setColumns(std::move(roster));
     RosterDBGridEh->setReadOnly(true);
-    RosterDBGridEh->view()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     InvoicesDBGridEh->setRowDetailPanel(RosterDBGridEh, 202);
     InvoicesDBGridEh->setDataset(&dm_.InvoiceList());
     RosterDBGridEh->setDataset(&dm_.InvoiceListLines());

@@ -5,6 +5,7 @@
 #include "ui/DataGrid.h"
 #include "ui/FileDialogs.h"
 #include "ui/Guard.h"
+#include "ui/MessageBoxes.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -55,6 +56,7 @@ public:
     }
     // The stored value, which undoing an edit may bring back.
     void setStored(const QString& text) { stored_ = before_ = text; }
+    const QString& stored() const { return stored_; }
 
     State validate(QString& input, int&) const override
     {
@@ -242,7 +244,8 @@ void TfrmSettings::FormCreate()
     const QString proxyIp = ini.proxyIp();
     ipValidator_->setStored(proxyIp);
     Ip->setText(proxyIp);
-    Socket->setText(ini.proxySocket());
+    storedSocket_ = ini.proxySocket();
+    Socket->setText(storedSocket_);
     BranchCodePrincipal->setChecked(ini.dopUnn());
     // A stored value outside the three choices lists every invoice: shown as "Все".
     const int visible = ini.visible() & 0xFF;
@@ -322,6 +325,43 @@ void TfrmSettings::SelectFolderBtnClick()
 bool TfrmSettings::IpKeyPress(QChar Key)
 {
     return (Key >= u'0' && Key <= u'9') || Key == u'.' || Key == u'\b';
+}
+
+namespace {
+
+bool isNumberUpTo(const QString& text, int digits, int most)
+{
+    if (text.isEmpty() || text.size() > digits)
+        return false;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return text.toInt() <= most;
+}
+
+} // namespace
+
+bool TfrmSettings::CheckProxy()
+{
+    const auto refuse = [this](QLineEdit* field, const QString& text) {
+        PageControl->setCurrentWidget(MainSheet);
+        ui::showMessage(this, ui::BoxKind::Error, QStringLiteral("Ошибка"), text);
+        field->setFocus();
+        field->selectAll();
+        return false;
+    };
+    const QString ip = Ip->text();
+    const QStringList parts = ip.split(u'.');
+    const bool address = parts.size() == 4
+                      && std::all_of(parts.begin(), parts.end(), [](const QString& p) { return isNumberUpTo(p, 3, 255); });
+    if (!ip.isEmpty() && ip != ipValidator_->stored() && !address)
+        return refuse(Ip, QStringLiteral("Поле «Адрес» прокси: адрес должен состоять из четырёх чисел от 0 до 255, "
+                                         "разделённых точками (например, 192.168.0.1). Настройки не сохранены."));
+    const QString port = Socket->text();
+    if (!port.isEmpty() && port != storedSocket_ && !(isNumberUpTo(port, 5, 65535) && port.toInt() >= 1))
+        return refuse(Socket, QStringLiteral("Поле «Порт» прокси: порт должен быть числом от 1 до 65535. "
+                                             "Настройки не сохранены."));
+    return true;
 }
 
 bool TfrmSettings::eventFilter(QObject* watched, QEvent* e)
@@ -419,6 +459,8 @@ void TfrmSettings::CheckStorableTexts()
 void TfrmSettings::SaveBtnClick(int result)
 {
     CheckStorableTexts();
+    if (!CheckProxy())
+        return;
     VornSettings settings;
     settings.exportPath = EditPuth->text();
     settings.proxyIp = Ip->text();

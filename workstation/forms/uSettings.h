@@ -73,6 +73,11 @@ public:
     // Writes both files; closes with `result` when both were written. A text field holding
     // a character that Vorn.ini (cp1251) cannot hold stops it before anything is written.
     void SaveBtnClick(int result);
+    // The proxy's address and port as they are to be saved: four numbers 0-255 separated by
+    // points, and a number 1-65535; either may be empty, and a stored value left unchanged
+    // passes as it is. Otherwise shows what is wrong, naming the field, puts the focus on it
+    // and answers false.
+    bool CheckProxy();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -102,4 +107,5 @@ private:
     bool blankCodesLoaded_ = false;
     bool vornReadable_ = false;     // Vorn.ini could be read when the dialog opened
     TypedAddressValidator* ipValidator_ = nullptr;
+    QString storedSocket_;
 };

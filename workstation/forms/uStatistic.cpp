@@ -16,6 +16,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QShowEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -23,6 +24,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <set>
 
@@ -121,8 +123,10 @@ void TfrmStatistic::BuildStatusSheet()
     auto* body = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     StatusProgressBar = new ui::ProgressBar(StatusSheet);
+    // The two texts are read-only and pass Tab on to the next control.
     StatisticMemo = new QPlainTextEdit(StatusSheet);
     StatisticMemo->setReadOnly(true);
+    StatisticMemo->setTabChangesFocus(true);
     GetStatisticBtn = new QPushButton(QStringLiteral("Получить статистику из базы данных"), StatusSheet);
     GetStatisticBtn->setAutoDefault(false);
     left->addWidget(StatusProgressBar);
@@ -130,6 +134,8 @@ void TfrmStatistic::BuildStatusSheet()
     left->addWidget(GetStatisticBtn);
     body->addLayout(left, 1);
     StatusMemo = new QPlainTextEdit(StatusSheet);
+    StatusMemo->setReadOnly(true);
+    StatusMemo->setTabChangesFocus(true);
     StatusMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     StatusMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     StatusMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -161,8 +167,10 @@ void TfrmStatistic::BuildPrintSheet()
     PrintPredprLabel = new QLabel(PrintSheet);
     layout->addWidget(PrintPredprLabel);
 
-    auto* middle = new QHBoxLayout;
     InvDBGridEh = new ui::DataGrid(PrintSheet);
+    QStringList statusNames;
+    for (int status = 0; status < kStatusCount; ++status)
+        statusNames << InvoiceStatusName(quint8(status));
     const auto sum = [](const char* field, const char* title) {
         return ui::GridColumn{.field = field, .title = title, .width = 100, .readOnly = true,
                               .footer = ui::FooterKind::Sum, .groupFooter = ui::FooterKind::Sum};
@@ -176,18 +184,21 @@ void TfrmStatistic::BuildPrintSheet()
         sum("totalVat", "НДС"),
         sum("totalCostVat", "Стоимость с НДС"),
         {.field = "invStatus", .title = "Статус", .readOnly = true, .visible = false},
-        {.field = "Status", .title = "Статус", .width = 150, .readOnly = true},
+        {.field = "Status", .title = "Статус", .width = 150, .readOnly = true, .fitTexts = statusNames},
         {.field = "namePredpr", .title = "Получатель", .readOnly = true, .visible = false},
     });
     InvDBGridEh->setReadOnly(true);
+    InvDBGridEh->view()->setTabKeyNavigation(false);   // Tab goes on to the next control
     InvDBGridEh->setGrouping({QStringLiteral("namePredpr")}, QColor(255, 251, 240), true);
     // An invoice with two documents in the period stands on two rows; its totals count once.
     InvDBGridEh->setSumKeyFields({QStringLiteral("compilingYear"), QStringLiteral("number")});
     InvDBGridEh->setDataset(&dm_.PrintList());
-    middle->addWidget(InvDBGridEh, 1);
+    layout->addWidget(InvDBGridEh, 1);
 
+    // The filters open under the list, beside each other: the list keeps its width.
     FiltersPanel = new QWidget(PrintSheet);
-    auto* filters = new QVBoxLayout(FiltersPanel);
+    auto* filters = new QHBoxLayout(FiltersPanel);
+    filters->setContentsMargins(0, 0, 0, 0);
     StatusCheckLB = new QListWidget(FiltersPanel);
     StatusCheckLB->setFlow(QListView::TopToBottom);
     StatusCheckLB->setWrapping(true);
@@ -215,15 +226,14 @@ void TfrmStatistic::BuildPrintSheet()
     FilterButton->setAutoDefault(false);
     FilterButton->setEnabled(false);
     filters->addWidget(StatusCheckLB);
-    filters->addWidget(FilterButton);
+    filters->addWidget(FilterButton, 0, Qt::AlignBottom);
     filters->addStretch();
     FiltersPanel->hide();
-    middle->addWidget(FiltersPanel);
-    layout->addLayout(middle, 1);
+    layout->addWidget(FiltersPanel);
 
     auto* bottom = new QHBoxLayout;
     ShowFiltersBtn = new QPushButton(QStringLiteral("Показать фильтры"), PrintSheet);
-    ShowFiltersBtn->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowRight));
+    ShowFiltersBtn->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowUp));
     ShowFiltersBtn->setAutoDefault(false);
     PrintButton = new QPushButton(QStringLiteral("Печать"), PrintSheet);
     PrintButton->setIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView));
@@ -308,6 +318,20 @@ void TfrmStatistic::done(int result)
     QDialog::done(result);
 }
 
+void TfrmStatistic::showEvent(QShowEvent* e)
+{
+    // Opens wide enough for every column of the print list (its page is as wide as the
+    // shown one); before the dialog centres itself.
+    if (!opened_) {
+        opened_ = true;
+        const QMargins margins = PrintSheet->layout()->contentsMargins();
+        const int missing = InvDBGridEh->fullWidth() - (StatusSheet->width() - margins.left() - margins.right());
+        if (missing > 0)
+            resize(width() + missing, height());
+    }
+    QDialog::showEvent(e);
+}
+
 void TfrmStatistic::changeEvent(QEvent* e)
 {
     // Minimizing the modal dialog minimizes the main window instead (the dialog goes with it).
@@ -361,10 +385,22 @@ void TfrmStatistic::UpdatePrintButtonClick()
         throw;
     }
     InvDBGridEh->reload();
+    ShowTop();
     for (QWidget* w : std::initializer_list<QWidget*>{PrintButton, FilterButton, StatusCheckLB})
         w->setEnabled(any);
     // The title names the recipient only when the list is that recipient's.
     PrintPredprLabel->setText(any && recipient ? PrintComboBox->text() : QString());
+}
+
+void TfrmStatistic::ShowTop()
+{
+    // The grouped list starts with its first group, whichever row the data set holds first.
+    for (int row = 0; row < InvDBGridEh->rowCount(); ++row)
+        if (InvDBGridEh->rowKind(row) == ui::RowKind::Data) {
+            InvDBGridEh->setCurrentPosition(InvDBGridEh->gridModel()->positionOfRow(row));
+            break;
+        }
+    InvDBGridEh->view()->scrollToTop();
 }
 
 void TfrmStatistic::FilterButtonClick()
@@ -382,7 +418,7 @@ void TfrmStatistic::ShowFiltersBtnClick()
     filtersShown_ = !filtersShown_;
     FiltersPanel->setVisible(filtersShown_);
     ShowFiltersBtn->setText(filtersShown_ ? QStringLiteral("Скрыть фильтры") : QStringLiteral("Показать фильтры"));
-    ShowFiltersBtn->setIcon(QApplication::style()->standardIcon(filtersShown_ ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight));
+    ShowFiltersBtn->setIcon(QApplication::style()->standardIcon(filtersShown_ ? QStyle::SP_ArrowDown : QStyle::SP_ArrowUp));
 }
 
 void TfrmStatistic::PrintButtonClick()

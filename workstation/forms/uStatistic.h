@@ -84,14 +84,18 @@ public:
 
 protected:
     void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void BuildStatusSheet();
     void BuildPrintSheet();
+    // The print list's first row current, the list scrolled to its top.
+    void ShowTop();
     // One line of a block: the count of the direction in the status, added to `total`.
     QString CountByStatus(bool issued, int status, qint64& total);
     void WriteStatistic(bool issued);
 
     TDM& dm_;
     bool filtersShown_ = false;
+    bool opened_ = false;
 };

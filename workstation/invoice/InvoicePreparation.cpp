@@ -232,9 +232,10 @@ std::optional<int> PrepareInvoices(TDM& dm, DocSide side, QWidget* owner, const 
     bool abandoned = false;               // the operator stopped the run
     const int rows = docs.rowCount();
     for (int i = 0; i < rows; ++i) {
-        docs.moveTo(i);
+        // Before the row is taken: the caller may serve its event loop from here.
         if (progress)
             progress((i + 1) * 100 / rows);
+        docs.moveTo(i);
         const OfferedDocument row = dm.CurrentOfferedDocument(side);
         if (!row.pick)
             continue;

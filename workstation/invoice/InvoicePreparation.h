@@ -14,7 +14,8 @@ class QWidget;
 
 // Runs the preparation over the picked rows of the side's offered list (with the
 // operator's edits); returns the number of invoices completed, or nullopt when nothing
-// was done (blankCode.xml missing or unreadable). `progress` gets 0..100 per row.
+// was done (blankCode.xml missing or unreadable). `progress` gets 0..100 per row, before
+// the row is read, so it may serve the GUI's event loop.
 std::optional<int> PrepareInvoices(TDM& dm, DocSide side, QWidget* owner,
                                    const std::function<void(int)>& progress = {});
 
