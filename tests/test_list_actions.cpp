@@ -581,11 +581,21 @@ TEST_F(ListActions, AHeldLockOrALostConnectionEndsEveryWriteWithOneRussianMessag
     };
     // The other workstation's lock, or a database file that can no longer be opened (the
     // connection is made anew on the next statement and fails).
-    const QString fingerprint = "SELECT (SELECT group_concat(number || ':' || ifnull(description, '') || ':' || "
-                                "ifnull(pTaxesNumber, '') || ':' || ifnull(vendorNumber, '') || ':' || ifnull(invoice, ''), ',') "
-                                "FROM invoices) || (SELECT group_concat(idDocument || ':' || docNumber || ':' || "
-                                "ifnull(blankCode, ''), ',') FROM documents)";
-    const QString before = value(fingerprint).toString();
+    // What the writes could change: every invoice's and document's written values.
+    const auto fingerprint = [] {
+        QStringList parts;
+        for (const char* sql : {"SELECT number, description, pTaxesNumber, vendorNumber, invoice FROM invoices "
+                                "ORDER BY idSender, compilingYear, number",
+                                "SELECT idDocument, docNumber, blankCode FROM documents ORDER BY idDocument"})
+            for (const auto& row : DM->MDBConnect.execute("test", QString::fromLatin1(sql), {}).rows) {
+                QStringList cells;
+                for (const QVariant& v : row)
+                    cells << v.toString();
+                parts << cells.join(u':');
+            }
+        return parts.join(u',');
+    };
+    const QString before = fingerprint();
     const QString gone = QDir(exeDir).filePath("gone.db");
     QDir().mkpath(gone);   // exists, but no database opens on it
     DM->MDBConnect.setBusyTimeout(50);
@@ -619,7 +629,7 @@ TEST_F(ListActions, AHeldLockOrALostConnectionEndsEveryWriteWithOneRussianMessag
                 refresh();   // the connection's list went with it
             }
         }
-    EXPECT_EQ(value(fingerprint).toString(), before);
+    EXPECT_EQ(fingerprint(), before);
 }
 
 TEST_F(ListActions, PicksReplaceThePicksByStatusOrServices)

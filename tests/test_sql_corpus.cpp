@@ -6,6 +6,7 @@
 #include "DemoFacts.h"
 #include "Query.h"
 #include "TestSupport.h"
+#include "sqlite/SqliteCatalogue.h"
 #include "sqlite/SqliteExtensions.h"
 #include "tsql/Translator.h"
 
@@ -501,11 +502,13 @@ TEST_F(SqlCorpus, StoreWritersKeepTheirContracts)
 
 namespace {
 // The steps of SQLite's query plans for the statements of a translated batch (with or without
-// its SELECT ... INTO).
-QStringList planSteps(sqlite3* h, const QString& batch, bool withSelectInto)
+// its SELECT ... INTO), typed by the handle's columns and the step's parameters.
+QStringList planSteps(sqlite3* h, const QString& batch, bool withSelectInto, const db::Params& params)
 {
+    const db::sqlite::Catalogue catalogue(h);
+    const db::sqlite::RunEnvironment env(catalogue, params);
     QStringList steps;
-    for (const tsql::Node& n : tsql::translateUncached(batch).nodes) {
+    for (const tsql::Node& n : tsql::translateUncached(batch, &env).nodes) {
         if (n.kind != tsql::Node::Kind::Sql && !(withSelectInto && n.kind == tsql::Node::Kind::SelectInto))
             continue;
         sqlite3_stmt* st = nullptr;
@@ -532,9 +535,12 @@ TEST_F(SqlCorpus, InvoiceLookupsOfDocumentsGoThroughTheNumberIndex)
     const std::pair<const char*, const char*> texts[] = {{"DataQ", "documents"}, {"DataQBuh", "documents"},
                                                          {"CheckDocInvoicedQ", "d"}, {"FreeInvNumber", "esf"},
                                                          {"FreeInvNumberBuh", "esf"}};
+    const std::vector<Step> all = corpus();
     for (const auto& [component, alias] : texts) {
         SCOPED_TRACE(component);
-        const QStringList steps = planSteps(h, db::SqlText::lines(W(component)).join(u'\n'), false);
+        const auto step = std::find_if(all.begin(), all.end(), [&](const Step& s) { return s.component == W(component); });
+        ASSERT_NE(step, all.end());
+        const QStringList steps = planSteps(h, prepared(*step).text(), false, step->params);
         const QString onDocuments = QStringLiteral(" %1 ").arg(QLatin1String(alias));
         int lookups = 0;
         for (const QString& step : steps) {
@@ -580,7 +586,7 @@ TEST_F(SqlCorpus, PeriodListsReachOnlyThePeriodsInvoices)
                                     "ixDocumentsSenderPeriod", "ixInvoicesIncomplete"};
     for (const Step& s : periodSteps()) {
         SCOPED_TRACE((s.component + u' ' + s.variant).toStdString());
-        const QStringList steps = planSteps(h, prepared(s).text(), true);
+        const QStringList steps = planSteps(h, prepared(s).text(), true, s.params);
         bool throughPeriod = false;
         for (const QString& step : steps) {
             const QStringList words = step.split(u' ');
