@@ -193,14 +193,9 @@ SqliteBackend::Profile SqliteBackend::profile()
 bool SqliteBackend::stillHolds(Batch& batch, const tsql::Environment& env) const
 {
     const bool tablesChecked = batch.catalogueGeneration == catalogue_->generation();
-    for (const tsql::Fact& f : batch.program->facts) {
-        if (f.parameter) {
-            if (tsql::parameterAnswer(env.parameterType(f.name)) != f.answer)
-                return false;
-        } else if (!tablesChecked && tsql::columnsAnswer(env.columns(f.schema, f.name)) != f.answer) {
+    for (const tsql::Fact& f : batch.program->facts)
+        if ((f.parameter || !tablesChecked) && !f.holdsIn(env))
             return false;
-        }
-    }
     batch.catalogueGeneration = catalogue_->generation();
     return true;
 }
@@ -220,17 +215,19 @@ Result SqliteBackend::run(const QString& component, const QString& text, const P
         throw DbError(buhUnavailable_, component, QStringLiteral("execute"));
     const sqlite::RunEnvironment env(*catalogue_, params);
     auto* batch = dynamic_cast<Batch*>(cache.get());
-    if (!batch || batch->backendId != id_ || !stillHolds(*batch, env)) {
-        auto fresh = std::make_shared<Batch>();
-        fresh->backendId = id_;
-        fresh->catalogueGeneration = catalogue_->generation();
-        try {
+    try {
+        if (!batch || batch->backendId != id_ || !stillHolds(*batch, env)) {
+            auto fresh = std::make_shared<Batch>();
+            fresh->backendId = id_;
+            fresh->catalogueGeneration = catalogue_->generation();
             fresh->program = tsql::translate(text, &env);
-        } catch (const tsql::Error& e) {
-            throw DbError(e.message(), component, QStringLiteral("translate"));
+            batch = fresh.get();
+            cache = std::move(fresh);
         }
-        batch = fresh.get();
-        cache = std::move(fresh);
+    } catch (const tsql::Error& e) {
+        throw DbError(e.message(), component, QStringLiteral("translate"));
+    } catch (const DbError& e) { // the catalogue could not be read
+        throw DbError(e.message(), component, e.action(), {e.nativeCode(), e.sqlState()});
     }
     QElapsedTimer timer;
     if (profiling)

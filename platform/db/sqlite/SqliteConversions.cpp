@@ -80,6 +80,8 @@ std::optional<Decimal> decimalOfDouble(double x)
 {
     if (!std::isfinite(x))
         return std::nullopt;
+    if (std::fabs(x) < 1e-38) // below decimal's finest place
+        return Decimal{0, 0};
     char text[400];
     const auto [end, ec] = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed);
     if (ec != std::errc())
@@ -91,6 +93,8 @@ std::optional<Decimal> decimalOfDouble(double x)
 std::optional<Decimal> rescaled(Decimal d, int scale, bool truncate = false)
 {
     if (scale >= d.scale) {
+        if (scale - d.scale > 38)
+            return d.value == 0 ? std::optional<Decimal>(Decimal{0, scale}) : std::nullopt;
         const Int128 f = pow10(scale - d.scale);
         if (magnitude(d.value) >= kDecimalLimit / f)
             return d.value == 0 ? std::optional<Decimal>(Decimal{0, scale}) : std::nullopt;
@@ -102,7 +106,7 @@ std::optional<Decimal> rescaled(Decimal d, int scale, bool truncate = false)
     const Int128 div = pow10(drop);
     Int128 q = d.value / div;
     const Int128 r = d.value % div;
-    if (!truncate && magnitude(r) * 2 >= div)
+    if (!truncate && magnitude(r) >= div - magnitude(r))
         q += d.value < 0 ? -1 : 1;
     return Decimal{q, scale};
 }
@@ -472,24 +476,25 @@ void fnRoundTo(sqlite3_context* ctx, int, sqlite3_value** argv)
         return sqlite3_result_null(ctx);
     const int length = int(std::clamp<qint64>(sqlite3_value_int64(argv[1]), -64, 64));
     const bool truncate = sqlite3_value_type(argv[2]) != SQLITE_NULL && sqlite3_value_int64(argv[2]) != 0;
+    const auto roundAt = [&](Decimal d) {
+        const int drop = d.scale - length; // places below the one kept
+        if (drop > 38)
+            return Decimal{0, d.scale};
+        if (drop > 0) {
+            const Int128 unit = pow10(drop);
+            Int128 q = d.value / unit;
+            const Int128 rest = d.value % unit;
+            if (!truncate && magnitude(rest) >= unit - magnitude(rest))
+                q += d.value < 0 ? -1 : 1;
+            d.value = q * unit;
+        }
+        return d;
+    };
     if (t->isApproximate()) {
         const auto d = decimalOf(argv[0]);
         if (!d)
             return sqlite3_result_value(ctx, argv[0]);
-        const auto r = rescaled(*d, std::max(length, 0), truncate);
-        if (!r)
-            return sqlite3_result_value(ctx, argv[0]);
-        Decimal out = *r;
-        if (length < 0) {
-            const auto whole = rescaled(Decimal{out.value, out.scale}, 0, truncate);
-            const Int128 unit = pow10(-length);
-            Int128 q = whole->value / unit;
-            const Int128 rest = whole->value % unit;
-            if (!truncate && magnitude(rest) * 2 >= unit)
-                q += whole->value < 0 ? -1 : 1;
-            out = Decimal{q * unit, 0};
-        }
-        const QByteArray text = decimalText(out).toLatin1();
+        const QByteArray text = decimalText(roundAt(*d)).toLatin1();
         double x = 0;
         std::from_chars(text.constData(), text.constData() + text.size(), x);
         return sqlite3_result_double(ctx, x);
@@ -499,20 +504,7 @@ void fnRoundTo(sqlite3_context* ctx, int, sqlite3_value** argv)
     const auto v = d ? rescaled(*d, scale) : std::nullopt;
     if (!v)
         return resultError(ctx, QStringLiteral("Арифметическое переполнение в ROUND"));
-    Decimal out = *v;
-    const int drop = scale - length; // places below the one to keep
-    if (drop > 0) {
-        if (drop > 38) {
-            out.value = 0;
-        } else {
-            const Int128 unit = pow10(drop);
-            Int128 q = out.value / unit;
-            const Int128 rest = out.value % unit;
-            if (!truncate && magnitude(rest) * 2 >= unit)
-                q += out.value < 0 ? -1 : 1;
-            out.value = q * unit;
-        }
-    }
+    const Decimal out = roundAt(*v);
     const bool fits = t->isInteger() ? out.value >= t->minValue() && out.value <= t->maxValue()
                                      : integerDigits(out) <= t->asDecimal().precision - scale;
     if (!fits)

@@ -625,20 +625,19 @@ private:
         }
         if (ta.isCharacter() && tb.isCharacter())
             refuseAt(QStringLiteral("Оператор «%1» не применим к строкам").arg(o), e);
-        // A text operand takes the number's type; a null one the other operand's.
-        SqlType na = ta, nb = tb;
+        // A NULL literal is an int, or of the other operand's number type; a text operand
+        // takes the number's type.
+        const SqlType number = SqlType::of(Base::Int);
+        SqlType na = ta.isNull() ? (tb.isNumeric() ? tb : number) : ta;
+        SqlType nb = tb.isNull() ? (ta.isNumeric() ? ta : number) : tb;
         if (ta.isCharacter()) {
-            a = convert(a, tb, e.args[0], false);
-            na = tb;
+            a = convert(a, nb, e.args[0], false);
+            na = nb;
         }
         if (tb.isCharacter()) {
-            b = convert(b, ta, e.args[1], false);
-            nb = ta;
-        }
-        if (na.isNull())
-            na = nb;
-        if (nb.isNull())
+            b = convert(b, na, e.args[1], false);
             nb = na;
+        }
         if (na.base == Base::Bit && nb.base == Base::Bit)
             refuseAt(QStringLiteral("Арифметика над bit не поддерживается"), e);
         const SqlType r = arithmeticType(o, na, nb);

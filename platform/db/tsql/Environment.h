@@ -31,17 +31,18 @@ public:
 };
 
 // One answer a translation used: the columns of a table ("name:type,...") or the type of a
-// parameter ("nvarchar", "null").
+// parameter.
 struct Fact {
     bool parameter = false;
     QString schema;
     QString name;
-    QString answer;
-    bool operator==(const Fact&) const = default;
+    QString columns;   // a table's: columnsAnswer()
+    SqlType type;      // a parameter's
+    // Whether the environment still gives this answer.
+    bool holdsIn(const Environment& env) const;
 };
 
-// The answer as a fact records it.
+// A table's columns as a fact records them.
 QString columnsAnswer(const std::vector<CatalogueColumn>& columns);
-QString parameterAnswer(const SqlType& type);
 
 } // namespace tsql

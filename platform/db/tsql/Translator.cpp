@@ -16,18 +16,16 @@ QString columnsAnswer(const std::vector<CatalogueColumn>& columns)
     return parts.join(u',');
 }
 
-QString parameterAnswer(const SqlType& type) { return type.name(); }
+bool Fact::holdsIn(const Environment& env) const
+{
+    return parameter ? env.parameterType(name) == type : columnsAnswer(env.columns(schema, name)) == columns;
+}
 
 bool Program::holdsIn(const Environment* env) const
 {
-    for (const Fact& f : facts) {
-        if (!env)
+    for (const Fact& f : facts)
+        if (!env || !f.holdsIn(*env))
             return false;
-        const QString now = f.parameter ? parameterAnswer(env->parameterType(f.name))
-                                        : columnsAnswer(env->columns(f.schema, f.name));
-        if (now != f.answer)
-            return false;
-    }
     return true;
 }
 

@@ -152,6 +152,10 @@ QString rewriteToSql(Tokens v, Context& ctx, std::vector<OutputColumn>* columns)
 {
     passNames(v);
     if (!v.empty() && isWordAny(v.front(), {"CREATE", "DROP", "ALTER"})) {
+        // Table definitions hold no values to type; views, procedures and the like are no
+        // part of the texts.
+        if (v.size() < 2 || !isWordAny(v[1], {"TABLE", "INDEX", "UNIQUE"}))
+            refuse(QStringLiteral("Конструкция не поддерживается"), v, 0, 3);
         if (v.front().isWord("CREATE") && v.size() > 2 && v[1].isWord("TABLE"))
             ctx.tableMade(unquotedName(v[2]), definedColumns(v));
         if (v.front().isWord("DROP") && v.size() > 2 && v[1].isWord("TABLE"))
@@ -207,7 +211,7 @@ std::vector<CatalogueColumn> Context::columns(const QString& schema, const QStri
     if (!env_)
         return {};
     std::vector<CatalogueColumn> cols = env_->columns(schema, name);
-    note(Fact{false, schema, name, columnsAnswer(cols)});
+    note(Fact{false, schema, name, columnsAnswer(cols), SqlType()});
     return cols;
 }
 
@@ -216,7 +220,7 @@ SqlType Context::parameterType(const QString& name)
     if (!env_)
         return {};
     const SqlType t = env_->parameterType(name);
-    note(Fact{true, QString(), name, parameterAnswer(t)});
+    note(Fact{true, QString(), name, QString(), t});
     return t;
 }
 
