@@ -22,7 +22,7 @@ namespace {
 class BenchEnvironment : public tsql::Environment {
 public:
     explicit BenchEnvironment(const db::sqlite::Catalogue& c) : catalogue_(c) {}
-    std::vector<tsql::CatalogueColumn> columns(const QString& schema, const QString& name) const override
+    const std::vector<tsql::CatalogueColumn>& columns(const QString& schema, const QString& name) const override
     {
         return catalogue_.columns(schema, name);
     }

@@ -269,6 +269,8 @@ TEST_F(TsqlOnSqlite, ConstructsGiveWhatSqlServerDocuments)
         {"division by zero fails", "SELECT 1 / 0", kFails},
         {"% by zero fails", "SELECT 1 % 0", kFails},
         {"int overflow fails", "SELECT 2147483647 + 1", kFails},
+        {"tinyint + tinyint is a tinyint", "SELECT CAST(254 AS tinyint) + CAST(1 AS tinyint)", "255"},
+        {"and overflows past 255", "SELECT CAST(255 AS tinyint) + CAST(1 AS tinyint)", kFails},
         {"decimals add and multiply exactly", "SELECT 0.1 + 0.2, 1.1 * 1.1", "0.3|1.21"},
         {"ABS, ISNUMERIC", "SELECT ABS(-5), ABS(-2.5), ISNUMERIC('12'), ISNUMERIC('1e5'), ISNUMERIC('abc')", "5|2.5|1|1|0"},
         // ROUND

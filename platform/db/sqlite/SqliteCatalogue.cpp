@@ -46,7 +46,7 @@ void Catalogue::forget()
     ++generation_;
 }
 
-std::vector<tsql::CatalogueColumn> RunEnvironment::columns(const QString& schema, const QString& name) const
+const std::vector<tsql::CatalogueColumn>& RunEnvironment::columns(const QString& schema, const QString& name) const
 {
     return catalogue_.columns(schema, name);
 }

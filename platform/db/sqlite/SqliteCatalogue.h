@@ -33,7 +33,7 @@ private:
 class RunEnvironment : public tsql::Environment {
 public:
     RunEnvironment(const Catalogue& catalogue, const Params& params) : catalogue_(catalogue), params_(params) {}
-    std::vector<tsql::CatalogueColumn> columns(const QString& schema, const QString& name) const override;
+    const std::vector<tsql::CatalogueColumn>& columns(const QString& schema, const QString& name) const override;
     tsql::SqlType parameterType(const QString& name) const override;
 
 private:

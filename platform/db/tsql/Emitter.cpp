@@ -571,6 +571,40 @@ private:
         return comparison(e, s);
     }
 
+    // The values an integer operand can take: a literal its own, any other its type's range.
+    static std::pair<__int128, __int128> bounds(const Value& x, const SqlType& t)
+    {
+        if (x.literal && x.literal->kind == Expr::Kind::Literal && t.isInteger()) {
+            const qlonglong n = x.literal->text.toLongLong();
+            return {n, n};
+        }
+        return {t.minValue(), t.maxValue()};
+    }
+
+    // Whether +, - or * of integers of these types can give nothing outside the result's type
+    // (a subscription plus a small constant): then no overflow check is needed.
+    static bool withinRange(const QString& o, const Value& a, const SqlType& ta, const Value& b, const SqlType& tb,
+                            const SqlType& r)
+    {
+        if (!ta.isInteger() || !tb.isInteger() || ta.base == Base::BigInt || tb.base == Base::BigInt)
+            return false;
+        const auto [a0, a1] = bounds(a, ta);
+        const auto [b0, b1] = bounds(b, tb);
+        __int128 lo = 0, hi = 0;
+        if (o == QLatin1String("+")) {
+            lo = a0 + b0;
+            hi = a1 + b1;
+        } else if (o == QLatin1String("-")) {
+            lo = a0 - b1;
+            hi = a1 - b0;
+        } else {
+            const __int128 p[] = {a0 * b0, a0 * b1, a1 * b0, a1 * b1};
+            lo = *std::min_element(std::begin(p), std::end(p));
+            hi = *std::max_element(std::begin(p), std::end(p));
+        }
+        return lo >= r.minValue() && hi <= r.maxValue();
+    }
+
     // & and | of two integers: SQLite's own, on the same two's complement values.
     Value bitwise(const Expr& e, const Scope* s)
     {
@@ -653,8 +687,10 @@ private:
         } else {
             expression.push_back(op(o));
             append(expression, b.toks);
-            if (r.isInteger())
+            if (r.isInteger() && !withinRange(o, a, na, b, nb, r))
                 out.toks = call("tsql_range", {expression, {typeName(r)}});
+            else if (r.isInteger())
+                out.toks = expression;
             else if (r.isDecimal() || r.isMoney())
                 out.toks = call("tsql_dec", {expression, {Token{TokenKind::Number, QString::number(r.asDecimal().scale), -1, -1}}});
             else

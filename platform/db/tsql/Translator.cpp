@@ -8,17 +8,9 @@
 
 namespace tsql {
 
-QString columnsAnswer(const std::vector<CatalogueColumn>& columns)
-{
-    QStringList parts;
-    for (const CatalogueColumn& c : columns)
-        parts << c.name.toLower() + u':' + c.type.toLower();
-    return parts.join(u',');
-}
-
 bool Fact::holdsIn(const Environment& env) const
 {
-    return parameter ? env.parameterType(name) == type : columnsAnswer(env.columns(schema, name)) == columns;
+    return parameter ? env.parameterType(name) == type : env.columns(schema, name) == columns;
 }
 
 bool Program::holdsIn(const Environment* env) const

@@ -211,7 +211,7 @@ std::vector<CatalogueColumn> Context::columns(const QString& schema, const QStri
     if (!env_)
         return {};
     std::vector<CatalogueColumn> cols = env_->columns(schema, name);
-    note(Fact{false, schema, name, columnsAnswer(cols), SqlType()});
+    note(Fact{false, schema, name, cols, SqlType()});
     return cols;
 }
 
@@ -220,7 +220,7 @@ SqlType Context::parameterType(const QString& name)
     if (!env_)
         return {};
     const SqlType t = env_->parameterType(name);
-    note(Fact{true, QString(), name, QString(), t});
+    note(Fact{true, QString(), name, {}, t});
     return t;
 }
 
