@@ -186,7 +186,8 @@ private:
             return v_[i_++];
         }
         const Token& t = peek();
-        if ((t.kind == TokenKind::Word && !isReserved(t)) || t.kind == TokenKind::Quoted)
+        if ((t.kind == TokenKind::Word && !isReserved(t)) || t.kind == TokenKind::Quoted
+            || (stringAllowed && t.kind == TokenKind::String))
             return v_[i_++];
         return std::nullopt;
     }
@@ -311,7 +312,7 @@ private:
         }
         if (isWord("TOP")) {
             ++i_;
-            s->top = isOp("(") ? primary() : primary();
+            s->top = primary(); // TOP n or TOP (n)
             if (isWord("PERCENT") || isWord("WITH"))
                 fail(QStringLiteral("TOP PERCENT и WITH TIES не поддерживаются"));
         }
