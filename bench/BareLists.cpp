@@ -50,8 +50,8 @@ const char* tableOf(DocSide side)
 // ---------------------------------------------------------------- documents with totals
 
 BareDocuments::BareDocuments(BareDb& db, DocSide side)
-    : buh_(side == DocSide::Buh), docsText_(translated(component("DataQ", side))),
-      linesText_(translated(component("SpecQ", side))), docs_(db, docsText_.sql.back(), &docsText_),
+    : buh_(side == DocSide::Buh), docsText_(translated(db, component("DataQ", side))),
+      linesText_(translated(db, component("SpecQ", side))), docs_(db, docsText_.sql.back(), &docsText_),
       lines_(db, linesText_.sql.back(), &linesText_)
 {
     docs_.bindText(docs_.indexesOf("First"), kFirst.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8());
@@ -167,12 +167,12 @@ Checksum BareDocuments::checksum(const FlatTable& rows) const
 // ---------------------------------------------------------------- the whole refresh
 
 BareRefresh::BareRefresh(BareDb& db, DocSide side)
-    : db_(db), side_(side), docs_(db, side), createText_(translated(component("CreateQ", side)))
+    : db_(db), side_(side), docs_(db, side), createText_(translated(db, component("CreateQ", side)))
 {
     recreateTable();
-    const Translated insert = translated(component("InsertQ", side));
+    const Translated insert = translated(db, component("InsertQ", side));
     insert_ = std::make_unique<BareStatement>(db, insert.sql.back());
-    const Translated select = translated(component("SelectDocs", side));
+    const Translated select = translated(db, component("SelectDocs", side));
     select_ = std::make_unique<BareStatement>(db, select.sql.back());
     // Each parameter of the insert takes the source's column of its name.
     sqlite3_stmt* st = insert_->get();

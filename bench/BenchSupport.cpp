@@ -4,6 +4,7 @@
 #include "DemoData.h"
 #include "InvoicePreparation.h"
 #include "Query.h"
+#include "sqlite/SqliteCatalogue.h"
 #include "sqlite/SqliteExtensions.h"
 #include "tsql/Translator.h"
 
@@ -186,10 +187,14 @@ void BareDb::exec(const char* sql)
     }
 }
 
-Translated translated(const QString& component)
+Translated translated(BareDb& db, const QString& component)
 {
-    const tsql::Program program =
-        tsql::translateUncached(db::SqlText::lines(QStringLiteral("workstation/") + component).join(u'\n'));
+    // The text the layer runs on SQLite (its twin where it has one), typed by the database's columns.
+    const db::sqlite::Catalogue catalogue(db.handle());
+    const db::Params none;
+    const db::sqlite::RunEnvironment env(catalogue, none);
+    const tsql::Program program = tsql::translateUncached(
+        db::SqlText::sqliteLines(QStringLiteral("workstation/") + component).join(u'\n'), &env);
     Translated out;
     const std::function<void(const std::vector<tsql::Node>&)> walk = [&](const std::vector<tsql::Node>& nodes) {
         for (const tsql::Node& n : nodes) {

@@ -97,7 +97,7 @@ struct Translated {
     // T-SQL variables that the text sets from a parameter ("@var" from ":param"), lowercase.
     std::vector<std::pair<std::string, std::string>> varParams;
 };
-Translated translated(const QString& component);
+Translated translated(BareDb& db, const QString& component);
 
 // A statement prepared once on a bare handle, with its columns and parameters found by name.
 class BareStatement {

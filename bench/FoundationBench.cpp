@@ -5,6 +5,7 @@
 #include "DemoData.h"
 #include "DemoFacts.h"
 #include "Query.h"
+#include "sqlite/SqliteCatalogue.h"
 #include "sqlite/SqliteExtensions.h"
 #include "tsql/Translator.h"
 
@@ -16,24 +17,63 @@
 
 namespace {
 
+// The demo database's columns, and every parameter a text: what the texts are translated
+// against here.
+class BenchEnvironment : public tsql::Environment {
+public:
+    explicit BenchEnvironment(const db::sqlite::Catalogue& c) : catalogue_(c) {}
+    const std::vector<tsql::CatalogueColumn>& columns(const QString& schema, const QString& name) const override
+    {
+        return catalogue_.columns(schema, name);
+    }
+    tsql::SqlType parameterType(const QString&) const override
+    {
+        return tsql::SqlType::character(tsql::SqlType::Base::NVarChar, 4000);
+    }
+
+private:
+    const db::sqlite::Catalogue& catalogue_;
+};
+
 void translationBench()
 {
-    const QStringList components = db::SqlText::allComponents();
-    QElapsedTimer t;
-    qint64 firstNs = 0, cachedNs = 0;
-    for (const QString& c : components) {
-        const QString text = db::SqlText::lines(c).join(u'\n');
-        t.start();
-        tsql::translateUncached(text);
-        firstNs += t.nsecsElapsed();
-        tsql::translate(text);
-        t.start();
-        for (int i = 0; i < 1000; ++i)
-            tsql::translate(text);
-        cachedNs += t.nsecsElapsed() / 1000;
+    QTemporaryDir dir;
+    const QString main = dir.filePath("sarvik.db"), buh = dir.filePath("sarvik-buh.db");
+    demo::Options o;
+    o.today = demo::pinnedToday();
+    o.documents = 0;
+    demo::createDemoDatabases(main, buh, o);
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(main.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    db::sqlite::registerTsqlExtensions(h);
+    sqlite3_exec(h, ("ATTACH DATABASE '" + buh.toUtf8() + "' AS Buh").constData(), nullptr, nullptr, nullptr);
+    {
+        const db::sqlite::Catalogue catalogue(h);
+        const BenchEnvironment env(catalogue);
+        const QStringList components = db::SqlText::allComponents();
+        QElapsedTimer t;
+        qint64 firstNs = 0, cachedNs = 0;
+        for (const QString& c : components) {
+            // The text as it runs on SQLite, each slot with its first variant written.
+            QStringList lines = db::SqlText::sqliteLines(c);
+            for (const db::QuerySlot& slot : *db::SqlText::slotsOf(c))
+                if (!slot.variants.empty())
+                    lines[slot.index] = QString(slot.variants.front().second).replace(QLatin1String("{}"), QLatin1String("1"));
+            const QString text = lines.join(u'\n');
+            t.start();
+            tsql::translateUncached(text, &env);
+            firstNs += t.nsecsElapsed();
+            tsql::translate(text, &env);
+            t.start();
+            for (int i = 0; i < 1000; ++i)
+                tsql::translate(text, &env);
+            cachedNs += t.nsecsElapsed() / 1000;
+        }
+        std::printf("translation: %lld texts, first %.1f us/text, cached %.2f us/text\n", qlonglong(components.size()),
+                    firstNs / 1000.0 / components.size(), cachedNs / 1000.0 / components.size());
     }
-    std::printf("translation: %lld texts, first %.1f us/text, cached %.2f us/text\n", qlonglong(components.size()),
-                firstNs / 1000.0 / components.size(), cachedNs / 1000.0 / components.size());
+    db::sqlite::finalizeStatements(h);
+    sqlite3_close(h);
 }
 
 void dataQBench(int documents)

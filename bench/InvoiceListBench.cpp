@@ -89,7 +89,7 @@ class BareInvoiceList {
 public:
     explicit BareInvoiceList(BareDb& db) : db_(db)
     {
-        const Translated batch = translated(QStringLiteral("Data2Q"));
+        const Translated batch = translated(db, QStringLiteral("Data2Q"));
         if (batch.selectInto.isEmpty())
             failRun(QStringLiteral("invoice list: no SELECT INTO in the list batch"));
         into_ = std::make_unique<BareStatement>(db, QStringLiteral("CREATE TEMP TABLE \"#invoicesout\" AS ") + batch.selectInto);
@@ -97,7 +97,7 @@ public:
         into_->bindText(into_->indexesOf("First"), kFirst.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8());
         into_->bindText(into_->indexesOf("Second"), kSecond.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8());
         build();
-        select_ = std::make_unique<BareStatement>(db, translated(QStringLiteral("invoicesSelQ")).sql.back());
+        select_ = std::make_unique<BareStatement>(db, translated(db, QStringLiteral("invoicesSelQ")).sql.back());
         const auto col = [this](const char* name) { return select_->column(name); };
         c_ = {col("idSender"),    col("compilingYear"), col("number"),       col("senderUNP"),   col("vendorNumber"),
               col("vUNP"),        col("vendorYear"),    col("documentType"), col("invStatus"),   col("pCountryCode"),

@@ -93,7 +93,7 @@ TEST_F(InvoiceStore, WritesAnInvoiceWithItsRowsAndAHistoryRow)
 {
     dm->InsertInvoice(header());
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM history WHERE idSender=%1 AND compilingYear=%2 AND number=%3 "
-                                    "AND ifnull(invStatus,0)=0").arg(kSender).arg(kYear).arg(kNumber)), 1);
+                                    "AND ISNULL(invStatus,0)=0").arg(kSender).arg(kYear).arg(kNumber)), 1);
     const qint32 a = dm->InsertRoster(line());
     const qint32 b = dm->InsertRoster(line());
     EXPECT_GT(a, 0);

@@ -47,6 +47,21 @@ TfrmAddVendorInvoice::Writers referenceWriters()
     return {std::bind_front(&TDM::SetVendorReference, DM), std::bind_front(&TDM::SetInitialInvoiceReference, DM)};
 }
 
+// The rows of the given selects as one text: what a write could have changed, to compare before
+// and after.
+QString rowsText(std::initializer_list<const char*> selects)
+{
+    QStringList parts;
+    for (const char* sql : selects)
+        for (const auto& row : DM->MDBConnect.execute("test", QString::fromLatin1(sql), {}).rows) {
+            QStringList cells;
+            for (const QVariant& v : row)
+                cells << v.toString();
+            parts << cells.join(u':');
+        }
+    return parts.join(u',');
+}
+
 class ListActions : public ::testing::Test {
 protected:
     void SetUp() override
@@ -574,10 +589,11 @@ TEST_F(ListActions, AWriteToAnInvoiceRenumberedOrDeletedElsewhereIsRolledBackSai
          "(SELECT COUNT(*) FROM #invoicesout WHERE invoice LIKE '%-0000000777')"},
     };
     // What the permanent tables hold of the invoices' attributes and keys.
-    const QString fingerprint = "SELECT (SELECT group_concat(compilingYear || '/' || number || ':' || ifnull(description, '') "
-                                "|| ':' || ifnull(pTaxesNumber, '') || ':' || ifnull(pDeclaration, '') || ':' || "
-                                "ifnull(vendorNumber, '') || ':' || ifnull(invoice, ''), ',') FROM invoices) || '|' || "
-                                "(SELECT group_concat(compilingYear || '/' || number, ',') FROM history)";
+    const auto fingerprint = [] {
+        return rowsText({"SELECT compilingYear, number, description, pTaxesNumber, pDeclaration, vendorNumber, invoice "
+                         "FROM invoices ORDER BY idSender, compilingYear, number",
+                         "SELECT compilingYear, number FROM history ORDER BY idSender, compilingYear, number"});
+    };
     for (const Case& c : cases) {
         const bool deleted = c.elsewhere == Elsewhere::Deleted;
         SCOPED_TRACE(std::string(c.name) + (deleted ? ", deleted" : ", renumbered") + " elsewhere: " + std::to_string(c.invoice));
@@ -591,7 +607,7 @@ TEST_F(ListActions, AWriteToAnInvoiceRenumberedOrDeletedElsewhereIsRolledBackSai
         else
             raw(QStringLiteral("UPDATE history SET number = %1 WHERE idSender = 1 AND compilingYear = 2026 AND number = %2")
                     .arg(elsewhere).arg(kBase + c.invoice).toUtf8().constData());
-        const QString before = value(fingerprint).toString();
+        const QString before = fingerprint();
         boxes.clear();
         bool unlocked = true;   // another workstation could write while each box waited
         ui::setMessageHook([&](ui::BoxKind kind, const QString&, const QString& text) {
@@ -615,7 +631,7 @@ TEST_F(ListActions, AWriteToAnInvoiceRenumberedOrDeletedElsewhereIsRolledBackSai
         }
         EXPECT_TRUE(unlocked);
         EXPECT_EQ(count(QString::fromUtf8(c.written)), 0);
-        EXPECT_EQ(value(fingerprint).toString(), before);
+        EXPECT_EQ(fingerprint(), before);
         // Read again from the database: the invoice as the other workstation left it.
         const std::multiset<qint64> now = listed();
         EXPECT_EQ(now.count(c.invoice), 0u);
@@ -721,11 +737,12 @@ TEST_F(ListActions, EveryWayTheDatabaseStopsEndsEveryWriteWithOneRussianMessage)
          }},
     };
     // Every way the database stops a run (see TestSupport.h).
-    const QString fingerprint = "SELECT (SELECT group_concat(number || ':' || ifnull(description, '') || ':' || "
-                                "ifnull(pTaxesNumber, '') || ':' || ifnull(vendorNumber, '') || ':' || ifnull(invoice, ''), ',') "
-                                "FROM invoices) || (SELECT group_concat(idDocument || ':' || docNumber || ':' || "
-                                "ifnull(blankCode, ''), ',') FROM documents)";
-    const QString before = value(fingerprint).toString();
+    const auto fingerprint = [] {
+        return rowsText({"SELECT number, description, pTaxesNumber, vendorNumber, invoice FROM invoices "
+                         "ORDER BY idSender, compilingYear, number",
+                         "SELECT idDocument, docNumber, blankCode FROM documents ORDER BY idDocument"});
+    };
+    const QString before = fingerprint();
     for (const testing_support::Unavailability& condition : testing_support::kUnavailabilities)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(condition.name) + ": " + c.name);
@@ -753,7 +770,7 @@ TEST_F(ListActions, EveryWayTheDatabaseStopsEndsEveryWriteWithOneRussianMessage)
             fault.clear();
             refresh();   // the list may have gone with the connection, or with a failed rebuild
         }
-    EXPECT_EQ(value(fingerprint).toString(), before);
+    EXPECT_EQ(fingerprint(), before);
 }
 
 TEST_F(ListActions, PicksReplaceThePicksByStatusOrServices)

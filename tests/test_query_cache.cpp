@@ -198,6 +198,40 @@ TEST_F(QueryCache, ParametersAreBoundAnewOnEveryRun)
     EXPECT_THROW(q.open(), db::DbError); // no value for :Value any more
 }
 
+// A translation stands for its text only with the types it was made for: a parameter bound to
+// a value of another type, or a table made again with another column type, has the text
+// translated anew ('+' joins texts and adds numbers).
+TEST_F(QueryCache, ATranslationIsMadeAnewWhenTheTypesItWasMadeForChange)
+{
+    db::Query q(*conn, QStringLiteral("probe"), {QStringLiteral("SELECT :p + '1' AS v")});
+    q.setParam(QStringLiteral("p"), QStringLiteral("2"));
+    EXPECT_EQ(q.open().field(QStringLiteral("v")).asString(), QStringLiteral("21"));
+    q.setParam(QStringLiteral("p"), 2);
+    EXPECT_EQ(q.open().field(QStringLiteral("v")).asInt(), 3);
+    q.setParam(QStringLiteral("p"), QStringLiteral("2"));
+    EXPECT_EQ(q.open().field(QStringLiteral("v")).asString(), QStringLiteral("21"));
+
+    db::Query make(*conn, QStringLiteral("make"),
+                   {QStringLiteral("CREATE TABLE #typed (x int)"), QStringLiteral("INSERT INTO #typed VALUES (7)")});
+    make.exec();
+    db::Query read(*conn, QStringLiteral("read"), {QStringLiteral("SELECT x + '1' AS v FROM #typed")});
+    EXPECT_EQ(read.open().field(QStringLiteral("v")).asInt(), 8);
+    db::Query again(*conn, QStringLiteral("again"),
+                    {QStringLiteral("DROP TABLE #typed"), QStringLiteral("CREATE TABLE #typed (x varchar(5))"),
+                     QStringLiteral("INSERT INTO #typed VALUES ('7')")});
+    again.exec();
+    EXPECT_EQ(read.open().field(QStringLiteral("v")).asString(), QStringLiteral("71")); // the same query object
+}
+
+// The names of a text's parameters, for a caller that binds a row's values by them.
+TEST_F(QueryCache, ParameterNamesStandInTheirOrderOnceEach)
+{
+    const db::Query q(*conn, QStringLiteral("probe"),
+                      {QStringLiteral("INSERT INTO t VALUES (:a, :[count], :A, ':x', :b) -- :c"),
+                       QStringLiteral("/* :d */ SELECT :B, [:e]")});
+    EXPECT_EQ(q.parameterNames(), (QStringList{"a", "count", "b"}));
+}
+
 TEST_F(QueryCache, ATableMadeAgainWithOtherColumnsIsReadWithItsNewColumns)
 {
     db::Query make(*conn, QStringLiteral("make"),

@@ -6,6 +6,7 @@
 #include "DemoFacts.h"
 #include "Query.h"
 #include "TestSupport.h"
+#include "sqlite/SqliteCatalogue.h"
 #include "sqlite/SqliteExtensions.h"
 #include "tsql/Translator.h"
 
@@ -503,11 +504,13 @@ TEST_F(SqlCorpus, StoreWritersKeepTheirContracts)
 
 namespace {
 // The steps of SQLite's query plans for the statements of a translated batch (with or without
-// its SELECT ... INTO).
-QStringList planSteps(sqlite3* h, const QString& batch, bool withSelectInto)
+// its SELECT ... INTO), typed by the handle's columns and the step's parameters.
+QStringList planSteps(sqlite3* h, const QString& batch, bool withSelectInto, const db::Params& params)
 {
+    const db::sqlite::Catalogue catalogue(h);
+    const db::sqlite::RunEnvironment env(catalogue, params);
     QStringList steps;
-    for (const tsql::Node& n : tsql::translateUncached(batch).nodes) {
+    for (const tsql::Node& n : tsql::translateUncached(batch, &env).nodes) {
         if (n.kind != tsql::Node::Kind::Sql && !(withSelectInto && n.kind == tsql::Node::Kind::SelectInto))
             continue;
         sqlite3_stmt* st = nullptr;
@@ -534,9 +537,12 @@ TEST_F(SqlCorpus, InvoiceLookupsOfDocumentsGoThroughTheNumberIndex)
     const std::pair<const char*, const char*> texts[] = {{"DataQ", "documents"}, {"DataQBuh", "documents"},
                                                          {"CheckDocInvoicedQ", "d"}, {"FreeInvNumber", "esf"},
                                                          {"FreeInvNumberBuh", "esf"}};
+    const std::vector<Step> all = corpus();
     for (const auto& [component, alias] : texts) {
         SCOPED_TRACE(component);
-        const QStringList steps = planSteps(h, db::SqlText::lines(W(component)).join(u'\n'), false);
+        const auto step = std::find_if(all.begin(), all.end(), [&](const Step& s) { return s.component == W(component); });
+        ASSERT_NE(step, all.end());
+        const QStringList steps = planSteps(h, prepared(*step).text(), false, step->params);
         const QString onDocuments = QStringLiteral(" %1 ").arg(QLatin1String(alias));
         int lookups = 0;
         for (const QString& step : steps) {
@@ -582,7 +588,7 @@ TEST_F(SqlCorpus, PeriodListsReachOnlyThePeriodsInvoices)
                                     "ixDocumentsSenderPeriod", "ixInvoicesIncomplete"};
     for (const Step& s : periodSteps()) {
         SCOPED_TRACE((s.component + u' ' + s.variant).toStdString());
-        const QStringList steps = planSteps(h, prepared(s).text(), true);
+        const QStringList steps = planSteps(h, prepared(s).text(), true, s.params);
         bool throughPeriod = false;
         for (const QString& step : steps) {
             const QStringList words = step.split(u' ');
@@ -595,6 +601,49 @@ TEST_F(SqlCorpus, PeriodListsReachOnlyThePeriodsInvoices)
         }
         EXPECT_TRUE(throughPeriod) << steps.join(u'|').toStdString();
     }
+}
+
+// A text's SQLite twin is chosen by the component that loads the text, never by matching
+// text: loaded on the embedded engine the component runs its twin, with the lines the caller
+// writes; on SQL Server the text as written; the same text run as a batch of its own runs
+// as it stands. Each twin is compared with its text on the demo in the tests around.
+TEST_F(SqlCorpus, SqliteTwinsAreChosenByTheComponentsName)
+{
+    EXPECT_EQ(db::SqlText::twinned(), (QStringList{W("Data2Q"), W("FreeInvNumber"), W("FreeInvNumberBuh")}));
+    db::Connection server;
+    server.setConnectionString(QStringLiteral("Provider=SQLOLEDB.1;Data Source=nowhere;Initial Catalog=none"));
+    for (const QString& path : db::SqlText::twinned()) {
+        SCOPED_TRACE(path.toStdString());
+        const Query embedded = Query::fromSql(*conn, path);
+        EXPECT_EQ(embedded.text(), db::SqlText::twinLines(path)->join(u'\n'));
+        EXPECT_EQ(embedded.sql(), db::SqlText::lines(path));
+        EXPECT_EQ(Query::fromSql(server, path).text(), db::SqlText::lines(path).join(u'\n'));
+    }
+    // The lines a caller writes go into the twin, in the same slots.
+    const std::vector<Step> period = periodSteps();
+    const auto data2 = std::find_if(period.begin(), period.end(), [](const Step& s) { return s.component == W("Data2Q"); });
+    ASSERT_NE(data2, period.end());
+    Query list = prepared(*data2);
+    EXPECT_TRUE(list.text().contains(QStringLiteral("SET @idPlat = %1").arg(demo::kOwnPayerId))) << list.text().toStdString();
+    EXPECT_TRUE(list.text().contains(QLatin1String("(inv.idSender, inv.compilingYear, inv.number) IN")));
+    // A line of a twin of another length written: the text runs as it then stands.
+    Query numbering = Query::fromSql(*conn, W("FreeInvNumber"));
+    numbering.setLine(0, QStringLiteral("DECLARE @YEAR int"));
+    EXPECT_EQ(numbering.text(), QStringList(db::SqlText::lines(W("FreeInvNumber"))).replaceInStrings(
+                                    QStringLiteral("DECLARE @YEAR smallint"), QStringLiteral("DECLARE @YEAR int")).join(u'\n'));
+    // The text of a component with a twin, run as a batch of its own, is not swapped.
+    sqlite3* const h = planHandle();
+    const db::sqlite::Catalogue catalogue(h);
+    const db::Params none;
+    const db::sqlite::RunEnvironment env(catalogue, none);
+    auto runsUnionAll = [&](const QString& text) {
+        bool found = false;
+        for (const tsql::Node& n : tsql::translate(text, &env)->nodes)
+            found = found || n.sql.contains(QLatin1String("UNION ALL"));
+        return found;
+    };
+    EXPECT_FALSE(runsUnionAll(db::SqlText::lines(W("FreeInvNumber")).join(u'\n')));
+    EXPECT_TRUE(runsUnionAll(db::SqlText::twinLines(W("FreeInvNumber"))->join(u'\n')));
 }
 
 // The invoice list's SQLite twin lists what its T-SQL text lists, with every filter: invoices

@@ -89,17 +89,17 @@ TEST_F(StartUp, UpgradesALegacySchemaOnceAndThenChangesNothing)
     writeIni("Provider=SQLite;Data Source=sarvik.db;Buh=sarvik-buh.db\r\n");
     {
         auto c = testing_support::openDemo(*demo);
-        EXPECT_EQ(scalar(*c, "SELECT count(*) FROM pragma_table_info('tbGrOper') WHERE name = 'ESCFPrizn'"), 1);
-        EXPECT_EQ(scalar(*c, "SELECT count(*) FROM pragma_table_info('history') WHERE name = 'StatusDate'"), 0);
+        EXPECT_EQ(scalar(*c, "SELECT count(*) FROM syscolumns WHERE id = OBJECT_ID('tbGrOper') AND name = 'ESCFPrizn'"), 1);
+        EXPECT_EQ(scalar(*c, "SELECT count(*) FROM syscolumns WHERE id = OBJECT_ID('history') AND name = 'StatusDate'"), 0);
         EXPECT_EQ(scalar(*c, "SELECT count(*) FROM invoices WHERE completed IS NULL"), 1);
     }
     for (int run = 0; run < 2; ++run) {
         Start s(exeDir);
         ASSERT_TRUE(s.ok) << "run " << run << ": " << s.boxes.join(u'\n').toStdString();
         db::Connection& c = s.dm.MDBConnect;
-        EXPECT_EQ(scalar(c, "SELECT count(*) FROM pragma_table_info('tbGrOper') WHERE name = 'ESCFPrizn'"), 0);
-        EXPECT_EQ(scalar(c, "SELECT count(*) FROM pragma_table_info('tbGrOper') WHERE name = 'ESCFPriznak'"), 1);
-        EXPECT_EQ(scalar(c, "SELECT count(*) FROM pragma_table_info('history') WHERE name = 'StatusDate' AND \"notnull\" = 0"), 1);
+        EXPECT_EQ(scalar(c, "SELECT count(*) FROM syscolumns WHERE id = OBJECT_ID('tbGrOper') AND name = 'ESCFPrizn'"), 0);
+        EXPECT_EQ(scalar(c, "SELECT count(*) FROM syscolumns WHERE id = OBJECT_ID('tbGrOper') AND name = 'ESCFPriznak'"), 1);
+        EXPECT_EQ(scalar(c, "SELECT count(*) FROM syscolumns WHERE id = OBJECT_ID('history') AND name = 'StatusDate' AND isnullable = 1"), 1);
         EXPECT_EQ(scalar(c, "SELECT count(*) FROM invoices WHERE completed IS NULL"), 0);
     }
 }

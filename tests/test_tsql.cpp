@@ -10,6 +10,7 @@
 #include "tsql/Translator.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -59,6 +60,7 @@ protected:
             INSERT INTO doc VALUES (1, 6), (3, 6), (3, 7);
             CREATE TABLE p (k int, a varchar(10) COLLATE TSQL_CI, b varchar(10) COLLATE TSQL_CI);
             INSERT INTO p VALUES (1, '12', '34'), (2, NULL, '5'), (3, '7', NULL), (4, NULL, NULL);
+            CREATE VIEW pv AS SELECT k, a || b AS ab FROM p;
         )");
         sqlite3_close(h);
         ASSERT_EQ(sqlite3_open(buh.constData(), &h), SQLITE_OK);
@@ -160,24 +162,36 @@ TEST_F(TsqlOnSqlite, PlusJoinsTextsAndAddsNumbersByTheOperandsTypes)
         {"a count subquery adds", "SELECT (SELECT COUNT(*) FROM p) + k FROM p WHERE k = 2", "6"},
         {"lengths add", "SELECT LEN(a) + LEN(b) FROM p WHERE k = 1", "4"},
         {"text functions join", "SELECT LEFT(a, 1) + RIGHT(b, 1) FROM p WHERE k = 1", "14"},
+        // The columns' declared types decide, through the names of the FROM clause.
+        {"two text columns join", "SELECT a + b FROM p ORDER BY k", "1234;NULL;NULL;NULL"},
+        {"qualified text columns join", "SELECT x.a+y.b FROM p x JOIN p y ON y.k = x.k WHERE x.k = 1", "1234"},
+        {"MAX and MIN of texts join", "SELECT MAX(a) + MIN(b) FROM p", "734"},
+        {"parenthesised text columns join", "SELECT (a) + (b) FROM p WHERE k = 1", "1234"},
+        {"ISNULL of two texts joins", "SELECT ISNULL(a, b) + b FROM p WHERE k = 2", "55"},
+        {"a CASE of text columns joins", "SELECT CASE WHEN k = 1 THEN a ELSE b END + a FROM p ORDER BY k", "1212;NULL;NULL;NULL"},
+        {"a join in WHERE", "SELECT k FROM p WHERE a + b = '1234'", "1"},
+        {"a column of a derived table", "SELECT d.x + d.y FROM (SELECT a AS x, b AS y FROM p WHERE k = 1) d", "1234"},
+        {"a correlated subquery's column", "SELECT (SELECT q.a + p.b FROM p q WHERE q.k = p.k) FROM p WHERE k = 1", "1234"},
+        {"a join in SET", "UPDATE p SET a = b + a WHERE k = 1\nSELECT a FROM p WHERE k = 1", "3412"},
     };
     expectRows(cases);
 }
 
 // A '+' whose operands' types the translator cannot see is refused, not guessed: the error
-// names the component and quotes the fragment.
+// names the component and quotes the fragment. A view's column made by an expression has no
+// declared type, a name found in two tables none, a parameter bound to nothing none; '+'
+// of a date is date arithmetic, which the translator does not do.
 TEST_F(TsqlOnSqlite, PlusOfOperandsOfUnknownTypesIsRefused)
 {
     const std::pair<const char*, const char*> refused[] = {
-        {"SELECT a + b FROM p", "a + b"},
-        {"SELECT x.a+y.b FROM p x JOIN p y ON y.k = x.k", "x.a + y.b"},
+        {"SELECT ab + 'x' FROM pv", "ab + 'x'"},
+        {"SELECT 1 + ab FROM pv", "1 + ab"},
+        {"SELECT a + 'x' FROM p x JOIN p y ON y.k = x.k", "a + 'x'"},
         {"SELECT :x + :y", ":x + :y"},
-        {"SELECT MAX(a) + MIN(b) FROM p", "MAX(a) + MIN(b)"},
-        {"SELECT (a) + (b) FROM p", "(a) + (b)"},
-        {"SELECT ISNULL(a, b) + b FROM p", "ISNULL(a, b) + b"},
-        {"SELECT CASE WHEN k = 1 THEN a ELSE b END + a FROM p", "END + a"},
-        {"SELECT k FROM p WHERE a + b = '1234'", "a + b"},
-        {"UPDATE p SET a = b + a WHERE k = 1", "b + a"},
+        {"SELECT d.v + 'x' FROM (SELECT ab AS v FROM pv) d", "d.v + 'x'"},
+        {"SELECT (SELECT ab FROM pv WHERE k = 1) + 'x'", "(SELECT ab FROM pv WHERE k = 1) + 'x'"},
+        {"SELECT ISNULL(ab, '') + 1 FROM pv", "ISNULL(ab, '') + 1"},
+        {"UPDATE p SET a = (SELECT ab FROM pv WHERE k = 1) + 'x' WHERE k = 1", "(SELECT ab FROM pv WHERE k = 1) + 'x'"},
         {"DECLARE @u datetime\nSET @u = GETDATE()\nSELECT @u + a FROM p", "@u + a"},
     };
     for (const auto& [sql, fragment] : refused) {
@@ -193,6 +207,147 @@ TEST_F(TsqlOnSqlite, PlusOfOperandsOfUnknownTypesIsRefused)
     }
     // Nothing ran: the table is as it was.
     EXPECT_EQ(rows(QStringLiteral("SELECT a FROM p WHERE k = 1")), QStringList{"12"});
+}
+
+// What SQL Server's documentation gives for each construct, and what was found translated
+// into something else. kFails: SQL Server fails the statement (a conversion error, an
+// overflow, a division by zero), so must the translated one.
+constexpr const char* kFails = "<fails>";
+
+TEST_F(TsqlOnSqlite, ConstructsGiveWhatSqlServerDocuments)
+{
+    const Case cases[] = {
+        // + of a text and a number: the text takes the number's type (data type precedence)
+        {"'10' + 5 and 5 + '10' add", "SELECT '10' + 5, 5 + '10'", "15|15"},
+        {"'a' + 1 fails to convert", "SELECT 'a' + 1", kFails},
+        {"'1.5' + 1 fails: the text is converted to int", "SELECT '1.5' + 1", kFails},
+        {"'1.5' + 1.0 converts to the decimal", "SELECT '1.5' + 1.0", "2.5"},
+        {"'book' + 'case'", "SELECT 'book' + 'case'", "bookcase"},
+        {"a text column + a number", "SELECT a + 1, 1 + b FROM p WHERE k = 1", "13|35"},
+        {"an int column + a text", "SELECT n + '8' FROM t WHERE id = 1", "50"},
+        {"a + b / x is a number", "SELECT '1' + 4 / 2, n + n / 2 FROM t WHERE id = 3", "3|10"},
+        {"REPLICATE gives a text", "SELECT REPLICATE('ab', 2) + 'c', REPLICATE('1', 2) + 1", "ababc|12"},
+        // CAST and CONVERT keep length, precision and scale
+        {"decimal(10,2) rounds half away from zero", "SELECT CAST(2.675 AS decimal(10,2)), CONVERT(decimal(10,2), -2.675)", "2.68|-2.68"},
+        {"to int truncates, to numeric rounds", "SELECT CAST(10.6496 AS int), CAST(-10.6496 AS int), CAST(10.6496 AS numeric), CAST(-10.6496 AS numeric)", "10|-10|11|-11"},
+        {"money rounds to four places", "SELECT CAST(10.3496847 AS money)", "10.3497"},
+        {"varchar and nvarchar cut to their length", "SELECT CAST('abcdefgh' AS varchar(3)), CONVERT(nvarchar(2), N'абв')", "abc|аб"},
+        {"char cuts and pads", "SELECT CAST('Long-Sleeve Logo Jersey, M' AS char(10)), CAST('a' AS char(3)) + ']'", "Long-Sleev|a  ]"},
+        {"an int too long for char shows *", "SELECT CAST(69 AS char(1))", "*"},
+        {"'123.4' fails to convert to int", "SELECT CAST('123.4' AS int)", kFails},
+        {"'123.4' to decimal(9,4)", "SELECT CAST('123.4' AS decimal(9,4))", "123.4"},
+        {"an empty text fails to convert to decimal", "SELECT CAST('' AS decimal(5,2))", kFails},
+        {"a value past the precision fails", "SELECT CAST(123.45 AS decimal(4,2))", kFails},
+        {"a decimal as text keeps its scale, money two places", "SELECT CAST(CAST(1.5 AS decimal(10,2)) AS varchar(10)), CAST(CAST(357.06 AS money) AS varchar(12))", "1.50|357.06"},
+        {"varchar without a length is 30", "SELECT LEN(CAST('1234567890123456789012345678901234567890' AS varchar))", "30"},
+        // string functions
+        {"SUBSTRING", "SELECT SUBSTRING('abcdef', 2, 3)", "bcd"},
+        {"SUBSTRING counts positions before 1", "SELECT SUBSTRING('abcdef', -1, 3), SUBSTRING('abcdef', 0, 1), SUBSTRING('abcdef', 5, 10), SUBSTRING('abcdef', 7, 1)", "a||ef|"},
+        {"SUBSTRING with a negative length fails", "SELECT SUBSTRING('abcdef', 1, -1)", kFails},
+        {"UPPER and LOWER over all of Unicode", "SELECT UPPER(N'абв ёж'), LOWER(N'ЁЛКА ΑΒΓ')", "АБВ ЁЖ|ёлка αβγ"},
+        {"REPLACE under the collation", "SELECT REPLACE('ABC', 'b', 'x'), REPLACE(N'Ёлка ёлка', N'ё', N'е')", "AxC|елка елка"},
+        {"literals compare under the collation", "SELECT CASE WHEN 'abc' = 'ABC ' THEN 1 ELSE 0 END, CASE WHEN N'ёлка' = N'ЁЛКА' THEN 1 ELSE 0 END, CASE WHEN N'е' = N'ё' THEN 1 ELSE 0 END", "1|1|0"},
+        {"LEN leaves out trailing blanks", "SELECT LEN('abc  '), LEN('  abc'), LEN('')", "3|5|0"},
+        {"RIGHT and LEFT past the length", "SELECT RIGHT('abc', 5), LEFT('abc', 5), LEFT('abc', 0)", "abc|abc|"},
+        {"LEFT with a negative length fails", "SELECT LEFT('abc', -1)", kFails},
+        {"LTRIM, RTRIM, SPACE", "SELECT LTRIM('  a  ') + ']', RTRIM('  a  ') + ']', '[' + SPACE(2) + ']'", "a  ]|  a]|[  ]"},
+        // ISNULL takes its first argument's type
+        {"ISNULL converts the replacement to int", "SELECT ISNULL(n, '') FROM t WHERE id = 2", "0"},
+        {"ISNULL fails where the replacement is no int", "SELECT ISNULL(n, 'abc') FROM t WHERE id = 2", kFails},
+        {"ISNULL cuts the replacement to the first argument's length", "SELECT ISNULL(CAST(NULL AS varchar(2)), 'abcdef')", "ab"},
+        {"ISNULL of a NULL literal takes the replacement's type", "SELECT ISNULL(NULL, 'abc') + 'd', ISNULL(NULL, 5) + 1", "abcd|6"},
+        {"ISNULL of a text column stays a text", "SELECT ISNULL(a, '') + 1 FROM p WHERE k = 1", "13"},
+        {"COALESCE", "SELECT COALESCE(NULL, n, 0), COALESCE(NULL, 'a') FROM t WHERE id = 2", "0|a"},
+        // dates as the texts write them
+        {"dd.mm.yyyy and dd.mm.yy under DMY", "SET DATEFORMAT DMY\nSELECT CAST('02.03.2021' AS datetime), CAST('31.12.49' AS datetime)", "2021-03-02 00:00:00|2049-12-31 00:00:00"},
+        {"the same text under MDY", "SET DATEFORMAT MDY\nSELECT CAST('02.03.2021' AS datetime)", "2021-02-03 00:00:00"},
+        {"a date column compared with a text date", "SET DATEFORMAT DMY\nSELECT id FROM t WHERE docDate = '01.03.2021' OR docDate BETWEEN '01.04.2021' AND '30.04.2021' ORDER BY id", "1;3"},
+        {"YEAR, MONTH and DAY of a text", "SELECT YEAR('2021-03-31'), MONTH('2021-03-31'), DAY('2021-03-31')", "2021|3|31"},
+        {"GETDATE is a date", "SELECT CASE WHEN GETDATE() > CAST('01.01.2000' AS datetime) THEN 1 ELSE 0 END", "1"},
+        // integer arithmetic
+        {"integer division truncates, % keeps the dividend's sign", "SELECT 38 / 5, 38 % 5, -38 / 5, -38 % 5, 3 % 2", "7|3|-7|-3|1"},
+        {"division by zero fails", "SELECT 1 / 0", kFails},
+        {"% by zero fails", "SELECT 1 % 0", kFails},
+        {"int overflow fails", "SELECT 2147483647 + 1", kFails},
+        {"tinyint + tinyint is a tinyint", "SELECT CAST(254 AS tinyint) + CAST(1 AS tinyint)", "255"},
+        {"and overflows past 255", "SELECT CAST(255 AS tinyint) + CAST(1 AS tinyint)", kFails},
+        {"decimals add and multiply exactly", "SELECT 0.1 + 0.2, 1.1 * 1.1", "0.3|1.21"},
+        {"ABS, ISNUMERIC", "SELECT ABS(-5), ABS(-2.5), ISNUMERIC('12'), ISNUMERIC('1e5'), ISNUMERIC('abc')", "5|2.5|1|1|0"},
+        // ROUND
+        {"ROUND and estimates", "SELECT ROUND(123.9994, 3), ROUND(123.9995, 3)", "123.999|124"},
+        {"ROUND and approximations", "SELECT ROUND(123.4545, 2), ROUND(123.45, -2)", "123.45|100"},
+        {"ROUND to truncate", "SELECT ROUND(150.75, 0), ROUND(150.75, 0, 1)", "151|150"},
+        {"ROUND to the left of the point", "SELECT ROUND(748.58, -1), ROUND(748.58, -2), ROUND(748.58, -4), ROUND(CAST(748.58 AS decimal(6,2)), -3)", "750|700|0|1000"},
+        {"ROUND past decimal(5,2) overflows", "SELECT ROUND(748.58, -3)", kFails},
+        {"ROUND half-way cases away from zero", "SELECT ROUND(2.5, 0), ROUND(-2.5, 0), ROUND(0.125, 2), ROUND(-0.125, 2)", "3|-3|0.13|-0.13"},
+        {"ROUND of an int", "SELECT ROUND(1250, -2), ROUND(1249, -2)", "1300|1200"},
+        // NULL in each operator
+        {"NULL in arithmetic", "SELECT NULL + 1, 'a' + NULL, NULL - 1, 2 * NULL, NULL / 2, NULL % 2, -CAST(NULL AS int)", "NULL|NULL|NULL|NULL|NULL|NULL|NULL"},
+        {"NULL in comparisons", "SELECT CASE WHEN NULL = NULL THEN 1 ELSE 0 END, CASE WHEN NULL <> 1 THEN 1 ELSE 0 END, CASE WHEN NOT (NULL = 1) THEN 1 ELSE 0 END, CASE WHEN NULL < 1 OR NULL >= 1 THEN 1 ELSE 0 END", "0|0|0|0"},
+        {"NULL in IN, LIKE, BETWEEN, IS", "SELECT CASE WHEN 1 IN (2, NULL) THEN 1 WHEN 1 NOT IN (2, NULL) THEN 2 ELSE 0 END, CASE WHEN NULL LIKE '%' THEN 1 ELSE 0 END, CASE WHEN NULL BETWEEN 1 AND 2 THEN 1 ELSE 0 END, CASE WHEN NULL IS NULL THEN 1 ELSE 0 END", "0|0|0|1"},
+        {"NULL in AND, OR", "SELECT CASE WHEN NULL = 1 OR 1 = 1 THEN 1 ELSE 0 END, CASE WHEN NOT (NULL = 1 AND 1 = 0) THEN 1 ELSE 0 END", "1|1"},
+        {"NULL in functions", "SELECT LEN(NULL), LEFT(NULL, 1), SUBSTRING(NULL, 1, 1), UPPER(NULL), REPLACE('a', NULL, 'b'), ROUND(NULL, 1), CAST(NULL AS varchar(3))", "NULL|NULL|NULL|NULL|NULL|NULL|NULL"},
+        // CASE takes the type of highest precedence among its branches
+        {"a CASE of a text and an int fails on the text", "SELECT CASE WHEN 1 = 1 THEN 'a' ELSE 1 END", kFails},
+        {"a CASE of a text and an int gives the int", "SELECT CASE WHEN 1 = 0 THEN 'a' ELSE 1 END", "1"},
+        // aggregates and the catalogue
+        {"COUNT, SUM, MAX and MIN", "SELECT COUNT(*), COUNT(n), SUM(n), MAX(s), MIN(s), COUNT(DISTINCT s) FROM t", "4|3|57|Приход товара|abc|4"},
+        {"SUM of a decimal", "SELECT SUM(m) FROM t", "3.75"},
+        {"OBJECT_ID", "SELECT CASE WHEN OBJECT_ID('t') IS NULL THEN 0 ELSE 1 END, CASE WHEN OBJECT_ID('nosuch') IS NULL THEN 0 ELSE 1 END", "1|0"},
+        {"SCOPE_IDENTITY", "INSERT INTO r(name) VALUES ('x')\nSELECT SCOPE_IDENTITY()", "1"},
+        {"Buh.dbo.qelGetPrUch", "SELECT Buh.dbo.qelGetPrUch(9)", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList got;
+        try {
+            got = rows(QString::fromUtf8(c.tsql));
+        } catch (const db::DbError& e) {
+            if (c.expected != kFails)
+                ADD_FAILURE() << c.name << ": " << e.message().toStdString();
+            continue;
+        }
+        EXPECT_EQ(got.join(u';').toStdString(), std::string(c.expected));
+    }
+    // Every function of the table of constructs has its case here.
+    for (const tsql::Construct& k : tsql::acceptedConstructs()) {
+        const QString name = QString::fromLatin1(k.tsql);
+        if (!name.contains(u' ') && name.toUpper() == name) {
+            EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases), [&](const Case& c) {
+                return QString::fromUtf8(c.tsql).contains(name + u'(', Qt::CaseInsensitive);
+            })) << "no case for " << k.tsql;
+        }
+    }
+}
+
+// What the table of constructs does not hold is refused with the component's name and the
+// fragment; each of these ran before as something else than SQL Server computes.
+TEST_F(TsqlOnSqlite, ConstructsOutsideTheTableAreRefused)
+{
+    const std::pair<const char*, const char*> refused[] = {
+        {"SELECT NULLIF(n, 42) FROM t", "NULLIF(n, 42)"},           // SQLite's nullif compares binary
+        {"SELECT AVG(n) FROM t", "AVG(n)"},                          // SQLite's avg of ints is a float
+        {"SELECT LENGTH(s) FROM t", "LENGTH(s)"},                    // no T-SQL function
+        {"SELECT 7.5 % 2", "7.5 % 2"},                               // SQLite's % cuts to integers
+        {"SELECT m / 3 FROM t", "m / 3"},                            // decimal division has its own scale
+        {"SELECT CAST(docDate AS varchar(20)) FROM t", "CAST(docDate AS varchar(20))"}, // 'Mar  1 2021 12:00AM'
+        {"SELECT CONVERT(varchar(10), docDate, 104) FROM t", "CONVERT(varchar(10), docDate, 104)"},
+        {"DECLARE @d datetime\nSET @d = GETDATE()\nSELECT @d - 1", "@d - 1"}, // date arithmetic
+        {"SELECT s || 'x' FROM t", "s || 'x'"},                      // no T-SQL operator
+        {"SELECT 5 ^ 3", "5 ^ 3"},
+        {"SELECT n * ab FROM t, pv", "n * ab"},                      // an operand of no known type
+    };
+    for (const auto& [sql, fragment] : refused) {
+        SCOPED_TRACE(sql);
+        try {
+            conn.execute(QStringLiteral("ProbeQ"), QString::fromUtf8(sql), {});
+            ADD_FAILURE() << "translated: " << sql;
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.component(), QStringLiteral("ProbeQ"));
+            EXPECT_EQ(e.action(), QStringLiteral("translate")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(fragment))) << e.message().toStdString();
+        }
+    }
 }
 
 TEST_F(TsqlOnSqlite, DatesUnderDateformatDmy)

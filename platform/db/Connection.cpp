@@ -28,12 +28,24 @@ void Connection::setConnectionString(const QString& text)
     std::lock_guard lock(mutex_);
     connectionString_ = text;
     openFailure_.reset();
+    try {
+        embedded_ = ConnectionString::parse(text).value(QStringLiteral("Provider")).trimmed().compare(
+                        QLatin1String("SQLite"), Qt::CaseInsensitive) == 0;
+    } catch (const DbError&) {
+        embedded_ = false; // opening reports the malformed string
+    }
 }
 
 bool Connection::isOpen() const
 {
     std::lock_guard lock(mutex_);
     return backend_ != nullptr;
+}
+
+bool Connection::isEmbedded() const
+{
+    std::lock_guard lock(mutex_);
+    return embedded_;
 }
 
 void Connection::close()

@@ -45,6 +45,9 @@ public:
     // unless set); kept across reopening.
     void setBusyTimeout(int milliseconds);
     bool isOpen() const;
+    // Whether the connection string names the embedded engine (Provider=SQLite), open or not:
+    // a query text with a SQLite twin loads the twin there.
+    bool isEmbedded() const;
 
     // Opens on demand, then runs the batch. Throws DbError. After a failed open the same
     // error is thrown again at once, without a new attempt: a silent server would otherwise
@@ -120,6 +123,7 @@ private:
     int busyTimeoutMs_ = -1;
     std::optional<DbError> openFailure_;
     QString connectionString_;
+    bool embedded_ = false;   // the string's Provider is SQLite
     QString baseDir_;
     mutable std::recursive_mutex mutex_;
 };

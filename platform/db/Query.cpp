@@ -1,12 +1,15 @@
 #include "Query.h"
 
 #include "DbError.h"
+#include "tsql/Error.h"
+#include "tsql/Token.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace db {
 
@@ -32,9 +35,40 @@ Query::Query(Connection& connection, const QString& component, const QStringList
 
 Query Query::fromSql(Connection& connection, const QString& path)
 {
-    Query q(connection, path.section(u'/', -1), SqlText::lines(path));
+    const QString component = path.section(u'/', -1);
+    Query q(connection, component, SqlText::lines(path));
     q.slots_ = SqlText::slotsOf(path);
+    if (std::optional<QStringList> twin = SqlText::twinLines(path)) {
+        // The slots are written into the twin's lines of the same numbers: they must be its
+        // slots too.
+        if (!q.slots_->empty()) {
+            if (twin->size() != q.lines_.size())
+                throw DbError(QStringLiteral("Двойник запроса %1 для SQLite другой длины, а у текста есть сменные строки").arg(component),
+                              component);
+            for (const QuerySlot& s : *q.slots_)
+                if ((*twin)[s.index] != s.placeholder)
+                    throw DbError(QStringLiteral("Сменная строка %1 запроса %2: в двойнике для SQLite в её строке стоит «%3»")
+                                      .arg(s.name, component, (*twin)[s.index]),
+                                  component);
+        }
+        q.twin_ = std::move(twin);
+    }
     return q;
+}
+
+QStringList Query::parameterNames() const
+{
+    QStringList names;
+    std::vector<tsql::Token> tokens;
+    try {
+        tokens = tsql::tokenize(text());
+    } catch (const tsql::Error& e) {
+        throw DbError(e.message(), component_, QStringLiteral("parameters"));
+    }
+    for (const tsql::Token& t : tokens)
+        if (t.kind == tsql::TokenKind::Param && !names.contains(t.text, Qt::CaseInsensitive))
+            names << t.text;
+    return names;
 }
 
 void Query::setLine(int index, const QString& text)
@@ -44,6 +78,10 @@ void Query::setLine(int index, const QString& text)
     if (lines_[index] == text)
         return; // the same text: what is prepared for it stays
     lines_[index] = text;
+    if (twin_ && twin_->size() == lines_.size())
+        (*twin_)[index] = text;
+    else
+        twin_.reset(); // a twin of another length stands for the text only as it was written
     textChanged();
 }
 
@@ -105,10 +143,12 @@ void Query::textChanged()
 
 QString Query::text() const
 {
-    if (text_.isNull()) {
-        text_ = lines_.join(u'\n');
+    const bool twin = twin_ && conn_.isEmbedded();
+    if (text_.isNull() || textOfTwin_ != twin) {
+        text_ = (twin ? *twin_ : lines_).join(u'\n');
         if (text_.isNull())
             text_ = QLatin1String("");
+        textOfTwin_ = twin;
     }
     return text_;
 }
@@ -221,26 +261,45 @@ QString readResource(const QString& path)
     return QString::fromUtf8(f.readAll());
 }
 
-} // namespace
-
 // A file holds the component's lines, each ended by "\n": line i of the text (0-based)
 // is line i+1 of the file. Texts whose source numbers its lines from 1 therefore have
-// their line N at index N-1.
-QStringList lines(const QString& path)
+// their line N at index N-1. Null when there is no such file.
+std::optional<QStringList> fileLines(const QString& file)
 {
     static std::mutex m;
-    static QHash<QString, QStringList> cache;
+    static QHash<QString, std::optional<QStringList>> cache;
     std::lock_guard lock(m);
-    if (auto it = cache.constFind(path); it != cache.cend())
+    if (auto it = cache.constFind(file); it != cache.cend())
         return it.value();
-    QString text = readResource(path + QStringLiteral(".sql"));
-    if (text.isNull())
-        throw DbError(QStringLiteral("Нет текста запроса %1").arg(path));
-    if (text.endsWith(u'\n'))
-        text.chop(1);
-    QStringList l = text.split(u'\n');
-    cache.insert(path, l);
+    QString text = readResource(file);
+    std::optional<QStringList> l;
+    if (!text.isNull()) {
+        if (text.endsWith(u'\n'))
+            text.chop(1);
+        l = text.split(u'\n');
+    }
+    cache.insert(file, l);
     return l;
+}
+
+const QLatin1String kTwinSuffix(".sqlite.sql");
+
+} // namespace
+
+QStringList lines(const QString& path)
+{
+    if (auto l = fileLines(path + QStringLiteral(".sql")))
+        return *l;
+    throw DbError(QStringLiteral("Нет текста запроса %1").arg(path));
+}
+
+std::optional<QStringList> twinLines(const QString& path) { return fileLines(path + kTwinSuffix); }
+
+QStringList sqliteLines(const QString& path)
+{
+    if (auto twin = twinLines(path))
+        return *twin;
+    return lines(path);
 }
 
 // The replaceable lines of a text are declared in "<Component>.lines" beside its
@@ -332,14 +391,30 @@ std::shared_ptr<const QuerySlots> slotsOf(const QString& path)
 {
     static std::mutex m;
     static QHash<QString, std::shared_ptr<const QuerySlots>> cache;
-    std::lock_guard lock(m);
-    if (auto it = cache.constFind(path); it != cache.cend())
-        return it.value();
+    {
+        std::lock_guard lock(m);
+        if (auto it = cache.constFind(path); it != cache.cend())
+            return it.value();
+    }
     const QString declaration = readResource(path + QStringLiteral(".lines"));
     auto declared = std::make_shared<const QuerySlots>(
         declaration.isNull() ? QuerySlots() : parseSlots(path.section(u'/', -1), declaration, lines(path)));
+    std::lock_guard lock(m);
     cache.insert(path, declared);
     return declared;
+}
+
+QStringList twinned()
+{
+    QStringList out;
+    QDirIterator it(QStringLiteral(":/sql"), QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        if (p.endsWith(kTwinSuffix))
+            out << p.mid(6, p.size() - 6 - kTwinSuffix.size());
+    }
+    out.sort();
+    return out;
 }
 
 QStringList allComponents()

@@ -8,6 +8,7 @@
 
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,19 +30,25 @@ public:
           QuerySlots declared = {});
     // Loads sql/<path>.sql from the resources, e.g. "workstation/DataQ", with the slots that
     // sql/<path>.lines declares; throws DbError when a declaration does not fit the text.
+    // A text with a SQLite twin (sql/<path>.sqlite.sql) loads the twin too, and runs it
+    // whenever the connection is the embedded engine: the lines the caller writes are written
+    // into both (a twin with slots has the text's length and the same slots).
     static Query fromSql(Connection& connection, const QString& path);
 
     const QString& component() const { return component_; }
     // The text's translation and statements are kept until it changes: the mutable
-    // sql() counts as a change, as setSql and setLine do.
-    QStringList& sql() { textChanged(); return lines_; }
+    // sql() counts as a change, as setSql and setLine do. sql() is the text as written;
+    // the mutable sql() and setSql leave the twin aside: the text runs as it then stands.
+    QStringList& sql() { twin_.reset(); textChanged(); return lines_; }
     const QStringList& sql() const { return lines_; }
-    void setSql(const QStringList& lines) { lines_ = lines; textChanged(); }
+    void setSql(const QStringList& lines) { lines_ = lines; twin_.reset(); textChanged(); }
     // Replaces a line; fromEnd 1 is the last line. Throws DbError when out of range.
     void setLine(int index, const QString& text);
     void setLineFromEnd(int fromEnd, const QString& text);
     QString lineFromEnd(int fromEnd) const;
+    // The text that runs on the connection: the twin's on the embedded engine.
     QString text() const;
+    bool hasTwin() const { return twin_.has_value(); }
 
     // The declared slots, by their exact names; a slot's line is the one it was checked
     // on when the text was loaded. setSlot writes a variant into its line, resetSlot the
@@ -58,6 +65,9 @@ public:
     void setParam(const QString& name, const QVariant& value);
     QVariant param(const QString& name) const;
     void clearParams() { params_.clear(); }
+    // The names of the text's parameters in the order they first stand, each once, as
+    // written (":[count]" gives "count"); those in comments and strings do not count.
+    QStringList parameterNames() const;
     // For a caller that sets the same parameters for many runs: the parameter's position,
     // added (null) when absent; valid until clearParams().
     int paramIndex(const QString& name);
@@ -85,8 +95,10 @@ private:
     Connection& conn_;
     QString component_;
     QStringList lines_;
+    std::optional<QStringList> twin_;  // the SQLite twin with the same lines written
     std::shared_ptr<const QuerySlots> slots_;
-    mutable QString text_;           // lines_ joined; null until asked after a change
+    mutable QString text_;           // the lines that run, joined; null until asked after a change
+    mutable bool textOfTwin_ = false;
     std::shared_ptr<BatchCache> batch_;
     // The dataset's fields: the backend's merged with the defined and calculated ones, kept
     // while the backend reports the same fields (the same list object).
@@ -103,6 +115,13 @@ private:
 // The texts of sql/ as built into the program.
 namespace SqlText {
 QStringList lines(const QString& path);  // "workstation/DataQ"; throws DbError when missing
+// The lines the embedded engine runs for a text: its twin's ("<path>.sqlite.sql") where it
+// has one, else its own.
+QStringList sqliteLines(const QString& path);
+// The lines of a text's SQLite twin; none when it has no twin.
+std::optional<QStringList> twinLines(const QString& path);
+// The texts that have a SQLite twin ("workstation/Data2Q").
+QStringList twinned();
 // The slots that "<path>.lines" declares for the text of "<path>.sql" (none when there is
 // no such file), parsed and checked once; throws DbError as parseSlots does.
 std::shared_ptr<const QuerySlots> slotsOf(const QString& path);

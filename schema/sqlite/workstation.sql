@@ -108,9 +108,10 @@ CREATE INDEX ixDocumentsInvoice ON documents(idSender, compilingYear, number);
 -- invoice by its number padded as their texts pad it (the same expression as theirs), kind,
 -- subdivision and counterparty: a few index steps however many invoices are stored.
 -- The expressions call the programs' RIGHT function (tsql_right): only the programs write
--- this table; any tool can read it.
-CREATE INDEX ixDocumentsMatch ON documents(tsql_right('0000000000' || docNumber, 10), VidDoc, KodSkl, idPredpr);
-CREATE INDEX ixDocumentsMatch3 ON documents(tsql_right('000' || docNumber, 10), VidDoc);
+-- this table; any tool can read it. They compare under TSQL_CI, as the texts' comparisons
+-- of two texts do.
+CREATE INDEX ixDocumentsMatch ON documents(tsql_right('0000000000' || docNumber, 10) COLLATE TSQL_CI, VidDoc, KodSkl, idPredpr);
+CREATE INDEX ixDocumentsMatch3 ON documents(tsql_right('000' || docNumber, 10) COLLATE TSQL_CI, VidDoc);
 -- The period lists (the invoice list, statistics, status files, printing, the search of an
 -- original) reach the invoices of their period by its dates, however many are stored: by the
 -- sender and the date where the text names the sender (the planner prefers the sender's key

@@ -3,7 +3,6 @@
 // invoice preparation reads of them (lines, numbering).
 
 #include "DbError.h"
-#include "db/tsql/Token.h"
 #include "uDM.h"
 #include "uDM_Internal.h"
 #include "uDM_Queries.h"
@@ -21,22 +20,6 @@ void setFilterSlot(db::Query& q, const char* slot, const char* variant, bool on)
         q.setSlot(QLatin1String(slot), QLatin1String(variant));
     else
         q.resetSlot(QLatin1String(slot));
-}
-
-// Names of the statement's parameters in the order they stand, each once.
-QStringList parameterNames(const QString& text)
-{
-    QStringList names;
-    for (const tsql::Token& t : tsql::tokenize(text)) {
-        if (t.kind != tsql::TokenKind::Param)
-            continue;
-        QString name = t.text;
-        if (name.startsWith(u'[') && name.endsWith(u']'))
-            name = name.mid(1, name.size() - 2);
-        if (!names.contains(name, Qt::CaseInsensitive))
-            names << name;
-    }
-    return names;
 }
 
 } // namespace
@@ -64,7 +47,7 @@ void TDM::SetupDocumentLists()
         // The insert's parameters stand in the table's column order and bear the names of
         // the document query's fields; each value takes the type of its column.
         Queries::InsertPlan& plan = q_->insertPlan[s == DocSide::Buh ? 1 : 0];
-        plan.names = parameterNames(q.insert.text());
+        plan.names = q.insert.parameterNames();
         for (qsizetype i = 0; i < plan.names.size(); ++i)
             plan.types.push_back(size_t(i) < columns.size() ? columns[size_t(i)].type : db::FieldType::Unknown);
     }

@@ -94,12 +94,13 @@ SqliteBackend::SqliteBackend(const QString& mainFile, const QString& buhFile) : 
     sqlite3_exec(h_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     try {
         sqlite::registerTsqlExtensions(h_, &session_);
+        catalogue_ = std::make_unique<sqlite::Catalogue>(h_);
         if (!buhFile.isEmpty())
             attachBuh(buhFile);
         // The catalogue views that T-SQL texts look columns up in.
         simple("CREATE TEMP VIEW IF NOT EXISTS syscolumns AS "
-               "SELECT p.name AS name, m.rowid AS id FROM main.sqlite_master m, pragma_table_info(m.name) p "
-               "WHERE m.type = 'table'");
+               "SELECT p.name AS name, m.rowid AS id, 1 - p.\"notnull\" AS isnullable "
+               "FROM main.sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table'");
     } catch (...) {
         cache_.clear();
         sqlite::finalizeStatements(h_);
@@ -222,6 +223,16 @@ SqliteBackend::Profile SqliteBackend::profile()
                    profTransactionNs.load()};
 }
 
+bool SqliteBackend::stillHolds(Batch& batch, const tsql::Environment& env) const
+{
+    const bool tablesChecked = batch.catalogueGeneration == catalogue_->generation();
+    for (const tsql::Fact& f : batch.program->facts)
+        if ((f.parameter || !tablesChecked) && !f.holdsIn(env))
+            return false;
+    batch.catalogueGeneration = catalogue_->generation();
+    return true;
+}
+
 RawResult SqliteBackend::execute(const QString& component, const QString& text, const Params& params)
 {
     std::shared_ptr<BatchCache> once;
@@ -235,17 +246,21 @@ Result SqliteBackend::run(const QString& component, const QString& text, const P
     // name the key.
     if (!buhUnavailable_.isEmpty() && namesBuh(text))
         throw DbError(buhUnavailable_, component, QStringLiteral("execute"));
+    const sqlite::RunEnvironment env(*catalogue_, params);
     auto* batch = dynamic_cast<Batch*>(cache.get());
-    if (!batch || batch->backendId != id_) {
-        auto fresh = std::make_shared<Batch>();
-        fresh->backendId = id_;
-        try {
-            fresh->program = tsql::translate(text);
-        } catch (const tsql::Error& e) {
-            throw DbError(e.message(), component, QStringLiteral("translate"));
+    try {
+        if (!batch || batch->backendId != id_ || !stillHolds(*batch, env)) {
+            auto fresh = std::make_shared<Batch>();
+            fresh->backendId = id_;
+            fresh->catalogueGeneration = catalogue_->generation();
+            fresh->program = tsql::translate(text, &env);
+            batch = fresh.get();
+            cache = std::move(fresh);
         }
-        batch = fresh.get();
-        cache = std::move(fresh);
+    } catch (const tsql::Error& e) {
+        throw DbError(e.message(), component, QStringLiteral("translate"));
+    } catch (const DbError& e) { // the catalogue could not be read
+        throw DbError(e.message(), component, e.action(), {e.nativeCode(), e.sqlState()});
     }
     QElapsedTimer timer;
     if (profiling)

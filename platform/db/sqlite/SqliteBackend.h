@@ -4,9 +4,11 @@
 // (DATEFORMAT) and the prepared statements of the connection.
 
 #include "Backend.h"
+#include "SqliteCatalogue.h"
 #include "SqliteExtensions.h"
 
 #include <QHash>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -120,9 +122,13 @@ private:
     void simple(const char* sql);
     void attachBuh(const QString& buhFile);
     [[noreturn]] void fail(Frame& f, const QString& sql);
+    // Whether the batch's translation still holds for this run: the types of its parameters'
+    // values each run, the tables' columns after a statement changed some.
+    bool stillHolds(Batch& batch, const tsql::Environment& env) const;
 
     sqlite3* h_ = nullptr;
     sqlite::Session session_;
+    std::unique_ptr<sqlite::Catalogue> catalogue_; // the columns the translator asks for
     QHash<QString, std::shared_ptr<Prepared>> cache_;
     const quint64 id_;   // tells this connection's batch caches from an earlier one's
     QString buhUnavailable_; // why Buh is not attached; empty when it is (or none was named)

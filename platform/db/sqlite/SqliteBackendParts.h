@@ -15,6 +15,7 @@ struct SqliteBackend::Batch : BatchCache {
     quint64 backendId = 0;
     std::shared_ptr<const tsql::Program> program;
     std::unordered_map<const tsql::Node*, Prepared*> prepared;
+    quint64 catalogueGeneration = 0; // of the catalogue the tables' facts were checked against
 };
 
 namespace sqlite {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -385,18 +386,111 @@ void fnDateTime(sqlite3_context* ctx, int, sqlite3_value** argv)
         return sqlite3_result_null(ctx);
     const auto* session = static_cast<Session*>(sqlite3_user_data(ctx));
     const QString text = textArg(argv[0]);
-    QString norm;
-    // Month first (MDY) for dotted texts when the session has not asked for DMY: the parts
-    // are swapped before reading, since "12.31.49" is no date read day first.
-    static const QRegularExpression dotted(QStringLiteral("^\\s*(\\d{1,2})([./-])(\\d{1,2})\\2(.*)$"));
-    const auto m = session && !session->dayFirst ? dotted.match(text) : QRegularExpressionMatch();
-    if (m.hasMatch())
-        norm = normaliseDateText(m.captured(3) + m.captured(2) + m.captured(1) + m.captured(2) + m.captured(4));
-    else
-        norm = normaliseDateText(text);
+    const QString norm = sessionDateText(text, session);
     if (norm.isEmpty())
         return resultError(ctx, QStringLiteral("Ошибка преобразования текста '%1' в дату").arg(text));
     resultText(ctx, norm);
+}
+
+// SUBSTRING(s, start, length): positions before 1 count towards the length.
+void fnSubstring(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    for (int i = 0; i < 3; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return sqlite3_result_null(ctx);
+    const qint64 start = sqlite3_value_int64(argv[1]);
+    const qint64 length = sqlite3_value_int64(argv[2]);
+    if (length < 0)
+        return resultError(ctx, QStringLiteral("Недопустимая длина в функции SUBSTRING"));
+    const QString s = textArg(argv[0]);
+    const qint64 first = std::max<qint64>(start, 1);
+    const qint64 last = std::min<qint64>(start > std::numeric_limits<qint64>::max() - length ? s.size() : start + length - 1,
+                                         s.size());
+    resultText(ctx, last < first ? QString() : s.mid(first - 1, last - first + 1));
+}
+
+// UPPER and LOWER map each character to one (simple case mapping, as SQL Server does: "ß"
+// stays "ß"), over all of Unicode.
+void fnCase(sqlite3_context* ctx, sqlite3_value** argv, bool upper)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    QString s = textArg(argv[0]);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            const char32_t c = QChar::surrogateToUcs4(s[i], s[i + 1]);
+            const char32_t m = upper ? QChar::toUpper(c) : QChar::toLower(c);
+            if (QChar::requiresSurrogates(m)) {
+                s[i] = QChar(QChar::highSurrogate(m));
+                s[i + 1] = QChar(QChar::lowSurrogate(m));
+            }
+            ++i;
+            continue;
+        }
+        s[i] = upper ? s[i].toUpper() : s[i].toLower();
+    }
+    resultText(ctx, s);
+}
+void fnUpper(sqlite3_context* ctx, int, sqlite3_value** argv) { fnCase(ctx, argv, true); }
+void fnLower(sqlite3_context* ctx, int, sqlite3_value** argv) { fnCase(ctx, argv, false); }
+
+// REPLACE(s, find, with): occurrences of `find` as TSQL_CI compares characters (case
+// folded, Ё apart from Е), left to right, none overlapping; an empty `find` changes nothing.
+void fnReplace(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    for (int i = 0; i < 3; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return sqlite3_result_null(ctx);
+    const QString s = textArg(argv[0]);
+    const QString find = textArg(argv[1]);
+    const QString with = textArg(argv[2]);
+    if (find.isEmpty())
+        return resultText(ctx, s);
+    QString out;
+    out.reserve(s.size());
+    qsizetype i = 0;
+    while (i < s.size()) {
+        bool hit = i + find.size() <= s.size();
+        for (qsizetype k = 0; hit && k < find.size(); ++k)
+            hit = weight(s[i + k]) == weight(find[k]);
+        if (hit) {
+            out += with;
+            i += find.size();
+        } else {
+            out += s[i++];
+        }
+    }
+    resultText(ctx, out);
+}
+
+// A text's values stop at 8000 characters, as varchar's do.
+constexpr qint64 kTextLimit = 8000;
+
+// REPLICATE(s, n): s n times; a negative n gives NULL.
+void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    if (n < 0)
+        return sqlite3_result_null(ctx);
+    const QString s = textArg(argv[0]);
+    QString out;
+    for (qint64 k = 0; k < n && out.size() < kTextLimit && !s.isEmpty(); ++k)
+        out += s;
+    out.truncate(kTextLimit);
+    resultText(ctx, out);
+}
+
+// SPACE(n): n blanks; a negative n gives NULL.
+void fnSpace(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const qint64 n = sqlite3_value_int64(argv[0]);
+    if (n < 0)
+        return sqlite3_result_null(ctx);
+    resultText(ctx, QString(std::min(n, kTextLimit), u' '));
 }
 
 // OBJECT_ID('name'[, 'U']): the rowid of the table in sqlite_master ("#x" and
@@ -495,6 +589,17 @@ bool tsqlLike(QStringView pattern, QStringView text, QChar escape)
     return matchLike(compileLike(pattern, escape), text);
 }
 
+QString sessionDateText(const QString& text, const Session* session)
+{
+    // Month first (MDY) for dotted texts when the session has not asked for DMY: the parts
+    // are swapped before reading, since "12.31.49" is no date read day first.
+    static const QRegularExpression dotted(QStringLiteral("^\\s*(\\d{1,2})([./-])(\\d{1,2})\\2(.*)$"));
+    const auto m = session && !session->dayFirst ? dotted.match(text) : QRegularExpressionMatch();
+    if (m.hasMatch())
+        return normaliseDateText(m.captured(3) + m.captured(2) + m.captured(1) + m.captured(2) + m.captured(4));
+    return normaliseDateText(text);
+}
+
 QString normaliseDateText(const QString& raw)
 {
     static const QRegularExpression iso(QStringLiteral(
@@ -544,6 +649,12 @@ void registerTsqlExtensions(sqlite3* h, Session* session)
     check(h, sqlite3_create_function_v2(h, "tsql_len", 1, det, nullptr, fnLen, nullptr, nullptr, nullptr));
     check(h, sqlite3_create_function_v2(h, "tsql_right", 2, det, nullptr, fnRight, nullptr, nullptr, nullptr));
     check(h, sqlite3_create_function_v2(h, "tsql_left", 2, det, nullptr, fnLeft, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "tsql_substring", 3, det, nullptr, fnSubstring, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "tsql_upper", 1, det, nullptr, fnUpper, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "tsql_lower", 1, det, nullptr, fnLower, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "tsql_replace", 3, det, nullptr, fnReplace, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "tsql_replicate", 2, det, nullptr, fnReplicate, nullptr, nullptr, nullptr));
+    check(h, sqlite3_create_function_v2(h, "tsql_space", 1, det, nullptr, fnSpace, nullptr, nullptr, nullptr));
     check(h, sqlite3_create_function_v2(h, "tsql_year", 1, det, nullptr, fnYear, nullptr, nullptr, nullptr));
     check(h, sqlite3_create_function_v2(h, "tsql_month", 1, det, nullptr, fnMonth, nullptr, nullptr, nullptr));
     check(h, sqlite3_create_function_v2(h, "tsql_day", 1, det, nullptr, fnDay, nullptr, nullptr, nullptr));
@@ -556,6 +667,7 @@ void registerTsqlExtensions(sqlite3* h, Session* session)
     check(h, sqlite3_create_function_v2(h, "tsql_object_id", 2, SQLITE_UTF8, nullptr, fnObjectId, nullptr, nullptr, nullptr));
     check(h, sqlite3_create_function_v2(h, "qelgetpruch", 1, SQLITE_UTF8, new PrUchStatement, fnQelGetPrUch, nullptr,
                                        nullptr, forgetPrUch));
+    registerTsqlConversions(h, session);
 }
 
 } // namespace db::sqlite

@@ -1,9 +1,11 @@
 #pragma once
 // What a SQLite connection needs to run the translated T-SQL texts: the collation TSQL_CI
 // (case-insensitive incl. Cyrillic, trailing blanks ignored, Cyrillic order), a T-SQL LIKE
-// ([...] classes, case-insensitive), and the functions the translator maps to
-// (len, year, month, getdate, isnumeric, tsql_bit, tsql_datetime, tsql_right, tsql_left, tsql_round,
-// object_id, qelgetpruch). Call once per sqlite3 handle, before any statement.
+// ([...] classes, case-insensitive), and the functions the translator maps to (the table of
+// constructs in tsql/Constructs.cpp: tsql_len, tsql_left, tsql_right, tsql_substring,
+// tsql_upper, tsql_lower, tsql_replace, tsql_replicate, tsql_space, dates, tsql_bit,
+// tsql_datetime, tsql_convert, tsql_range, tsql_dec, tsql_nonzero, tsql_round_to,
+// tsql_round, tsql_object_id, qelgetpruch). Call once per sqlite3 handle, before any statement.
 
 #include <QString>
 
@@ -36,5 +38,13 @@ bool tsqlLike(QStringView pattern, QStringView text, QChar escape = QChar());
 // "yyyy-mm-dd[( |T)hh:mm:ss[.zzz]]". Gives the stored form "yyyy-mm-dd hh:mm:ss";
 // empty when the text is no valid date.
 QString normaliseDateText(const QString& text);
+
+// A text read as a date under the session's DATEFORMAT (null session: MDY); empty when it
+// is no date.
+QString sessionDateText(const QString& text, const Session* session);
+
+// The conversion and arithmetic functions (SqliteConversions.cpp); part of
+// registerTsqlExtensions.
+void registerTsqlConversions(sqlite3* handle, Session* session);
 
 } // namespace db::sqlite

@@ -51,6 +51,8 @@ void SqliteBackend::runNode(const Node& n, Frame& f)
         Prepared& p = prepareNode(n, f);
         bind(p, f);
         Result r = stepAll(p, f, f.extra);
+        if (n.changesSchema)
+            catalogue_->forget();
         if (r.hasResultSet) {
             const qint64 affected = f.result.rowsAffected;
             f.result = std::move(r);
@@ -130,6 +132,7 @@ void SqliteBackend::runNode(const Node& n, Frame& f)
             const std::shared_ptr<Prepared> create = compile(createSql, inner);
             struct Fin { sqlite3_stmt* s; ~Fin() { sqlite3_finalize(s); } } fin{create->st};
             stepAll(*create, inner);
+            catalogue_->forget();
         }
         const QString insertSql = QStringLiteral("INSERT INTO temp.%1 VALUES (%2)").arg(quoted, marks.join(u','));
         sqlite3_stmt* ins = nullptr;

@@ -21,7 +21,7 @@ bool isStarter(const Token& t)
 
 class Parser {
 public:
-    explicit Parser(const QString& text)
+    Parser(const QString& text, Context& ctx) : ctx_(ctx)
     {
         for (Token& t : tokenize(text))
             if (!t.isTrivia())
@@ -88,11 +88,29 @@ private:
 
     Tokens slice(size_t a, size_t b) const { return Tokens(v_.begin() + long(a), v_.begin() + long(b)); }
 
+    // "SELECT CASE WHEN <condition> THEN 1 ELSE 0 END": the condition typed as a WHERE is.
     QString conditionSql(size_t a, size_t b) const
     {
         if (a >= b)
             refuse(QStringLiteral("Пустое условие"), v_, a);
-        return QStringLiteral("SELECT CASE WHEN ") + rewriteToSql(slice(a, b), vars_) + QStringLiteral(" THEN 1 ELSE 0 END");
+        const Token& at = v_[a];
+        Tokens s{Token{TokenKind::Word, QStringLiteral("SELECT"), at.pos, at.line},
+                 Token{TokenKind::Word, QStringLiteral("CASE"), at.pos, at.line},
+                 Token{TokenKind::Word, QStringLiteral("WHEN"), at.pos, at.line}};
+        s.insert(s.end(), v_.begin() + long(a), v_.begin() + long(b));
+        const Token& last = v_[b - 1];
+        for (const char* w : {"THEN", "1", "ELSE", "0", "END"})
+            s.push_back(Token{w[0] >= '0' && w[0] <= '9' ? TokenKind::Number : TokenKind::Word, QLatin1String(w),
+                              last.pos, last.line});
+        return rewriteToSql(std::move(s), ctx_);
+    }
+
+    // "SELECT <tokens>"
+    Tokens selectOf(Tokens::const_iterator from, Tokens::const_iterator to) const
+    {
+        Tokens s{Token{TokenKind::Word, QStringLiteral("SELECT"), from->pos, from->line}};
+        s.insert(s.end(), from, to);
+        return s;
     }
 
     Node statement()
@@ -160,8 +178,9 @@ private:
         if (isWordAny(t, {"RETURN", "PRINT", "WITH"}))
             refuse(QStringLiteral("Конструкция не поддерживается"), v_, start);
         n.kind = Node::Kind::Sql;
+        n.changesSchema = isWordAny(t, {"CREATE", "DROP", "ALTER"});
         const auto scaled = decimalColumns(s);
-        n.sql = rewriteToSql(std::move(s), vars_);
+        n.sql = rewriteToSql(std::move(s), ctx_);
         if (scaled.empty())
             return n;
         // SQL Server stores decimal(p,s) values rounded to the scale: a trigger of the
@@ -237,10 +256,14 @@ private:
             if (k >= end)
                 refuse(QStringLiteral("Нет типа переменной"), v_, k - 1);
             d.type = v_[k].text.toLower();
-            vars_.insert(d.var, d.type);
+            QString declared = v_[k].text;
             ++k;
-            if (k < end && v_[k].isOp("("))
-                k = closeParen(v_, k) + 1;
+            if (k < end && v_[k].isOp("(")) {
+                const size_t close = closeParen(v_, k);
+                for (; k <= close; ++k)
+                    declared += v_[k].text;
+            }
+            ctx_.declare(d.var, SqlType::parse(declared, 1));
             if (k < end && v_[k].isOp("="))
                 refuse(QStringLiteral("Начальное значение в DECLARE не поддерживается"), v_, k);
             if (k < end && v_[k].isOp(","))
@@ -275,7 +298,7 @@ private:
             if (k + 1 >= s.size())
                 refuse(QStringLiteral("Курсор без FOR SELECT"), s, 0);
             n.kind = Node::Kind::CursorSet;
-            n.sql = rewriteToSql(Tokens(s.begin() + long(k) + 1, s.end()), vars_);
+            n.sql = rewriteToSql(Tokens(s.begin() + long(k) + 1, s.end()), ctx_);
             return n;
         }
         n.kind = Node::Kind::SetVar;
@@ -283,7 +306,7 @@ private:
             n.param = s[3].text.toLower();
             return n;
         }
-        n.sql = QStringLiteral("SELECT ") + rewriteToSql(Tokens(s.begin() + 3, s.end()), vars_);
+        n.sql = rewriteToSql(selectOf(s.begin() + 3, s.end()), ctx_);
         return n;
     }
 
@@ -334,6 +357,7 @@ private:
             const QString newName = unquote(s[4].text);
             auto quoteId = [](const QString& x) { return u'"' + QString(x).replace(u'"', QLatin1String("\"\"")) + u'"'; };
             n.kind = Node::Kind::Sql;
+            n.changesSchema = true;
             n.sql = QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(quoteId(table), quoteId(column), quoteId(newName));
             return n;
         }
@@ -369,7 +393,7 @@ private:
             Tokens sel{s[0]};
             sel.insert(sel.end(), cols.begin(), cols.end());
             sel.insert(sel.end(), s.begin() + long(k), s.end());
-            n.sql = rewriteToSql(std::move(sel), vars_);
+            n.sql = rewriteToSql(std::move(sel), ctx_);
             return n;
         }
         // SELECT ... INTO #t FROM ...: the rows become a new temporary table.
@@ -385,25 +409,35 @@ private:
                 n.kind = Node::Kind::SelectInto;
                 n.table = s[k + 1].text;
                 s.erase(s.begin() + long(k), s.begin() + long(k) + 2);
-                n.sql = rewriteToSql(std::move(s), vars_);
+                std::vector<OutputColumn> columns;
+                n.sql = rewriteToSql(std::move(s), ctx_, &columns);
+                // The later statements of the batch see the table with the types SQL Server
+                // gives its columns.
+                std::vector<CatalogueColumn> made;
+                for (const OutputColumn& c : columns) {
+                    const bool typed = c.type.known() && !c.type.isNull() && c.type.base != SqlType::Base::Bool;
+                    made.push_back({c.name, typed ? c.type.name() : QString()});
+                }
+                ctx_.tableMade(n.table, std::move(made));
+                n.changesSchema = true;
                 return n;
             }
         }
         n.kind = Node::Kind::Sql;
-        n.sql = rewriteToSql(std::move(s), vars_);
+        n.sql = rewriteToSql(std::move(s), ctx_);
         return n;
     }
 
     Tokens v_;
     size_t i_ = 0;
-    VarTypes vars_; // declared so far: a batch's variables live from their DECLARE to its end
+    Context& ctx_; // the batch's variables, from their DECLARE to its end, and its tables
 };
 
 } // namespace
 
-std::vector<Node> parseBatch(const QString& text)
+std::vector<Node> parseBatch(const QString& text, Context& ctx)
 {
-    Parser p(text);
+    Parser p(text, ctx);
     return p.parseAll();
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 // T-SQL batches onto SQLite. A batch becomes a Program: SQLite statements plus the control
 // steps that SQLite lacks (variables, IF, WHILE, cursors, SET DATEFORMAT, SELECT INTO),
-// which the SQLite backend interprets. Each rewrite of an expression is a named pass,
-// applied in a fixed order: names, concatenation, casts, functions, select-list aliases,
-// temporary tables, UPDATE ... FROM. What the translator does not know fails here or in
-// SQLite's parser; nothing half-translated runs.
+// which the SQLite backend interprets. Names are rewritten first; SELECT, INSERT, UPDATE,
+// DELETE and expressions are parsed into a tree, typed as SQL Server types them (the
+// columns' declared types, the parameters' values, data type precedence) and written out
+// construct by construct from one table (Constructs.cpp); table definitions come last.
+// What the table does not hold is refused with the fragment; nothing half-translated runs.
+// The translator reads no files: a SQLite twin of a text is chosen where the text is loaded.
 //
 // Parameters come out as ":name" and T-SQL variables as "@name", both lower-case, so that
 // they bind without regard to case; "@@FETCH_STATUS" becomes "@__fetch_status".
 
+#include "Environment.h"
 #include "Error.h"
 
 #include <QString>
@@ -45,22 +48,35 @@ struct Node {
     QString table;
     QStringList vars;
     bool dayFirst = false;
+    bool changesSchema = false; // CREATE, DROP, ALTER, SELECT INTO: the tables' columns change
     std::vector<Node> body;
     std::vector<Node> elseBody;
 };
 
 struct Program {
     std::vector<Node> nodes;
+    // The answers of the environment the translation used; the program stands for its text
+    // only where they hold.
+    std::vector<Fact> facts;
+    bool holdsIn(const Environment* env) const;
 };
 
-// Translates a batch; the result is cached per distinct text (thread-safe). A built-in text
-// with a twin planned for SQLite ("<Component>.sqlite.sql") translates as its twin (a twin
-// of the same length line for line, with the lines its caller wrote).
-// Throws tsql::Error.
-std::shared_ptr<const Program> translate(const QString& batch);
-Program translateUncached(const QString& batch);
+// Translates a batch against the environment (null: no catalogue and no parameters, so
+// every column's and parameter's type is unknown). The result is cached per distinct text
+// and per set of answers it used (thread-safe). Throws tsql::Error.
+std::shared_ptr<const Program> translate(const QString& batch, const Environment* env = nullptr);
+Program translateUncached(const QString& batch, const Environment* env = nullptr);
 
 // Rewrites one plain statement or expression (no control flow), for tests and tools.
-QString rewriteStatement(const QString& statement);
+QString rewriteStatement(const QString& statement, const Environment* env = nullptr);
+
+// The table of what the translator accepts: each T-SQL function and operator with what it
+// becomes on SQLite. Anything else is refused.
+struct Construct {
+    const char* tsql;
+    const char* sqlite;
+    const char* meaning;
+};
+const std::vector<Construct>& acceptedConstructs();
 
 } // namespace tsql

@@ -1,8 +1,11 @@
 #pragma once
-// The translator's pieces shared between its files: token helpers, operand typing, the rewrite, the parser.
+// The translator's pieces shared between its files: token helpers, the syntax tree and its
+// parser, the typed rewrite of statements, the batch parser.
 
-#include "Translator.h"
+#include "Environment.h"
+#include "Syntax.h"
 #include "Token.h"
+#include "Translator.h"
 
 #include <QHash>
 #include <initializer_list>
@@ -12,40 +15,70 @@ namespace tsql::detail {
 
 using Tokens = std::vector<Token>;
 
-// Declared types of a batch's variables ("int", "varchar"), by lower-case name with its '@'.
-using VarTypes = QHash<QString, QString>;
-
 // Token helpers (TranslatorTokens.cpp).
 Token word(const QString& text);
 Token op(const QString& text);
+Token stringLiteral(const QString& text); // 'text', quotes doubled
 bool isWordAny(const Token& t, std::initializer_list<const char*> words);
 bool isName(const Token& t);
 [[noreturn]] void refuse(const QString& what, const Tokens& v, size_t at, size_t count = 8);
 size_t closeParen(const Tokens& v, size_t i);
-size_t caseEnd(const Tokens& v, size_t i);
 bool isFunctionName(const Tokens& v, size_t i);
-size_t operandStart(const Tokens& v, size_t k);
-size_t operandEnd(const Tokens& v, size_t k);
-
-// Operand typing for T-SQL's '+' (OperandTypes.cpp).
 bool isTextType(const Token& t);
 
-// What T-SQL's '+' does with an operand: joins texts or adds numbers. SQLite's '+' only
-// adds (and 'a' + 'b' is 0), so the translator must know which; Unknown is an operand whose
-// declared type it cannot see (a column, a parameter).
-enum class Operand { Unknown, Text, Number };
+// What the statements of one batch are translated with: the database and the run as the
+// environment tells them, the batch's variables, the temporary tables the batch makes, and
+// the facts the translation used.
+class Context {
+public:
+    explicit Context(const Environment* env) : env_(env) {}
 
-Operand combine(Operand a, Operand b);
-bool isArithmetic(const Token& t);
-Operand operandType(const Tokens& v, size_t s, size_t e, const VarTypes& vars);
+    // Columns of a table the text names; a temporary table made earlier in the batch is
+    // known from its definition, any other is asked of the environment.
+    std::vector<CatalogueColumn> columns(const QString& schema, const QString& name);
+    SqlType parameterType(const QString& name);
+    SqlType variableType(const QString& name) const { return vars_.value(name); }
+    void declare(const QString& name, const SqlType& type) { vars_.insert(name, type); }
+    void tableMade(const QString& name, std::vector<CatalogueColumn> columns) { local_.insert(name.toLower(), std::move(columns)); }
+    void tableDropped(const QString& name) { local_.remove(name.toLower()); }
+    std::vector<Fact> takeFacts() { return std::move(facts_); }
 
-// The rewrite passes in their order, then the SQLite text (TranslatorPasses.cpp).
-QString rewriteToSql(Tokens v, const VarTypes& vars = {});
+private:
+    void note(Fact f);
+
+    const Environment* env_;
+    QHash<QString, SqlType> vars_;                                // "@name" -> declared type
+    QHash<QString, std::vector<CatalogueColumn>> local_;          // "#name" -> columns
+    std::vector<Fact> facts_;
+};
+
+// The syntax tree (SyntaxParser.cpp); each refuses what it does not know.
+std::shared_ptr<Select> parseSelect(const Tokens& v);
+Insert parseInsert(const Tokens& v);
+Update parseUpdate(const Tokens& v);
+Delete parseDelete(const Tokens& v);
+Expr parseExpression(const Tokens& v);
+
+// A column of a query's result: its name and type.
+struct OutputColumn {
+    QString name;
+    SqlType type;
+};
+
+// A statement or expression rewritten for SQLite: names first, then the typed rewrite of
+// SELECT, INSERT, UPDATE, DELETE and of expressions, then the definitions of tables
+// (TranslatorPasses.cpp, Emitter.cpp). `columns`, when given, receives the result columns
+// of a SELECT.
+QString rewriteToSql(Tokens v, Context& ctx, std::vector<OutputColumn>* columns = nullptr);
+void passNames(Tokens& v);
+// The typed rewrite of one DML statement or expression (Emitter.cpp).
+Tokens emitStatement(const Tokens& v, Context& ctx, std::vector<OutputColumn>* columns);
+QString toSqlText(const Tokens& v);
+
+// The columns a CREATE TABLE statement defines (its tokens after passNames).
+std::vector<CatalogueColumn> definedColumns(const Tokens& create);
 
 // A batch's statements and control steps (BatchParser.cpp).
-std::vector<Node> parseBatch(const QString& text);
-
-// The text SQLite runs for a batch (SqliteTwins.cpp).
-QString plannedForSqlite(const QString& batch);
+std::vector<Node> parseBatch(const QString& text, Context& ctx);
 
 } // namespace tsql::detail

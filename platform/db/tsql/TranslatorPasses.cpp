@@ -5,6 +5,14 @@ namespace tsql::detail {
 
 namespace {
 
+QString unquotedName(const Token& t)
+{
+    QString n = unquoted(t);
+    return n;
+}
+
+} // namespace
+
 // Temporary and cross-database names, N'' strings, parameter and variable case.
 void passNames(Tokens& v)
 {
@@ -63,178 +71,7 @@ void passNames(Tokens& v)
     v.swap(out);
 }
 
-// T-SQL's '+' on texts becomes '||' when a chain of '+' has a text operand, and stays an
-// addition when it has a number. A chain of operands whose types the translator cannot see
-// (columns, parameters) is refused rather than guessed: on SQLite a guess either adds two
-// texts of digits or joins two numbers, silently. Give such an operand its type in the
-// text (CAST, a literal, ISNULL(x, '')).
-void passConcat(Tokens& v, const VarTypes& vars)
-{
-    std::vector<bool> done(v.size(), false);
-    for (size_t k = 0; k < v.size(); ++k) {
-        if (!v[k].isOp("+") || done[k])
-            continue;
-        std::vector<size_t> ops{k};
-        std::vector<std::pair<size_t, size_t>> operands;
-        operands.emplace_back(operandStart(v, k), k - 1);
-        size_t end = operandEnd(v, k);
-        operands.emplace_back(k + 1, end);
-        while (end + 1 < v.size() && v[end + 1].isOp("+")) {
-            ops.push_back(end + 1);
-            const size_t next = operandEnd(v, end + 1);
-            operands.emplace_back(end + 2, next);
-            end = next;
-        }
-        Operand type = Operand::Unknown;
-        for (const auto& [s, e] : operands) {
-            type = combine(type, operandType(v, s, e, vars));
-            // x * a + b is (x * a) + b; a + b * x is a + (b * x): numbers either way.
-            if (e + 1 < v.size() && (v[e + 1].isOp("*") || v[e + 1].isOp("/") || v[e + 1].isOp("%")))
-                type = combine(type, Operand::Number);
-        }
-        const size_t first = operands.front().first;
-        if (first > 0 && isArithmetic(v[first - 1]))
-            type = combine(type, Operand::Number);
-        if (type == Operand::Unknown)
-            refuse(QStringLiteral("Неизвестно, складывает «+» числа или соединяет строки: укажите тип операнда (CAST)"), v, first,
-                   end - first + 1);
-        for (size_t o : ops) {
-            done[o] = true;
-            if (type == Operand::Text)
-                v[o].text = QStringLiteral("||");
-        }
-    }
-}
-
-// CAST(x AS type): bit and datetime follow T-SQL's conversions; other types map to SQLite's.
-void passCast(Tokens& v)
-{
-    for (size_t i = v.size(); i-- > 0;) {
-        if (!v[i].isWord("CAST") || i + 1 >= v.size() || !v[i + 1].isOp("("))
-            continue;
-        const size_t close = closeParen(v, i + 1);
-        size_t as = 0;
-        int depth = 0;
-        for (size_t k = i + 1; k < close; ++k) {
-            if (v[k].isOp("("))
-                ++depth;
-            else if (v[k].isOp(")"))
-                --depth;
-            else if (depth == 1 && v[k].isWord("AS"))
-                as = k;
-        }
-        if (as == 0 || as + 1 >= close)
-            refuse(QStringLiteral("Неверный CAST"), v, i);
-        const Token& type = v[as + 1];
-        Tokens expr(v.begin() + long(i) + 2, v.begin() + long(as));
-        Tokens repl;
-        auto call = [&](const char* fn) {
-            repl.push_back(word(QLatin1String(fn)));
-            repl.push_back(op(QStringLiteral("(")));
-            repl.insert(repl.end(), expr.begin(), expr.end());
-            repl.push_back(op(QStringLiteral(")")));
-        };
-        auto cast = [&](const char* to) {
-            repl.push_back(word(QStringLiteral("CAST")));
-            repl.push_back(op(QStringLiteral("(")));
-            repl.insert(repl.end(), expr.begin(), expr.end());
-            repl.push_back(word(QStringLiteral("AS")));
-            repl.push_back(word(QLatin1String(to)));
-            repl.push_back(op(QStringLiteral(")")));
-        };
-        if (type.isWord("BIT"))
-            call("tsql_bit");
-        else if (isWordAny(type, {"DATETIME", "SMALLDATETIME", "DATE", "DATETIME2"}))
-            call("tsql_datetime");
-        else if (isTextType(type))
-            cast("TEXT");
-        else if (isWordAny(type, {"INT", "INTEGER", "BIGINT", "SMALLINT", "TINYINT"}))
-            cast("INTEGER");
-        else if (isWordAny(type, {"DECIMAL", "NUMERIC", "MONEY", "SMALLMONEY"}))
-            cast("NUMERIC");
-        else if (isWordAny(type, {"FLOAT", "REAL"}))
-            cast("REAL");
-        else
-            refuse(QStringLiteral("Неизвестный тип в CAST"), v, as + 1);
-        v.erase(v.begin() + long(i), v.begin() + long(close) + 1);
-        v.insert(v.begin() + long(i), repl.begin(), repl.end());
-    }
-}
-
-// Functions: T-SQL names that SQLite lacks or reads as keywords map to registered ones.
-void passFunctions(Tokens& v)
-{
-    struct Rename { const char* from; const char* to; };
-    static const Rename renames[] = {
-        {"ISNULL", "ifnull"},          // ISNULL is an SQLite keyword
-        {"LEN", "tsql_len"},           // ignores trailing blanks
-        {"RIGHT", "tsql_right"},       // RIGHT and LEFT are join keywords in SQLite
-        {"LEFT", "tsql_left"},
-        {"SUBSTRING", "substr"},
-        {"GETDATE", "tsql_getdate"},   // local time, not UTC
-        {"YEAR", "tsql_year"},
-        {"MONTH", "tsql_month"},
-        {"DAY", "tsql_day"},
-        {"ISNUMERIC", "tsql_isnumeric"},
-        {"SCOPE_IDENTITY", "last_insert_rowid"},
-        {"OBJECT_ID", "tsql_object_id"},
-    };
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (!isFunctionName(v, i))
-            continue;
-        for (const Rename& r : renames)
-            if (v[i].isWord(r.from)) {
-                v[i].text = QLatin1String(r.to);
-                break;
-            }
-    }
-}
-
-// "SELECT name = expr" is an alias in T-SQL (and a comparison in SQLite): "expr AS name".
-void passSelectAlias(Tokens& v)
-{
-    for (size_t s = v.size(); s-- > 0;) {
-        if (!v[s].isWord("SELECT"))
-            continue;
-        size_t i = s + 1;
-        if (i < v.size() && isWordAny(v[i], {"DISTINCT", "ALL"}))
-            ++i;
-        std::vector<std::pair<size_t, size_t>> items; // [a, b)
-        size_t a = i;
-        int depth = 0;
-        int caseDepth = 0;
-        for (; i <= v.size(); ++i) {
-            const bool atEnd = i == v.size();
-            if (!atEnd) {
-                const Token& t = v[i];
-                if (t.isOp("(")) { ++depth; continue; }
-                if (t.isOp(")")) {
-                    if (depth == 0) { items.emplace_back(a, i); break; }
-                    --depth;
-                    continue;
-                }
-                if (t.isWord("CASE")) { ++caseDepth; continue; }
-                if (t.isWord("END") && caseDepth > 0) { --caseDepth; continue; }
-                if (depth > 0 || caseDepth > 0)
-                    continue;
-                if (t.isOp(",")) { items.emplace_back(a, i); a = i + 1; continue; }
-                if (!isWordAny(t, {"FROM", "INTO", "WHERE", "GROUP", "ORDER", "UNION", "HAVING", "EXCEPT", "INTERSECT"}))
-                    continue;
-            }
-            items.emplace_back(a, i);
-            break;
-        }
-        for (auto it = items.rbegin(); it != items.rend(); ++it) {
-            const auto [b, e] = *it;
-            if (e < b + 3 || !isName(v[b]) || !v[b + 1].isOp("="))
-                continue;
-            Token alias = v[b];
-            v.erase(v.begin() + long(b), v.begin() + long(b) + 2);
-            const size_t insertAt = e - 2;
-            v.insert(v.begin() + long(insertAt), {word(QStringLiteral("AS")), alias});
-        }
-    }
-}
+namespace {
 
 bool isTempName(const Token& t) { return t.kind == TokenKind::Quoted && t.text.startsWith(QLatin1String("\"#")); }
 
@@ -294,68 +131,7 @@ void passDropTemp(Tokens& v)
         v.insert(v.begin() + 2, {word(QStringLiteral("temp")), op(QStringLiteral("."))});
 }
 
-// UPDATE alias SET ... FROM table alias JOIN ... WHERE ...  becomes
-// UPDATE table AS alias SET ... WHERE alias.rowid IN (SELECT alias.rowid FROM ... WHERE ...),
-// which keeps the joins' meaning.
-void passUpdateFrom(Tokens& v)
-{
-    if (v.size() < 4 || !v[0].isWord("UPDATE"))
-        return;
-    size_t set = 0, from = 0;
-    int depth = 0;
-    for (size_t k = 1; k < v.size(); ++k) {
-        if (v[k].isOp("(")) ++depth;
-        else if (v[k].isOp(")")) --depth;
-        else if (depth == 0 && !set && v[k].isWord("SET")) set = k;
-        else if (depth == 0 && set && !from && v[k].isWord("FROM")) from = k;
-    }
-    if (!set || !from)
-        return;
-    if (set != 2)
-        refuse(QStringLiteral("Ожидалось UPDATE <имя> SET"), v, 0);
-    const Token target = v[1];
-    Token table = target;
-    for (size_t k = from + 1; k < v.size(); ++k) {
-        if (!isName(v[k]) || v[k].text.compare(target.text, Qt::CaseInsensitive) != 0)
-            continue;
-        size_t t = k - 1;
-        if (v[t].isWord("AS"))
-            --t;
-        if (t > from && isName(v[t]) && !isWordAny(v[t], {"JOIN", "FROM", "ON"})) {
-            table = v[t];
-            break;
-        }
-        if (t == from)
-            break; // the target itself is named in FROM
-    }
-    Tokens out{v[0], table, word(QStringLiteral("AS")), target};
-    out.insert(out.end(), v.begin() + long(set), v.begin() + long(from));
-    out.push_back(word(QStringLiteral("WHERE")));
-    out.push_back(target);
-    out.push_back(op(QStringLiteral(".")));
-    out.push_back(word(QStringLiteral("rowid")));
-    out.push_back(word(QStringLiteral("IN")));
-    out.push_back(op(QStringLiteral("(")));
-    out.push_back(word(QStringLiteral("SELECT")));
-    out.push_back(target);
-    out.push_back(op(QStringLiteral(".")));
-    out.push_back(word(QStringLiteral("rowid")));
-    out.insert(out.end(), v.begin() + long(from), v.end());
-    out.push_back(op(QStringLiteral(")")));
-    v.swap(out);
-}
-
-void rewrite(Tokens& v, const VarTypes& vars)
-{
-    passNames(v);
-    passConcat(v, vars);
-    passCast(v);
-    passFunctions(v);
-    passSelectAlias(v);
-    passCreateTable(v);
-    passDropTemp(v);
-    passUpdateFrom(v);
-}
+} // namespace
 
 QString toSqlText(const Tokens& v)
 {
@@ -372,12 +148,80 @@ QString toSqlText(const Tokens& v)
     return s;
 }
 
-} // namespace
-
-QString rewriteToSql(Tokens v, const VarTypes& vars)
+QString rewriteToSql(Tokens v, Context& ctx, std::vector<OutputColumn>* columns)
 {
-    rewrite(v, vars);
-    return toSqlText(v);
+    passNames(v);
+    if (!v.empty() && isWordAny(v.front(), {"CREATE", "DROP", "ALTER"})) {
+        // Table definitions hold no values to type; views, procedures and the like are no
+        // part of the texts.
+        if (v.size() < 2 || !isWordAny(v[1], {"TABLE", "INDEX", "UNIQUE"}))
+            refuse(QStringLiteral("Конструкция не поддерживается"), v, 0, 3);
+        if (v.front().isWord("CREATE") && v.size() > 2 && v[1].isWord("TABLE"))
+            ctx.tableMade(unquotedName(v[2]), definedColumns(v));
+        if (v.front().isWord("DROP") && v.size() > 2 && v[1].isWord("TABLE"))
+            ctx.tableDropped(unquotedName(v[2]));
+        passCreateTable(v);
+        passDropTemp(v);
+        return toSqlText(v);
+    }
+    return toSqlText(emitStatement(v, ctx, columns));
+}
+
+std::vector<CatalogueColumn> definedColumns(const Tokens& v)
+{
+    std::vector<CatalogueColumn> out;
+    if (v.size() < 4 || !v[3].isOp("("))
+        return out;
+    const size_t close = closeParen(v, 3);
+    size_t a = 4;
+    int depth = 0;
+    for (size_t k = 4; k <= close; ++k) {
+        if (v[k].isOp("(")) { ++depth; continue; }
+        if (v[k].isOp(")") && k != close) { --depth; continue; }
+        if (!(k == close || (depth == 0 && v[k].isOp(","))))
+            continue;
+        if (k > a + 1 && isName(v[a]) && !isWordAny(v[a], {"CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN", "CHECK"})) {
+            QString type = v[a + 1].text;
+            if (a + 2 < k && v[a + 2].isOp("(")) {
+                const size_t typeClose = closeParen(v, a + 2);
+                for (size_t t = a + 2; t <= typeClose && t < k; ++t)
+                    type += v[t].text;
+            }
+            out.push_back({unquotedName(v[a]), type});
+        }
+        a = k + 1;
+    }
+    return out;
+}
+
+void Context::note(Fact f)
+{
+    for (const Fact& known : facts_)
+        if (known.parameter == f.parameter && known.schema.compare(f.schema, Qt::CaseInsensitive) == 0
+            && known.name.compare(f.name, Qt::CaseInsensitive) == 0)
+            return;
+    facts_.push_back(std::move(f));
+}
+
+std::vector<CatalogueColumn> Context::columns(const QString& schema, const QString& name)
+{
+    if (name.startsWith(u'#') && (schema.isEmpty() || schema.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0))
+        if (const auto it = local_.constFind(name.toLower()); it != local_.cend())
+            return it.value();
+    if (!env_)
+        return {};
+    std::vector<CatalogueColumn> cols = env_->columns(schema, name);
+    note(Fact{false, schema, name, cols, SqlType()});
+    return cols;
+}
+
+SqlType Context::parameterType(const QString& name)
+{
+    if (!env_)
+        return {};
+    const SqlType t = env_->parameterType(name);
+    note(Fact{true, QString(), name, {}, t});
+    return t;
 }
 
 } // namespace tsql::detail

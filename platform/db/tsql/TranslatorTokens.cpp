@@ -1,4 +1,4 @@
-// The translator's token helpers: matching brackets, operands, function names, refusals.
+// The translator's token helpers: matching brackets, function names, literals, refusals.
 #include "TranslatorParts.h"
 
 namespace tsql::detail {
@@ -20,36 +20,19 @@ QString fragment(const Tokens& v, size_t from, size_t count = 8)
     return s;
 }
 
-// Index of the '(' matching the ')' at i.
-size_t openParen(const Tokens& v, size_t i)
-{
-    int depth = 0;
-    for (size_t k = i + 1; k-- > 0;) {
-        if (v[k].isOp(")"))
-            ++depth;
-        else if (v[k].isOp("(") && --depth == 0)
-            return k;
-    }
-    refuse(QStringLiteral("Нет открывающей скобки"), v, i);
-}
-
-// Index of the CASE opened by the END at i.
-size_t caseStart(const Tokens& v, size_t i)
-{
-    int depth = 0;
-    for (size_t k = i + 1; k-- > 0;) {
-        if (v[k].isWord("END"))
-            ++depth;
-        else if (v[k].isWord("CASE") && --depth == 0)
-            return k;
-    }
-    refuse(QStringLiteral("END без CASE"), v, i);
-}
-
 } // namespace
 
 Token word(const QString& text) { return Token{TokenKind::Word, text, -1, -1}; }
 Token op(const QString& text) { return Token{TokenKind::Operator, text, -1, -1}; }
+Token stringLiteral(const QString& text)
+{
+    return Token{TokenKind::String, u'\'' + QString(text).replace(u'\'', QLatin1String("''")) + u'\'', -1, -1};
+}
+
+bool isTextType(const Token& t)
+{
+    return isWordAny(t, {"VARCHAR", "CHAR", "NVARCHAR", "NCHAR", "TEXT", "NTEXT", "SYSNAME"});
+}
 
 bool isWordAny(const Token& t, std::initializer_list<const char*> words)
 {
@@ -80,19 +63,6 @@ size_t closeParen(const Tokens& v, size_t i)
     refuse(QStringLiteral("Нет закрывающей скобки"), v, i);
 }
 
-// Index of the END closing the CASE at i.
-size_t caseEnd(const Tokens& v, size_t i)
-{
-    int depth = 0;
-    for (size_t k = i; k < v.size(); ++k) {
-        if (v[k].isWord("CASE"))
-            ++depth;
-        else if (v[k].isWord("END") && --depth == 0)
-            return k;
-    }
-    refuse(QStringLiteral("CASE без END"), v, i);
-}
-
 bool isFunctionName(const Tokens& v, size_t i)
 {
     static const char* notFunctions[] = {"IN", "EXISTS", "VALUES", "AS", "ON", "AND", "OR", "NOT", "WHERE",
@@ -104,42 +74,6 @@ bool isFunctionName(const Tokens& v, size_t i)
         if (v[i].isWord(w))
             return false;
     return true;
-}
-
-// Start of the operand that ends just before index k (k is a binary operator).
-size_t operandStart(const Tokens& v, size_t k)
-{
-    if (k == 0)
-        refuse(QStringLiteral("Нет левого операнда"), v, k);
-    size_t j = k - 1;
-    if (v[j].isOp(")")) {
-        j = openParen(v, j);
-        if (j > 0 && isFunctionName(v, j - 1))
-            --j;
-    } else if (v[j].isWord("END")) {
-        j = caseStart(v, j);
-    } else {
-        while (j >= 2 && v[j - 1].isOp(".") && isName(v[j - 2]))
-            j -= 2;
-    }
-    return j;
-}
-
-// Last index of the operand that starts just after index k.
-size_t operandEnd(const Tokens& v, size_t k)
-{
-    size_t j = k + 1;
-    if (j >= v.size())
-        refuse(QStringLiteral("Нет правого операнда"), v, k);
-    if (v[j].isOp("("))
-        return closeParen(v, j);
-    if (v[j].isWord("CASE"))
-        return caseEnd(v, j);
-    if (isFunctionName(v, j))
-        return closeParen(v, j + 1);
-    while (j + 2 < v.size() && v[j + 1].isOp(".") && isName(v[j + 2]))
-        j += 2;
-    return j;
 }
 
 } // namespace tsql::detail
