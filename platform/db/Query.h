@@ -7,6 +7,7 @@
 #include "Dataset.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -22,6 +23,36 @@ struct QuerySlot {
     std::vector<std::pair<QString, QString>> variants;   // name, text
 };
 using QuerySlots = std::vector<QuerySlot>;
+
+// A row of a result as Query::each hands it over: its cells converted to the field types as
+// open() converts them, read in place. Valid during the call only.
+class RowView {
+public:
+    RowView(const std::shared_ptr<const std::vector<FieldDef>>& fields, int columns, const CellTable& table,
+            const Cell* cells, const QString& component)
+        : fields_(fields), columns_(columns), table_(table), cells_(cells), component_(component)
+    {
+    }
+    // The fields (a calculated one too, though the row has no cell for it): one list object
+    // for every run while the query's fields stay, so that a caller may resolve columns once.
+    const std::shared_ptr<const std::vector<FieldDef>>& fieldList() const { return fields_; }
+    // Case-insensitive; -1 when the row has no such column.
+    int fieldIndex(const QString& name) const;
+    int columnCount() const { return columns_; }
+    const FieldDef& fieldDef(int column) const { return (*fields_)[size_t(column)]; }
+    // Unchecked: the caller keeps to columnCount().
+    const Cell& cellAt(int column) const { return cells_[column]; }
+    std::string_view cellText(const Cell& c) const { return table_.textOf(c); }
+    QVariant valueAt(int column) const { return table_.value(cells_[column]); }
+    const QString& component() const { return component_; }
+
+private:
+    const std::shared_ptr<const std::vector<FieldDef>>& fields_;
+    int columns_;
+    const CellTable& table_;
+    const Cell* cells_;
+    const QString& component_;
+};
 
 class Query {
 public:
@@ -62,6 +93,7 @@ public:
     // added (null) when absent; valid until clearParams().
     int paramIndex(const QString& name);
     void setParamAt(int index, const QVariant& value) { params_.at(size_t(index)).second = value; }
+    int paramCount() const { return int(params_.size()); }
 
     // Types and widths of fields as the caller knows them ("persistent fields"); applied
     // over what the backend reports.
@@ -71,6 +103,15 @@ public:
 
     Dataset& open();          // runs the text; the last result set becomes the dataset
     qint64 exec();            // runs the text; rows affected by the last data statement
+    // Runs the text and hands every row of its result to `visit` as it is read, keeping none:
+    // no dataset is loaded (data() stays closed) and no calculated field is computed. For a
+    // text with one result set (a second one throws DbError). Throws DbError, or what `visit`
+    // throws.
+    void each(const std::function<void(const RowView&)>& visit);
+    // Runs the text with `values` as its parameters' values, one for each parameter in the
+    // positions of paramIndex (their QVariants are not read); the rows affected by the last
+    // data statement. For a statement run for many rows with values read from cells.
+    qint64 execValues(const std::vector<BindValue>& values);
     void close();
     bool isActive() const { return active_; }
     Dataset& data() { return data_; }
@@ -79,6 +120,9 @@ public:
 
 private:
     void textChanged();
+    // The fields of a result: the backend's merged with the defined and calculated ones, kept
+    // while the backend reports the same list.
+    const std::shared_ptr<const std::vector<FieldDef>>& layoutOf(const std::shared_ptr<const std::vector<FieldDef>>& fields);
     const QuerySlot& slot(const QString& name) const;
     const QString& variantText(const QuerySlot& slot, const QString& variant) const;
 

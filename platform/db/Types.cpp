@@ -322,6 +322,20 @@ Cell* CellTable::appendRow()
     return row(rows_ - 1);
 }
 
+void CellTable::reuse()
+{
+    rows_ = 0;
+    if (!blocks_.empty()) {
+        blocks_.resize(1);
+        blocks_.front().clear();   // its capacity stays
+    }
+    if (!texts_.empty()) {
+        texts_.resize(1);
+        texts_.front().clear();
+    }
+    others_.clear();
+}
+
 void CellTable::clear()
 {
     rows_ = 0;
@@ -521,6 +535,138 @@ void convertCell(CellTable& table, Cell& c, FieldType type)
         break;
     }
     table.set(c, convertToFieldType(table.value(c), type));
+}
+
+namespace {
+
+QDateTime dateTimeOfCell(qint64 packed)
+{
+    return QDateTime(QDate::fromJulianDay(packed >> 32), QTime::fromMSecsSinceStartOfDay(int(packed & 0xffffffff)));
+}
+
+BindValue bindValueOfVariant(const QVariant& v, std::vector<QByteArray>& spill)
+{
+    BindValue b;
+    if (!v.isValid() || v.isNull())
+        return b;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        b.kind = BindValue::Kind::Bool;
+        b.i = v.toBool() ? 1 : 0;
+        return b;
+    case QMetaType::LongLong:
+        b.kind = BindValue::Kind::Int;
+        b.i = v.toLongLong();
+        return b;
+    case QMetaType::Double:
+        b.kind = BindValue::Kind::Float;
+        b.d = v.toDouble();
+        return b;
+    case QMetaType::QByteArray:
+        spill.push_back(v.toByteArray());
+        b.kind = BindValue::Kind::Blob;
+        b.bytes = std::string_view(spill.back().constData(), size_t(spill.back().size()));
+        return b;
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (dt.isValid() && dt.timeSpec() == Qt::LocalTime) {
+            b.kind = BindValue::Kind::DateTime;
+            b.i = qint64(quint64(dt.date().toJulianDay()) << 32 | quint64(dt.time().msecsSinceStartOfDay()));
+            return b;
+        }
+        break;
+    }
+    default:
+        if (v.metaType() == QMetaType::fromType<Money>()) {
+            b.kind = BindValue::Kind::Money;
+            b.i = v.value<Money>().scaled();
+            return b;
+        }
+        break;
+    }
+    // Any other value binds as its text, as a QVariant of it would.
+    spill.push_back(v.toString().toUtf8());
+    b.kind = BindValue::Kind::Text;
+    b.bytes = std::string_view(spill.back().constData(), size_t(spill.back().size()));
+    return b;
+}
+
+} // namespace
+
+BindValue bindValueOf(const CellTable& table, const Cell& c, FieldType type, std::vector<QByteArray>& spill)
+{
+    // The pairs a copy meets, without a QVariant; every other one through it.
+    BindValue b;
+    const auto as = [&b](BindValue::Kind kind, qint64 i) {
+        b.kind = kind;
+        b.i = i;
+        return b;
+    };
+    switch (c.kind) {
+    case Cell::Kind::Null:
+        return b;
+    case Cell::Kind::Bool:
+        if (type == FieldType::Bool || type == FieldType::Unknown)
+            return as(BindValue::Kind::Bool, c.i != 0);
+        if (type == FieldType::Int)
+            return as(BindValue::Kind::Int, c.i != 0);
+        break;
+    case Cell::Kind::Int:
+        if (type == FieldType::Int || type == FieldType::Unknown)
+            return as(BindValue::Kind::Int, c.i);
+        if (type == FieldType::Bool)
+            return as(BindValue::Kind::Bool, c.i != 0);
+        if (type == FieldType::Money && c.i <= INT64_MAX / Money::Scale && c.i >= INT64_MIN / Money::Scale)
+            return as(BindValue::Kind::Money, c.i * Money::Scale);
+        break;
+    case Cell::Kind::Money:
+        if (type == FieldType::Money || type == FieldType::Unknown)
+            return as(BindValue::Kind::Money, c.i);
+        break;
+    case Cell::Kind::Float:
+        if (type == FieldType::Float || type == FieldType::Unknown) {
+            b.kind = BindValue::Kind::Float;
+            b.d = c.d;
+            return b;
+        }
+        if (type == FieldType::Money) {
+            if (const std::optional<Money> m = Money::fromDouble(c.d))
+                return as(BindValue::Kind::Money, m->scaled());
+            b.kind = BindValue::Kind::Float;   // kept as it came
+            b.d = c.d;
+            return b;
+        }
+        break;
+    case Cell::Kind::DateTime:
+        if (type == FieldType::DateTime || type == FieldType::Unknown)
+            return as(BindValue::Kind::DateTime, c.i);
+        break;
+    case Cell::Kind::Text:
+        if (type == FieldType::Text || type == FieldType::Unknown) {
+            b.kind = BindValue::Kind::Text;
+            b.bytes = table.textOf(c);
+            return b;
+        }
+        break;
+    case Cell::Kind::Other:
+        break;
+    }
+    return bindValueOfVariant(convertToFieldType(table.value(c), type), spill);
+}
+
+QVariant variantOf(const BindValue& v)
+{
+    switch (v.kind) {
+    case BindValue::Kind::Null: return QVariant();
+    case BindValue::Kind::Bool: return QVariant(v.i != 0);
+    case BindValue::Kind::Int: return QVariant(qlonglong(v.i));
+    case BindValue::Kind::Float: return QVariant(v.d);
+    case BindValue::Kind::Money: return QVariant::fromValue(Money::fromScaled(v.i));
+    case BindValue::Kind::DateTime: return QVariant(dateTimeOfCell(v.i));
+    case BindValue::Kind::Text: return QVariant(QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size())));
+    case BindValue::Kind::Blob: return QVariant(QByteArray(v.bytes.data(), qsizetype(v.bytes.size())));
+    }
+    return QVariant();
 }
 
 RawResult toRawResult(Result&& r)

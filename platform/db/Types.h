@@ -81,6 +81,9 @@ public:
 
     // A new row of nulls at the end.
     Cell* appendRow();
+    // No rows, and no texts; the storage of the first rows and texts stays for the next
+    // ones (a row read again and again, without allocating).
+    void reuse();
     Cell* row(size_t r) { return blocks_[r / kBlockRows].data() + (r % kBlockRows) * size_t(width_); }
     const Cell* row(size_t r) const { return blocks_[r / kBlockRows].data() + (r % kBlockRows) * size_t(width_); }
 
@@ -120,6 +123,27 @@ struct Result {
     CellTable rows;
     qint64 rowsAffected = -1;
 };
+
+// A parameter's value bound without a QVariant: a statement run for many rows (the copy of a
+// list into its temporary table) takes its values from cells. The kinds are those of Cell; a
+// text (and a blob) is UTF-8 bytes that stay where they are until the statement has run. It
+// binds as the QVariant of the same value binds.
+struct BindValue {
+    enum class Kind : quint8 { Null, Bool, Int, Float, Money, DateTime, Text, Blob };
+    Kind kind = Kind::Null;
+    union {
+        qint64 i = 0;   // Bool, Int, Money (ten-thousandths), DateTime (as Cell holds it)
+        double d;
+    };
+    std::string_view bytes;   // Text, Blob
+};
+
+// The value of `cell` converted to `type` as convertToFieldType converts its QVariant, for
+// binding. A text stays in the table; a value that only the QVariant route converts is made
+// that way, its text kept in `spill` (which must outlive the binding).
+BindValue bindValueOf(const CellTable& table, const Cell& cell, FieldType type, std::vector<QByteArray>& spill);
+// The QVariant of a bound value (for a backend that binds QVariants).
+QVariant variantOf(const BindValue& v);
 
 RawResult toRawResult(Result&& r);
 Result toResult(RawResult&& r, int extra);

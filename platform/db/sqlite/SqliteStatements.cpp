@@ -4,6 +4,9 @@
 #include "SqliteBackendParts.h"
 
 #include "DbError.h"
+#include "Money.h"
+
+#include <QDate>
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -40,6 +43,36 @@ void readCell(CellTable& t, Cell& c, sqlite3_stmt* st, int i)
     default:
         return;
     }
+}
+
+// "yyyy-MM-dd HH:mm:ss" of a local date-time as a cell holds it (Julian day, milliseconds of
+// the day), as toSqliteValue writes its QDateTime; false for a year of other than four digits.
+bool storedText(qint64 packed, char (&out)[20])
+{
+    int y = 0, mo = 0, d = 0;
+    QDate::fromJulianDay(packed >> 32).getDate(&y, &mo, &d);
+    if (y < 1000 || y > 9999)
+        return false;
+    const int ms = int(packed & 0xffffffff);
+    const int h = ms / 3600000, mi = ms / 60000 % 60, s = ms / 1000 % 60;
+    const auto two = [&out](int at, int v) {
+        out[at] = char('0' + v / 10);
+        out[at + 1] = char('0' + v % 10);
+    };
+    two(0, y / 100);
+    two(2, y % 100);
+    out[4] = '-';
+    two(5, mo);
+    out[7] = '-';
+    two(8, d);
+    out[10] = ' ';
+    two(11, h);
+    out[13] = ':';
+    two(14, mi);
+    out[16] = ':';
+    two(17, s);
+    out[19] = 0;
+    return true;
 }
 
 int declaredWidth(const QString& decl)
@@ -107,6 +140,39 @@ SqliteBackend::Prepared& SqliteBackend::prepareNode(const Node& n, Frame& f)
     return *slot;
 }
 
+// A typed value bound as toSqliteValue would bind its QVariant: a bit as 0 or 1, an amount as
+// a number, a date-time as its text. A text stays where it is (the caller's cells outlive
+// the statement's run; the run clears the bindings after it).
+void SqliteBackend::bindValue(Frame& f, sqlite3_stmt* st, int i, const BindValue& v, const QString& name)
+{
+    int rc = SQLITE_OK;
+    switch (v.kind) {
+    case BindValue::Kind::Null: rc = sqlite3_bind_null(st, i); break;
+    case BindValue::Kind::Bool: rc = sqlite3_bind_int64(st, i, v.i != 0 ? 1 : 0); break;
+    case BindValue::Kind::Int: rc = sqlite3_bind_int64(st, i, v.i); break;
+    case BindValue::Kind::Float: rc = sqlite3_bind_double(st, i, v.d); break;
+    case BindValue::Kind::Money: rc = sqlite3_bind_double(st, i, Money::fromScaled(v.i).toDouble()); break;
+    case BindValue::Kind::DateTime: {
+        char text[20];
+        if (storedText(v.i, text)) {
+            rc = sqlite3_bind_text(st, i, text, 19, SQLITE_TRANSIENT);
+        } else {
+            const QByteArray u = toSqliteValue(variantOf(v)).toString().toUtf8();
+            rc = sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        }
+        break;
+    }
+    case BindValue::Kind::Text:
+        rc = sqlite3_bind_text(st, i, v.bytes.data(), int(v.bytes.size()), SQLITE_STATIC);
+        break;
+    case BindValue::Kind::Blob:
+        rc = sqlite3_bind_blob(st, i, v.bytes.data(), int(v.bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    if (rc != SQLITE_OK)
+        fail(f, name);
+}
+
 void SqliteBackend::bind(const Prepared& p, Frame& f)
 {
     sqlite3_stmt* st = p.st;
@@ -137,6 +203,10 @@ void SqliteBackend::bind(const Prepared& p, Frame& f)
                     throw DbError(QStringLiteral("Не задан параметр :%1").arg(slot.name), f.component);
                 slot.hint = at;
             }
+            if (f.values) {
+                bindValue(f, st, i, (*f.values)[slot.hint], slot.name);
+                continue;
+            }
             value = toSqliteValue(params[slot.hint].second);
         }
         int rc = SQLITE_OK;
@@ -158,7 +228,7 @@ void SqliteBackend::bind(const Prepared& p, Frame& f)
     }
 }
 
-Result SqliteBackend::stepAll(Prepared& p, Frame& f, int extra)
+Result SqliteBackend::stepAll(Prepared& p, Frame& f, int extra, RowSink* sink)
 {
     QElapsedTimer timer;
     if (profiling)
@@ -166,8 +236,14 @@ Result SqliteBackend::stepAll(Prepared& p, Frame& f, int extra)
     sqlite3_stmt* const st = p.st;
     struct Reset {
         sqlite3_stmt* st;
-        ~Reset() { sqlite3_reset(st); } // every parameter is bound again by the next run
-    } reset{st};
+        bool clear;
+        ~Reset()
+        {
+            sqlite3_reset(st); // every parameter is bound again by the next run
+            if (clear)
+                sqlite3_clear_bindings(st); // no binding outlives the caller's texts
+        }
+    } reset{st, f.values != nullptr};
     // The first step comes before the columns are looked at: it prepares the statement
     // anew when a table it reads was made again since, and the columns may differ then.
     int rc = sqlite3_step(st);
@@ -197,7 +273,19 @@ Result SqliteBackend::stepAll(Prepared& p, Frame& f, int extra)
     if (cols > 0) {
         r.hasResultSet = true;
         r.fields = p.columns;
-        r.rows = CellTable(cols + extra);
+        r.rows = CellTable(sink ? cols : cols + extra);
+    }
+    if (sink && cols > 0) {
+        // One row read again and again: its cells and texts are not kept.
+        sink->fields(p.columns);
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
+            r.rows.reuse();
+            Cell* cells = r.rows.appendRow();
+            for (int c = 0; c < cols; ++c)
+                readCell(r.rows, cells[c], st, c);
+            sink->row(r.rows, cells);
+        }
+        r.rows.clear();
     }
     for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         if (cols == 0)
