@@ -16,6 +16,17 @@ public:
     virtual ~BatchCache() = default;
 };
 
+// The current row of a statement being stepped, read a column at a time as it is asked for
+// (Backend::each): a column nobody asks for is never read.
+class RowReader {
+public:
+    virtual ~RowReader() = default;
+    // Reads a column of the current row into `out` (its kind and value), its text into table().
+    virtual void read(int column, Cell& out) const = 0;
+    // Where the row's texts are (and where a conversion of a cell may keep a value).
+    virtual CellTable& table() const = 0;
+};
+
 // Takes the rows of a result one at a time while a backend steps its statement
 // (Backend::each), keeping none of them.
 class RowSink {
@@ -23,9 +34,8 @@ public:
     virtual ~RowSink() = default;
     // The fields of the rows to come; the same list object for every run of one statement.
     virtual void fields(const std::shared_ptr<const std::vector<FieldDef>>& fields) = 0;
-    // One row: its cells, their texts in `table`; both valid during the call only, the
-    // cells free to be converted in place.
-    virtual void row(CellTable& table, Cell* cells) = 0;
+    // One row, readable during the call only.
+    virtual void row(const RowReader& row) = 0;
 };
 
 class Backend {
@@ -51,8 +61,17 @@ public:
         if (!r.hasResultSet)
             return;
         sink.fields(r.fields);
-        for (size_t i = 0; i < r.rows.rowCount(); ++i)
-            sink.row(r.rows, r.rows.row(i));
+        struct Fetched : RowReader {
+            CellTable& rows;
+            const Cell* cells = nullptr;
+            explicit Fetched(CellTable& t) : rows(t) {}
+            void read(int column, Cell& out) const override { out = cells[column]; }
+            CellTable& table() const override { return rows; }
+        } reader(r.rows);
+        for (size_t i = 0; i < r.rows.rowCount(); ++i) {
+            reader.cells = r.rows.row(i);
+            sink.row(reader);
+        }
     }
     // Runs a batch whose parameters take `values`, one for each entry of `params` in its order
     // (whose QVariants are not read then): a statement run for many rows binds them without a

@@ -21,6 +21,17 @@ QString normaliseParamName(QString name)
     return name.toLower();
 }
 
+// The name without its ':' and brackets, as a view of it: a parameter set again for every
+// run is found without a lower-case copy of its name.
+QStringView bareParamName(QStringView name)
+{
+    if (name.startsWith(u':'))
+        name = name.mid(1);
+    if (name.size() >= 2 && name.startsWith(u'[') && name.endsWith(u']'))
+        name = name.mid(1, name.size() - 2);
+    return name;
+}
+
 } // namespace
 
 Query::Query(Connection& connection, const QString& component, const QStringList& lines, QuerySlots declared)
@@ -121,13 +132,13 @@ QString Query::lineFromEnd(int fromEnd) const
 
 void Query::setParam(const QString& name, const QVariant& value)
 {
-    const QString key = normaliseParamName(name);
+    const QStringView bare = bareParamName(name);
     for (auto& [k, v] : params_)
-        if (k == key) {
+        if (bare.compare(k, Qt::CaseInsensitive) == 0) {
             v = value;
             return;
         }
-    params_.emplace_back(key, value);
+    params_.emplace_back(normaliseParamName(name), value);
 }
 
 int Query::paramIndex(const QString& name)
@@ -221,13 +232,13 @@ void Query::each(const std::function<void(const RowView&)>& visit)
         {
             layout = &q.layoutOf(f);
             columns = int(f->size());
+            q.rowCells_.resize(size_t(columns));
+            q.rowRead_.resize(size_t(columns));
         }
-        void row(CellTable& table, Cell* cells) override
+        void row(const RowReader& reader) override
         {
-            const std::vector<FieldDef>& fields = **layout;
-            for (int c = 0; c < columns; ++c)
-                convertCell(table, cells[c], fields[size_t(c)].type);
-            visit(RowView(*layout, columns, table, cells, q.component_));
+            std::fill(q.rowRead_.begin(), q.rowRead_.end(), quint8(0));
+            visit(RowView(*layout, columns, reader, q.rowCells_.data(), q.rowRead_.data(), q.component_));
         }
     } sink(*this, visit);
     conn_.each(component_, text(), params_, batch_, sink);

@@ -24,13 +24,14 @@ struct QuerySlot {
 };
 using QuerySlots = std::vector<QuerySlot>;
 
-// A row of a result as Query::each hands it over: its cells converted to the field types as
-// open() converts them, read in place. Valid during the call only.
+// A row of a result as Query::each hands it over: a column is read from the backend when it
+// is first asked for, converted to its field's type as open() converts it. Valid during the
+// call only.
 class RowView {
 public:
-    RowView(const std::shared_ptr<const std::vector<FieldDef>>& fields, int columns, const CellTable& table,
-            const Cell* cells, const QString& component)
-        : fields_(fields), columns_(columns), table_(table), cells_(cells), component_(component)
+    RowView(const std::shared_ptr<const std::vector<FieldDef>>& fields, int columns, const RowReader& reader,
+            Cell* cells, quint8* read, const QString& component)
+        : fields_(fields), columns_(columns), reader_(reader), cells_(cells), read_(read), component_(component)
     {
     }
     // The fields (a calculated one too, though the row has no cell for it): one list object
@@ -41,16 +42,26 @@ public:
     int columnCount() const { return columns_; }
     const FieldDef& fieldDef(int column) const { return (*fields_)[size_t(column)]; }
     // Unchecked: the caller keeps to columnCount().
-    const Cell& cellAt(int column) const { return cells_[column]; }
-    std::string_view cellText(const Cell& c) const { return table_.textOf(c); }
-    QVariant valueAt(int column) const { return table_.value(cells_[column]); }
+    const Cell& cellAt(int column) const
+    {
+        Cell& c = cells_[column];
+        if (!read_[column]) {
+            reader_.read(column, c);
+            convertCell(reader_.table(), c, (*fields_)[size_t(column)].type);
+            read_[column] = 1;
+        }
+        return c;
+    }
+    std::string_view cellText(const Cell& c) const { return reader_.table().textOf(c); }
+    QVariant valueAt(int column) const { return reader_.table().value(cellAt(column)); }
     const QString& component() const { return component_; }
 
 private:
     const std::shared_ptr<const std::vector<FieldDef>>& fields_;
     int columns_;
-    const CellTable& table_;
-    const Cell* cells_;
+    const RowReader& reader_;
+    Cell* cells_;
+    quint8* read_;
     const QString& component_;
 };
 
@@ -106,7 +117,7 @@ public:
     // Runs the text and hands every row of its result to `visit` as it is read, keeping none:
     // no dataset is loaded (data() stays closed) and no calculated field is computed. For a
     // text with one result set (a second one throws DbError). Throws DbError, or what `visit`
-    // throws.
+    // throws. Not within a `visit` of the same query.
     void each(const std::function<void(const RowView&)>& visit);
     // Runs the text with `values` as its parameters' values, one for each parameter in the
     // positions of paramIndex (their QVariants are not read); the rows affected by the last
@@ -142,6 +153,9 @@ private:
     Dataset::CalcHandler onCalc_;
     Dataset data_;
     bool active_ = false;
+    // each(): the cells of the row being read and which of them are, kept from run to run.
+    std::vector<Cell> rowCells_;
+    std::vector<quint8> rowRead_;
 };
 
 // The texts of sql/ as built into the program.

@@ -480,7 +480,7 @@ bool storedDateTime(std::string_view t, qint64& packed)
 
 } // namespace
 
-void convertCell(CellTable& table, Cell& c, FieldType type)
+void convertCellSlow(CellTable& table, Cell& c, FieldType type)
 {
     // The usual pairs without a QVariant; every other pair as convertToFieldType does it
     // (a value that does not convert stays as it is).
@@ -544,51 +544,62 @@ QDateTime dateTimeOfCell(qint64 packed)
     return QDateTime(QDate::fromJulianDay(packed >> 32), QTime::fromMSecsSinceStartOfDay(int(packed & 0xffffffff)));
 }
 
+BindValue spilled(BindValue::Kind kind, QByteArray bytes, std::vector<QByteArray>& spill)
+{
+    spill.push_back(std::move(bytes));
+    BindValue b;
+    b.kind = kind;
+    b.bytes = std::string_view(spill.back().constData(), size_t(spill.back().size()));
+    return b;
+}
+
+// A value as a backend binds its QVariant: integers of every width as integers, floats as
+// doubles, a date as its midnight, a date-time of another time spec as the text of its own
+// date and time, anything else as its text.
 BindValue bindValueOfVariant(const QVariant& v, std::vector<QByteArray>& spill)
 {
     BindValue b;
     if (!v.isValid() || v.isNull())
         return b;
+    const auto as = [&b](BindValue::Kind kind, qint64 i) {
+        b.kind = kind;
+        b.i = i;
+        return b;
+    };
     switch (v.typeId()) {
     case QMetaType::Bool:
-        b.kind = BindValue::Kind::Bool;
-        b.i = v.toBool() ? 1 : 0;
-        return b;
-    case QMetaType::LongLong:
-        b.kind = BindValue::Kind::Int;
-        b.i = v.toLongLong();
-        return b;
-    case QMetaType::Double:
+        return as(BindValue::Kind::Bool, v.toBool() ? 1 : 0);
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::Short:
+    case QMetaType::UShort: case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+    case QMetaType::Long: case QMetaType::ULong:
+        return as(BindValue::Kind::Int, v.toLongLong());
+    case QMetaType::ULongLong:
+        return as(BindValue::Kind::Int, qint64(v.toULongLong()));
+    case QMetaType::Double: case QMetaType::Float:
         b.kind = BindValue::Kind::Float;
         b.d = v.toDouble();
         return b;
     case QMetaType::QByteArray:
-        spill.push_back(v.toByteArray());
-        b.kind = BindValue::Kind::Blob;
-        b.bytes = std::string_view(spill.back().constData(), size_t(spill.back().size()));
-        return b;
+        return spilled(BindValue::Kind::Blob, v.toByteArray(), spill);
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        if (d.isValid())
+            return as(BindValue::Kind::DateTime, qint64(quint64(d.toJulianDay()) << 32));
+        break;
+    }
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
-        if (dt.isValid() && dt.timeSpec() == Qt::LocalTime) {
-            b.kind = BindValue::Kind::DateTime;
-            b.i = qint64(quint64(dt.date().toJulianDay()) << 32 | quint64(dt.time().msecsSinceStartOfDay()));
-            return b;
-        }
-        break;
+        if (dt.isValid() && dt.timeSpec() == Qt::LocalTime)
+            return as(BindValue::Kind::DateTime,
+                      qint64(quint64(dt.date().toJulianDay()) << 32 | quint64(dt.time().msecsSinceStartOfDay())));
+        return spilled(BindValue::Kind::Text, dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8(), spill);
     }
     default:
-        if (v.metaType() == QMetaType::fromType<Money>()) {
-            b.kind = BindValue::Kind::Money;
-            b.i = v.value<Money>().scaled();
-            return b;
-        }
+        if (v.metaType() == QMetaType::fromType<Money>())
+            return as(BindValue::Kind::Money, v.value<Money>().scaled());
         break;
     }
-    // Any other value binds as its text, as a QVariant of it would.
-    spill.push_back(v.toString().toUtf8());
-    b.kind = BindValue::Kind::Text;
-    b.bytes = std::string_view(spill.back().constData(), size_t(spill.back().size()));
-    return b;
+    return spilled(BindValue::Kind::Text, v.toString().toUtf8(), spill);
 }
 
 } // namespace

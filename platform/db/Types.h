@@ -1,6 +1,8 @@
 #pragma once
 // Field definitions, parameter lists and raw results shared by the backends and datasets.
 
+#include "Money.h"
+
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -112,7 +114,45 @@ private:
 };
 
 // Converts a cell to the field's type in place, as convertToFieldType does to its value.
-void convertCell(CellTable& table, Cell& cell, FieldType type);
+void convertCellSlow(CellTable& table, Cell& cell, FieldType type);
+inline void convertCell(CellTable& table, Cell& cell, FieldType type)
+{
+    // A value already of the type (or of a kind the type keeps) is left as it is, in place.
+    switch (cell.kind) {
+    case Cell::Kind::Null:
+        return;
+    case Cell::Kind::Int:
+        if (type == FieldType::Int || type == FieldType::Unknown || type == FieldType::DateTime)
+            return;
+        if (type == FieldType::Money) {
+            // An amount out of range stays as it is, as convertToFieldType leaves it.
+            if (cell.i <= INT64_MAX / Money::Scale && cell.i >= INT64_MIN / Money::Scale) {
+                cell.kind = Cell::Kind::Money;
+                cell.i *= Money::Scale;
+            }
+            return;
+        }
+        break;
+    case Cell::Kind::Float:
+        if (type == FieldType::Float || type == FieldType::Unknown || type == FieldType::DateTime)
+            return;
+        if (type == FieldType::Money) {
+            if (const std::optional<Money> m = Money::fromDouble(cell.d)) {
+                cell.kind = Cell::Kind::Money;
+                cell.i = m->scaled();
+            }
+            return;
+        }
+        break;
+    case Cell::Kind::Text:
+        if (type == FieldType::Text || type == FieldType::Unknown)
+            return;
+        break;
+    default:
+        break;
+    }
+    convertCellSlow(table, cell, type);
+}
 
 // What a backend gives a query: the last result set in cells (each row `extra` cells wider
 // than the fields, for the calculated fields) and the rows affected by the last data

@@ -178,6 +178,8 @@ Money moneyAt(const Row& r, int column)
         return Money();
     if (c->kind == db::Cell::Kind::Money) // the defined fields: no conversion
         return Money::fromScaled(c->i);
+    if (c->kind == db::Cell::Kind::Int && c->i <= INT64_MAX / Money::Scale && c->i >= INT64_MIN / Money::Scale)
+        return Money::fromUnits(c->i);   // an integer field (KolPor of the accounting lines)
     const QVariant v = r.value(column);
     const QVariant m = db::convertToFieldType(v, FieldType::Money);
     if (m.metaType() != QMetaType::fromType<Money>())

@@ -136,6 +136,9 @@ private:
     QHash<QString, std::shared_ptr<Prepared>> cache_;
     const quint64 id_;   // tells this connection's batch caches from an earlier one's
     QString buhUnavailable_; // why Buh is not attached; empty when it is (or none was named)
+    // The texts of the row a sink reads (each()), kept from one run to the next.
+    CellTable rowTexts_;
+    bool rowTextsBusy_ = false;
 };
 
 // Value of a bound parameter as SQLite stores it: bool as 0/1, dates as

@@ -19,7 +19,8 @@ using tsql::Node;
 
 namespace {
 
-void readCell(CellTable& t, Cell& c, sqlite3_stmt* st, int i)
+// Every column of every row read passes here: kept inline in its two readers.
+[[gnu::always_inline]] inline void readCell(CellTable& t, Cell& c, sqlite3_stmt* st, int i)
 {
     switch (sqlite3_column_type(st, i)) {
     case SQLITE_INTEGER:
@@ -41,6 +42,7 @@ void readCell(CellTable& t, Cell& c, sqlite3_stmt* st, int i)
         return;
     }
     default:
+        c.kind = Cell::Kind::Null;
         return;
     }
 }
@@ -273,19 +275,35 @@ Result SqliteBackend::stepAll(Prepared& p, Frame& f, int extra, RowSink* sink)
     if (cols > 0) {
         r.hasResultSet = true;
         r.fields = p.columns;
-        r.rows = CellTable(sink ? cols : cols + extra);
+        if (!sink)
+            r.rows = CellTable(cols + extra);
     }
     if (sink && cols > 0) {
-        // One row read again and again: its cells and texts are not kept.
+        // The sink reads the columns it wants straight from the statement; the texts of a row
+        // are kept until the next row only, in a store kept for the connection's next run.
         sink->fields(p.columns);
+        struct Reader : RowReader {
+            sqlite3_stmt* st;
+            CellTable& texts;
+            Reader(sqlite3_stmt* s, CellTable& t) : st(s), texts(t) {}
+            void read(int column, Cell& out) const override { readCell(texts, out, st, column); }
+            CellTable& table() const override { return texts; }
+        };
+        // A sink that runs a statement of its own in its row gets a store of its own.
+        CellTable own;
+        CellTable& texts = rowTextsBusy_ ? own : rowTexts_;
+        struct Busy {
+            bool& busy;
+            bool was;
+            ~Busy() { busy = was; }
+        } busy{rowTextsBusy_, rowTextsBusy_};
+        rowTextsBusy_ = true;
+        const Reader reader(st, texts);
         for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
-            r.rows.reuse();
-            Cell* cells = r.rows.appendRow();
-            for (int c = 0; c < cols; ++c)
-                readCell(r.rows, cells[c], st, c);
-            sink->row(r.rows, cells);
+            texts.reuse();
+            sink->row(reader);
         }
-        r.rows.clear();
+        texts.reuse();
     }
     for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         if (cols == 0)
