@@ -94,6 +94,7 @@ private:
         struct Slot {
             bool variable = false;    // "@name"
             QString name;             // the variable with its '@'; a parameter without its ':'
+            QString lower;            // a parameter's name in lower case, as a query keeps it
             mutable size_t hint = 0;  // where the parameter stood in the last run's list
         };
         std::vector<Slot> inputs;

@@ -75,7 +75,8 @@ void SqliteBackend::runNode(const Node& n, Frame& f)
             QVariant value;
             bool found = false;
             for (size_t i = 0; i < f.params->size(); ++i)
-                if ((*f.params)[i].first.compare(n.param, Qt::CaseInsensitive) == 0) {
+                if ((*f.params)[i].first.size() == n.param.size() // names of another length differ anyway
+                    && (*f.params)[i].first.compare(n.param, Qt::CaseInsensitive) == 0) {
                     value = f.values ? variantOf((*f.values)[i]) : (*f.params)[i].second;
                     found = true;
                 }

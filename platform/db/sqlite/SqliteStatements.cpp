@@ -127,7 +127,8 @@ std::shared_ptr<SqliteBackend::Prepared> SqliteBackend::compile(const QString& s
         }
         const QString name = QString::fromUtf8(rawName);
         const bool variable = name.startsWith(u'@');
-        p->inputs.push_back(Prepared::Slot{variable, variable ? name : name.mid(1)});
+        const QString bare = variable ? name : name.mid(1);
+        p->inputs.push_back(Prepared::Slot{variable, bare, variable ? QString() : bare.toLower()});
     }
     return p;
 }
@@ -194,8 +195,10 @@ void SqliteBackend::bind(const Prepared& p, Frame& f)
             // A query passes its parameters in the same order every run: where the name
             // stood last time is looked at first, the list searched only when it moved.
             const Params& params = *f.params;
+            // A query keeps its names in lower case: mostly equal text, no case folding.
             const auto matches = [&](size_t at) {
-                return at < params.size() && params[at].first.compare(slot.name, Qt::CaseInsensitive) == 0;
+                return at < params.size()
+                    && (params[at].first == slot.lower || params[at].first.compare(slot.name, Qt::CaseInsensitive) == 0);
             };
             if (!matches(slot.hint)) {
                 size_t at = 0;
