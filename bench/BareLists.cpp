@@ -155,13 +155,15 @@ void BareDocuments::load(FlatTable& out)
 BareRefresh::BareRefresh(BareDb& db, DocSide side)
     : db_(db), side_(side), docs_(db, side), createText_(translated(component("CreateQ", side)))
 {
-    recreateTable();
-    const Translated insert = translated(component("InsertQ", side));
-    insert_ = std::make_unique<BareStatement>(db, insert.sql.back());
-    const Translated select = translated(component("SelectDocs", side));
-    select_ = std::make_unique<BareStatement>(db, select.sql.back());
     begin_ = std::make_unique<BareStatement>(db, QStringLiteral("BEGIN"));
     commit_ = std::make_unique<BareStatement>(db, QStringLiteral("COMMIT"));
+}
+
+void BareRefresh::prepareCopy()
+{
+    // The insert and the list read the temporary table: made once it exists.
+    insert_ = std::make_unique<BareStatement>(db_, translated(component("InsertQ", side_)).sql.back());
+    select_ = std::make_unique<BareStatement>(db_, translated(component("SelectDocs", side_)).sql.back());
     // Each parameter of the insert takes the source's column of its name.
     sqlite3_stmt* st = insert_->get();
     from_.assign(size_t(sqlite3_bind_parameter_count(st)) + 1, -1);
@@ -183,6 +185,8 @@ void BareRefresh::recreateTable()
 void BareRefresh::run()
 {
     recreateTable();
+    if (!insert_)
+        prepareCopy();
     docs_.load(source_);
     sqlite3_stmt* st = insert_->get();
     begin_->step();

@@ -54,6 +54,7 @@ public:
 
 private:
     void recreateTable();
+    void prepareCopy();
     BareDb& db_;
     DocSide side_;
     BareDocuments docs_;

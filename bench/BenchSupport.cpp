@@ -10,9 +10,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <sqlite3.h>
-
 #include <QLocale>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <bit>
@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace bench {
 
@@ -250,6 +251,12 @@ void BareDb::exec(const char* sql)
 
 Translated translated(const QString& component)
 {
+    // Once per component and process: a bare run that makes its statements afresh (the first
+    // refresh of a session) finds the texts translated already, as the bare engineer's would
+    // be written out.
+    static std::map<QString, Translated> done;
+    if (const auto it = done.find(component); it != done.end())
+        return it->second;
     const tsql::Program program =
         tsql::translateUncached(db::SqlText::lines(QStringLiteral("workstation/") + component).join(u'\n'));
     Translated out;
@@ -266,6 +273,7 @@ Translated translated(const QString& component)
         }
     };
     walk(program.nodes);
+    done.emplace(component, out);
     return out;
 }
 

@@ -115,7 +115,7 @@ private:
 };
 
 // The SQL statements of a built-in T-SQL text as the layer's translator gives them for SQLite
-// (translated once, outside any timed work).
+// (translated once per process, outside any timed work: the first call is made untimed).
 struct Translated {
     std::vector<QString> sql;        // every plain statement, in order
     QString selectInto;              // the SELECT of a SELECT ... INTO, if any

@@ -90,6 +90,10 @@ void firstRefreshAgainstBare(const Demo& d, int pairs, const QString& size)
              path.reset();
              bare.reset();
              bare = std::make_unique<BareDb>(d.main(), d.buh());
+             // Ready as the layer's connection is when its window opens: the schemas read.
+             bare->exec("SELECT 1 FROM main.sqlite_master LIMIT 1; SELECT 1 FROM Buh.sqlite_master LIMIT 1");
+             for (const char* text : {"DataQ", "SpecQ", "CreateQ", "InsertQ", "SelectDocs"})
+                 translated(QLatin1String(text)); // written out before the session, not timed
          }},
         false);
     ratioFigure(QStringLiteral("refresh_path_trade_%1_first_ratio").arg(size), a);
