@@ -27,14 +27,6 @@ Money moneyAt(sqlite3_stmt* st, int c)
 
 int intAt(sqlite3_stmt* st, int c) { return c < 0 ? 0 : int(sqlite3_column_int64(st, c)); }
 
-bool boolAt(sqlite3_stmt* st, int c)
-{
-    if (c < 0)
-        return false;
-    return sqlite3_column_type(st, c) == SQLITE_FLOAT ? sqlite3_column_double(st, c) != 0
-                                                      : sqlite3_column_int64(st, c) != 0;
-}
-
 QString component(const char* trade, DocSide side)
 {
     return QLatin1String(trade) + (side == DocSide::Buh ? QStringLiteral("Buh") : QString());
@@ -57,6 +49,8 @@ BareDocuments::BareDocuments(BareDb& db, DocSide side)
     docs_.bindText(docs_.indexesOf("First"), kFirst.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8());
     docs_.bindText(docs_.indexesOf("Second"), kSecond.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8());
     docs_.bindInt(docs_.indexesOf("idPlat"), demo::kOwnPayerId);
+    begin_ = std::make_unique<BareStatement>(db, QStringLiteral("BEGIN"));
+    commit_ = std::make_unique<BareStatement>(db, QStringLiteral("COMMIT"));
     vidDoc_ = docs_.column("VidDoc");
     schCen_ = docs_.column("Pr_SchCenPriobr");
     oNds_ = docs_.column("Pr_ONds");
@@ -82,22 +76,31 @@ int BareDocuments::column(const QString& name) const
     return docs_.column(name.toUtf8().constData());
 }
 
-FlatTable BareDocuments::load()
+void BareDocuments::load(FlatTable& out)
 {
-    FlatTable out(width());
+    out.clear(width());
     sqlite3_stmt* d = docs_.get();
     sqlite3_stmt* s = lines_.get();
     const int columns = docs_.columns();
+    // One read transaction for the documents and all their lines, as the layer's snapshot.
+    begin_->step();
+    begin_->reset();
     while (docs_.step()) {
-        out.append(d, columns);
+        FlatTable::Cell* row = out.append(d, columns);
+        const auto flag = [row](int c) {
+            if (c < 0)
+                return false;
+            const FlatTable::Cell& x = row[c];
+            return x.type == SQLITE_INTEGER ? x.i != 0 : x.type == SQLITE_FLOAT && x.d != 0;
+        };
         prices::LineInput header;
-        header.vidDoc = intAt(d, vidDoc_);
-        header.prSchCenPriobr = boolAt(d, schCen_);
-        header.prONds = boolAt(d, oNds_);
-        header.prSrCen = boolAt(d, srCen_);
-        header.prSkidOv = boolAt(d, skidOv_);
-        header.socRound = boolAt(d, socRound_);
-        lines_.bindInt(lineDoc_, sqlite3_column_int64(d, idDoc_));
+        header.vidDoc = vidDoc_ < 0 || row[vidDoc_].type != SQLITE_INTEGER ? 0 : int(row[vidDoc_].i);
+        header.prSchCenPriobr = flag(schCen_);
+        header.prONds = flag(oNds_);
+        header.prSrCen = flag(srCen_);
+        header.prSkidOv = flag(skidOv_);
+        header.socRound = flag(socRound_);
+        lines_.bindInt(lineDoc_, row[idDoc_].i);
         lines_.bindInt(lineSrCen_, header.prSrCen ? 1 : 0);
         lines_.bindInt(lineONds_, header.prONds ? 1 : 0);
         prices::PriceContext run;
@@ -137,31 +140,14 @@ FlatTable BareDocuments::load()
         }
         lines_.reset();
         t.finish(run);
-        const int row = out.rows() - 1;
-        out.setDouble(row, columns, t.totalCost.toDouble());
-        out.setDouble(row, columns + 1, t.totalVat.toDouble());
-        out.setDouble(row, columns + 2, t.totalExcise.toDouble());
-        out.setDouble(row, columns + 3, t.totalCostVat.toDouble());
+        FlatTable::setMoney(row[columns], t.totalCost);
+        FlatTable::setMoney(row[columns + 1], t.totalVat);
+        FlatTable::setMoney(row[columns + 2], t.totalExcise);
+        FlatTable::setMoney(row[columns + 3], t.totalCostVat);
     }
     docs_.reset();
-    return out;
-}
-
-namespace {
-Checksum flatChecksum(const FlatTable& rows, int id, const int (&totals)[4])
-{
-    Checksum c;
-    for (int r = 0; r < rows.rows(); ++r)
-        c.add({rows.intAt(r, id), rows.moneyAt(r, totals[0]).scaled(), rows.moneyAt(r, totals[1]).scaled(),
-               rows.moneyAt(r, totals[2]).scaled(), rows.moneyAt(r, totals[3]).scaled()});
-    return c;
-}
-} // namespace
-
-Checksum BareDocuments::checksum(const FlatTable& rows) const
-{
-    const int base = docs_.columns();
-    return flatChecksum(rows, idDoc_, {base, base + 1, base + 2, base + 3});
+    commit_->step();
+    commit_->reset();
 }
 
 // ---------------------------------------------------------------- the whole refresh
@@ -169,11 +155,15 @@ Checksum BareDocuments::checksum(const FlatTable& rows) const
 BareRefresh::BareRefresh(BareDb& db, DocSide side)
     : db_(db), side_(side), docs_(db, side), createText_(translated(db, component("CreateQ", side)))
 {
-    recreateTable();
-    const Translated insert = translated(db, component("InsertQ", side));
-    insert_ = std::make_unique<BareStatement>(db, insert.sql.back());
-    const Translated select = translated(db, component("SelectDocs", side));
-    select_ = std::make_unique<BareStatement>(db, select.sql.back());
+    begin_ = std::make_unique<BareStatement>(db, QStringLiteral("BEGIN"));
+    commit_ = std::make_unique<BareStatement>(db, QStringLiteral("COMMIT"));
+}
+
+void BareRefresh::prepareCopy()
+{
+    // The insert and the list read the temporary table: made once it exists.
+    insert_ = std::make_unique<BareStatement>(db_, translated(db_, component("InsertQ", side_)).sql.back());
+    select_ = std::make_unique<BareStatement>(db_, translated(db_, component("SelectDocs", side_)).sql.back());
     // Each parameter of the insert takes the source's column of its name.
     sqlite3_stmt* st = insert_->get();
     from_.assign(size_t(sqlite3_bind_parameter_count(st)) + 1, -1);
@@ -195,34 +185,33 @@ void BareRefresh::recreateTable()
 void BareRefresh::run()
 {
     recreateTable();
-    source_ = docs_.load();
+    if (!insert_)
+        prepareCopy();
+    docs_.load(source_);
     sqlite3_stmt* st = insert_->get();
-    db_.exec("BEGIN");
+    begin_->step();
+    begin_->reset();
+    const int params = int(from_.size());
     for (int r = 0; r < source_.rows(); ++r) {
-        for (int i = 1; i < int(from_.size()); ++i) {
+        const FlatTable::Cell* row = source_.row(r);
+        for (int i = 1; i < params; ++i) {
             const int col = from_[size_t(i)];
             if (col == -2)
                 sqlite3_bind_int(st, i, 1); // every copied row is picked
             else if (col < 0)
                 sqlite3_bind_null(st, i);
             else
-                source_.bind(st, i, r, col);
+                FlatTable::bind(st, i, row[col]);
         }
         insert_->step();
         insert_->reset();
     }
-    db_.exec("COMMIT");
-    FlatTable list(select_->columns());
+    commit_->step();
+    commit_->reset();
+    list_.clear(select_->columns());
     while (select_->step())
-        list.append(select_->get(), select_->columns());
+        list_.append(select_->get(), select_->columns());
     select_->reset();
-    list_ = std::move(list);
-}
-
-Checksum BareRefresh::checksum() const
-{
-    const auto col = [this](const char* name) { return select_->column(name); };
-    return flatChecksum(list_, col("IdDoc"), {col(kTotals[0]), col(kTotals[1]), col(kTotals[2]), col(kTotals[3])});
 }
 
 } // namespace bench

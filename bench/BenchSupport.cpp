@@ -11,12 +11,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <QLocale>
+
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace bench {
 
@@ -111,6 +117,16 @@ quint64 mix(quint64 x)
     x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
     return x ^ (x >> 31);
 }
+
+quint64 bytesHash(std::string_view s)
+{
+    quint64 h = 0xcbf29ce484222325ULL; // FNV-1a
+    for (unsigned char c : s)
+        h = (h ^ c) * 0x100000001b3ULL;
+    return h ^ s.size();
+}
+
+enum Tag : quint64 { kNull = 1, kInteger, kMoney, kReal, kText };
 } // namespace
 
 void Checksum::add(std::initializer_list<qint64> values)
@@ -118,13 +134,32 @@ void Checksum::add(std::initializer_list<qint64> values)
     quint64 h = 0;
     for (qint64 v : values)
         h = mix(h ^ quint64(v));
-    sum += h;
+    add(h);
+}
+
+void Checksum::add(quint64 rowHash)
+{
+    sum += rowHash;
     ++rows;
 }
 
 QString Checksum::text() const
 {
     return QStringLiteral("%1 rows, %2").arg(rows).arg(sum, 16, 16, QLatin1Char('0'));
+}
+
+void RowHash::mixIn(quint64 tag, quint64 v) { h_ = mix(mix(h_ ^ tag) ^ v); }
+void RowHash::null() { mixIn(kNull, 0); }
+void RowHash::integer(qint64 v) { mixIn(kInteger, quint64(v)); }
+void RowHash::money(Money m) { mixIn(kMoney, quint64(m.scaled())); }
+void RowHash::real(double d) { mixIn(kReal, std::bit_cast<quint64>(d)); }
+void RowHash::text(std::string_view utf8) { mixIn(kText, bytesHash(utf8)); }
+void RowHash::text(const QString& s)
+{
+    if (s.isNull())
+        return null();
+    const QByteArray u = s.toUtf8();
+    text(std::string_view(u.constData(), size_t(u.size())));
 }
 
 Money moneyOf(const QVariant& v)
@@ -140,17 +175,38 @@ Money moneyOf(const QVariant& v)
     }
 }
 
-Checksum documentChecksum(const db::Dataset& d)
+Checksum datasetChecksum(const db::Dataset& d)
 {
-    const int id = d.fieldIndex(QStringLiteral("IdDoc"));
-    const int cols[] = {d.fieldIndex(QStringLiteral("totalCost")), d.fieldIndex(QStringLiteral("totalVat")),
-                        d.fieldIndex(QStringLiteral("totalExcise")), d.fieldIndex(QStringLiteral("totalCostVat"))};
     Checksum c;
-    for (int p = 0; p < d.rowCount(); ++p)
-        c.add({d.valueAt(p, id).toLongLong(), moneyOf(d.valueAt(p, cols[0])).scaled(),
-               moneyOf(d.valueAt(p, cols[1])).scaled(), moneyOf(d.valueAt(p, cols[2])).scaled(),
-               moneyOf(d.valueAt(p, cols[3])).scaled()});
+    const int columns = d.fieldCount();
+    for (int p = 0; p < d.rowCount(); ++p) {
+        RowHash h;
+        for (int col = 0; col < columns; ++col) {
+            const db::Cell& cell = d.cellAt(p, col);
+            switch (cell.kind) {
+            case db::Cell::Kind::Null: h.null(); break;
+            case db::Cell::Kind::Bool:
+            case db::Cell::Kind::Int: h.integer(cell.i); break;
+            case db::Cell::Kind::Money: h.money(Money::fromScaled(cell.i)); break;
+            case db::Cell::Kind::Float: h.real(cell.d); break;
+            case db::Cell::Kind::Text: h.text(d.cellText(cell)); break;
+            case db::Cell::Kind::DateTime:
+                h.text(d.valueAt(p, col).toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+                break;
+            case db::Cell::Kind::Other: h.text(d.valueAt(p, col).toString()); break;
+            }
+        }
+        c.add(h.value());
+    }
     return c;
+}
+
+std::vector<db::FieldType> fieldTypes(const db::Dataset& d)
+{
+    std::vector<db::FieldType> types;
+    for (const db::FieldDef& f : d.fieldDefs())
+        types.push_back(f.type);
+    return types;
 }
 
 void checkEqual(const QString& what, const Checksum& layer, const Checksum& bare)
@@ -164,11 +220,18 @@ void checkEqual(const QString& what, const Checksum& layer, const Checksum& bare
 
 BareDb::BareDb(const QString& mainFile, const QString& buhFile)
 {
-    if (sqlite3_open_v2(mainFile.toUtf8().constData(), &h_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    // As the layer opens it: no mutex of SQLite's own (one thread uses the handle), write-ahead
+    // log, normal syncing.
+    if (sqlite3_open_v2(mainFile.toUtf8().constData(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                        nullptr)
+        != SQLITE_OK)
         failRun(QStringLiteral("bare open: ") + mainFile);
+    exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
     db::sqlite::registerTsqlExtensions(h_);
-    if (!buhFile.isEmpty())
+    if (!buhFile.isEmpty()) {
         exec(QStringLiteral("ATTACH DATABASE '%1' AS Buh").arg(buhFile));
+        exec("PRAGMA Buh.journal_mode=WAL");
+    }
 }
 
 BareDb::~BareDb()
@@ -189,7 +252,13 @@ void BareDb::exec(const char* sql)
 
 Translated translated(BareDb& db, const QString& component)
 {
-    // The text the layer runs on SQLite (its twin where it has one), typed by the database's columns.
+    // Once per component and process: a bare run that makes its statements afresh (the first
+    // refresh of a session) finds the texts translated already, as the bare engineer's would
+    // be written out. The text is the one the layer runs on SQLite (its twin where it has
+    // one), typed by the database's columns.
+    static std::map<QString, Translated> done;
+    if (const auto it = done.find(component); it != done.end())
+        return it->second;
     const db::sqlite::Catalogue catalogue(db.handle());
     const db::Params none;
     const db::sqlite::RunEnvironment env(catalogue, none);
@@ -209,13 +278,15 @@ Translated translated(BareDb& db, const QString& component)
         }
     };
     walk(program.nodes);
+    done.emplace(component, out);
     return out;
 }
 
 BareStatement::BareStatement(BareDb& db, const QString& sql, const Translated* from) : db_(db)
 {
     const QByteArray u = sql.toUtf8();
-    if (sqlite3_prepare_v2(db.handle(), u.constData(), int(u.size()), &st_, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v3(db.handle(), u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &st_, nullptr)
+        != SQLITE_OK)
         failRun(QStringLiteral("bare prepare: %1").arg(QString::fromUtf8(sqlite3_errmsg(db.handle()))));
     columns_ = sqlite3_column_count(st_);
     if (from)
@@ -274,13 +345,45 @@ bool BareStatement::step()
 
 void BareStatement::reset() { sqlite3_reset(st_); }
 
-void FlatTable::append(sqlite3_stmt* st, int count)
+void FlatTable::clear(int width)
 {
-    const size_t base = cells_.size();
-    cells_.resize(base + size_t(width_), Cell{{0}, 0, 0, SQLITE_NULL});
-    for (int c = 0; c < count; ++c) {
-        Cell& cell = cells_[base + size_t(c)];
-        cell.type = sqlite3_column_type(st, c);
+    if (width != width_)
+        blocks_.clear();
+    width_ = width;
+    rows_ = 0;
+    chunk_ = 0;
+    chunkUsed_ = 0;
+    large_.clear();
+}
+
+const char* FlatTable::keep(const char* text, size_t size)
+{
+    if (size > kChunk) {
+        large_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        std::memcpy(large_.back().get(), text, size);
+        return large_.back().get();
+    }
+    if (chunks_.empty() || chunkUsed_ + size > kChunk) {
+        if (!chunks_.empty())
+            ++chunk_;
+        if (chunk_ == chunks_.size())
+            chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
+        chunkUsed_ = 0;
+    }
+    char* at = chunks_[chunk_].get() + chunkUsed_;
+    std::memcpy(at, text, size);
+    chunkUsed_ += size;
+    return at;
+}
+
+FlatTable::Cell* FlatTable::append(sqlite3_stmt* st, int count)
+{
+    if (rows_ % kBlockRows == 0 && rows_ / kBlockRows == blocks_.size())
+        blocks_.push_back(std::make_unique_for_overwrite<Cell[]>(kBlockRows * size_t(width_)));
+    Cell* row = this->row(int(rows_++));
+    for (int c = 0; c < width_; ++c) {
+        Cell& cell = row[c];
+        cell.type = c < count ? sqlite3_column_type(st, c) : SQLITE_NULL;
         switch (cell.type) {
         case SQLITE_INTEGER: cell.i = sqlite3_column_int64(st, c); break;
         case SQLITE_FLOAT: cell.d = sqlite3_column_double(st, c); break;
@@ -288,21 +391,14 @@ void FlatTable::append(sqlite3_stmt* st, int count)
         case SQLITE_BLOB: {
             const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
             cell.type = SQLITE_TEXT;
-            cell.offset = quint32(texts_.size());
             cell.size = quint32(sqlite3_column_bytes(st, c));
-            texts_.append(t, cell.size);
+            cell.text = keep(t, cell.size);
             break;
         }
-        default: break;
+        default: cell.type = SQLITE_NULL; break;
         }
     }
-}
-
-void FlatTable::setDouble(int row, int col, double v)
-{
-    Cell& c = cells_[size_t(row) * size_t(width_) + size_t(col)];
-    c.type = SQLITE_FLOAT;
-    c.d = v;
+    return row;
 }
 
 qint64 FlatTable::intAt(int row, int col) const
@@ -315,6 +411,7 @@ Money FlatTable::moneyAt(int row, int col) const
 {
     const Cell& c = at(row, col);
     switch (c.type) {
+    case kMoney: return Money::fromScaled(c.i);
     case SQLITE_INTEGER: return Money::fromUnits(c.i);
     case SQLITE_FLOAT: return Money::fromDouble(c.d).value_or(Money());
     case SQLITE_TEXT: {
@@ -325,15 +422,78 @@ Money FlatTable::moneyAt(int row, int col) const
     }
 }
 
-void FlatTable::bind(sqlite3_stmt* st, int param, int row, int col) const
+void FlatTable::bind(sqlite3_stmt* st, int param, const Cell& c)
 {
-    const Cell& c = at(row, col);
     switch (c.type) {
     case SQLITE_INTEGER: sqlite3_bind_int64(st, param, c.i); break;
     case SQLITE_FLOAT: sqlite3_bind_double(st, param, c.d); break;
-    case SQLITE_TEXT: sqlite3_bind_text(st, param, texts_.data() + c.offset, int(c.size), SQLITE_STATIC); break;
+    case SQLITE_TEXT: sqlite3_bind_text(st, param, c.text, int(c.size), SQLITE_STATIC); break;
+    case kMoney: sqlite3_bind_double(st, param, Money::fromScaled(c.i).toDouble()); break;
     default: sqlite3_bind_null(st, param); break;
     }
+}
+
+void hashRaw(RowHash& h, const FlatTable::Cell& c, db::FieldType type)
+{
+    using db::FieldType;
+    // As the layer's conversion of a raw value to the field's type leaves it.
+    switch (c.type) {
+    case SQLITE_NULL: return h.null();
+    case FlatTable::kMoney: return h.money(Money::fromScaled(c.i));
+    case SQLITE_INTEGER:
+        switch (type) {
+        case FieldType::Bool: return h.integer(c.i != 0);
+        case FieldType::Money: return h.money(Money::fromUnits(c.i));
+        case FieldType::Float: return h.real(double(c.i));
+        case FieldType::Text: return h.text(QString::number(c.i));
+        default: return h.integer(c.i);
+        }
+    case SQLITE_FLOAT:
+        switch (type) {
+        case FieldType::Bool: return h.integer(c.d != 0);
+        case FieldType::Money: return h.money(Money::fromDouble(c.d).value_or(Money()));
+        case FieldType::Int:
+            if (c.d == std::trunc(c.d) && std::abs(c.d) < 9e18)
+                return h.integer(qint64(c.d));
+            return h.real(c.d);
+        case FieldType::Text: return h.text(QString::number(c.d, 'f', QLocale::FloatingPointShortest));
+        default: return h.real(c.d);
+        }
+    case SQLITE_TEXT: {
+        const std::string_view t = FlatTable::text(c);
+        const QString s = QString::fromUtf8(t.data(), qsizetype(t.size()));
+        switch (type) {
+        case FieldType::Money:
+            if (const std::optional<Money> m = Money::parseRounded(s))
+                return h.money(*m);
+            break;
+        case FieldType::Int: {
+            bool ok = false;
+            const qint64 v = s.trimmed().toLongLong(&ok);
+            if (ok)
+                return h.integer(v);
+            break;
+        }
+        default: break;
+        }
+        return h.text(t);
+    }
+    }
+}
+
+Checksum FlatTable::checksum(const std::vector<db::FieldType>& types) const
+{
+    if (types.size() != size_t(width_))
+        failRun(QStringLiteral("checksum: %1 columns against %2 field types").arg(width_).arg(types.size()));
+    Checksum c;
+    for (int r = 0; r < rows(); ++r) {
+        RowHash h;
+        const Cell* cells = row(r);
+        for (int col = 0; col < width_; ++col)
+            hashRaw(h, cells[col], types[size_t(col)]);
+        c.add(h.value());
+    }
+    return c;
 }
 
 // ---------------------------------------------------------------- alternated timing
@@ -348,15 +508,25 @@ Spread spreadOf(std::vector<double> v)
     return {median, v.front(), v.back()};
 }
 
-double seconds(const std::function<void()>& work)
+double cpuSeconds()
 {
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e9;
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-Alternated alternate(const QString& what, int pairs, const Side& layer, const Side& bare)
+Timing timed(const std::function<void()>& work)
+{
+    QElapsedTimer wall;
+    const double cpu = cpuSeconds();
+    wall.start();
+    work();
+    return {double(wall.nsecsElapsed()) / 1e9, cpuSeconds() - cpu};
+}
+
+double seconds(const std::function<void()>& work) { return timed(work).wall; }
+
+Alternated alternate(const QString& what, int pairs, const Side& layer, const Side& bare, bool warmUp)
 {
     Alternated out;
     bool first = true;
@@ -368,34 +538,60 @@ Alternated alternate(const QString& what, int pairs, const Side& layer, const Si
             checkEqual(what, out.checksum, c);
         first = false;
     };
+    const auto once = [&](const Side& s) {
+        if (s.setup)
+            s.setup();
+        const Timing t = timed(s.run);
+        check(s);
+        return t;
+    };
     // The first pair warms both sides up and is not timed.
-    layer.run();
-    check(layer);
-    bare.run();
-    check(bare);
-    std::vector<double> ratios;
-    for (int i = 0; i < pairs; ++i) {
-        out.layerS.push_back(seconds(layer.run));
-        check(layer);
-        out.bareS.push_back(seconds(bare.run));
-        check(bare);
-        ratios.push_back(out.layerS.back() / std::max(out.bareS.back(), 1e-9));
+    if (warmUp) {
+        once(layer);
+        once(bare);
     }
-    out.ratio = spreadOf(ratios);
-    std::printf("%s: %lld rows; layer %.3f s, bare %.3f s (medians of %d alternated pairs); ratio %.2f"
-                " (%.2f-%.2f)\n",
-                what.toUtf8().constData(), out.checksum.rows, spreadOf(out.layerS).median, spreadOf(out.bareS).median,
-                pairs, out.ratio.median, out.ratio.min, out.ratio.max);
+    std::vector<double> cpu, wall;
+    for (int i = 0; i < pairs; ++i) {
+        if (i % 2 == 0) {
+            out.layer.push_back(once(layer));
+            out.bare.push_back(once(bare));
+        } else {
+            out.bare.push_back(once(bare));
+            out.layer.push_back(once(layer));
+        }
+        cpu.push_back(out.layer.back().cpu / std::max(out.bare.back().cpu, 1e-9));
+        wall.push_back(out.layer.back().wall / std::max(out.bare.back().wall, 1e-9));
+    }
+    out.ratio = spreadOf(cpu);
+    out.wallRatio = spreadOf(wall);
+    const auto median = [](const std::vector<Timing>& v, double Timing::*m) {
+        std::vector<double> x;
+        for (const Timing& t : v)
+            x.push_back(t.*m);
+        return spreadOf(x).median;
+    };
+    std::printf("%s: %lld rows; CPU layer %.3f s, bare %.3f s, ratio %.3f (%.3f-%.3f); wall layer %.3f s,"
+                " bare %.3f s, ratio %.3f (%.3f-%.3f) (medians of %d pairs, either side first by turns)\n",
+                what.toUtf8().constData(), out.checksum.rows, median(out.layer, &Timing::cpu),
+                median(out.bare, &Timing::cpu), out.ratio.median, out.ratio.min, out.ratio.max,
+                median(out.layer, &Timing::wall), median(out.bare, &Timing::wall), out.wallRatio.median,
+                out.wallRatio.min, out.wallRatio.max, pairs);
     return out;
 }
 
 void figure(const QString& key, double value) { bench::figure(key.toUtf8().constData(), value); }
 
-void ratioFigure(const QString& key, const Spread& s)
+void spreadFigure(const QString& key, const Spread& s)
 {
     figure(key, s.median);
     figure(key + QStringLiteral("_min"), s.min);
     figure(key + QStringLiteral("_max"), s.max);
+}
+
+void ratioFigure(const QString& key, const Alternated& a)
+{
+    spreadFigure(key, a.ratio);
+    spreadFigure(key + QStringLiteral("_wall"), a.wallRatio);
 }
 
 } // namespace bench

@@ -58,18 +58,43 @@ int layerRefreshPath(TDM& dm, DocSide side);
 // the program's data module meanwhile); the invoices made.
 int prepareListedRows(TDM& dm, int from, int to);
 
-// The rows of a list, independent of their order: their count and a hash of each row's key
-// and totals.
+// The rows of a list, independent of their order: their count and the sum of a hash of
+// each row. A row's hash covers every value of the row in column order, each in a form both
+// sides agree on (RowHash).
 struct Checksum {
     qint64 rows = 0;
     quint64 sum = 0;
     void add(std::initializer_list<qint64> values);
+    void add(quint64 rowHash);
     bool operator==(const Checksum&) const = default;
     QString text() const;
 };
+
+// One row's hash, value by value: null; an integer (bits too); an amount in
+// ten-thousandths; a double; a text as its UTF-8 bytes (a date-time as its stored text,
+// "yyyy-MM-dd hh:mm:ss").
+class RowHash {
+public:
+    void null();
+    void integer(qint64 v);
+    void money(Money m);
+    void real(double d);
+    void text(std::string_view utf8);
+    void text(const QString& s);   // a null QString is null
+    quint64 value() const { return h_; }
+
+private:
+    void mixIn(quint64 tag, quint64 v);
+    quint64 h_ = 0;
+};
+
 Money moneyOf(const QVariant& v);
-// IdDoc and the four totals of every row of a document query or a document list.
-Checksum documentChecksum(const db::Dataset& rows);
+// Every value of every visible row of a data set (a document query with its totals, a
+// document list, the invoice list with its calculated texts).
+Checksum datasetChecksum(const db::Dataset& rows);
+// The field types of a data set, in column order: how the bare side reads its raw values
+// for the checksum, as the layer's conversion to the field types does.
+std::vector<db::FieldType> fieldTypes(const db::Dataset& rows);
 void checkEqual(const QString& what, const Checksum& layer, const Checksum& bare);
 
 // ---------------------------------------------------------------- the bare side
@@ -90,7 +115,7 @@ private:
 };
 
 // The SQL statements of a built-in T-SQL text as the layer's translator gives them for SQLite
-// (translated once, outside any timed work).
+// (translated once per process, outside any timed work: the first call is made untimed).
 struct Translated {
     std::vector<QString> sql;        // every plain statement, in order
     QString selectInto;              // the SELECT of a SELECT ... INTO, if any
@@ -125,37 +150,64 @@ private:
     std::vector<std::pair<std::string, std::string>> varParams_;
 };
 
-// Rows of a result kept once: one array of fixed cells and one buffer of their texts.
+// Rows of a result kept once: rows of fixed cells in blocks and their texts in chunks, both
+// allocated once and kept for the next fill (clear()), so that no row or text ever moves.
 class FlatTable {
 public:
+    // A cell's type: SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_NULL, or kMoney (an
+    // amount in ten-thousandths in i).
+    static constexpr int kMoney = 100;
     struct Cell {
         union {
             qint64 i;
             double d;
+            const char* text;
         };
-        quint32 offset;
         quint32 size;
-        int type;   // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_NULL
+        int type;
     };
-    explicit FlatTable(int width) : width_(width) {}
+    explicit FlatTable(int width = 0) : width_(width) {}
+    FlatTable(const FlatTable&) = delete;
+    FlatTable& operator=(const FlatTable&) = delete;
     int width() const { return width_; }
-    int rows() const { return width_ ? int(cells_.size() / size_t(width_)) : 0; }
+    int rows() const { return int(rows_); }
+    // No rows; the storage stays for the next fill. A new width drops it.
+    void clear(int width);
     // Appends the statement's current row into the first `count` cells of a new row; the
-    // rest stay NULL until set.
-    void append(sqlite3_stmt* st, int count);
-    void setDouble(int row, int col, double v);
-    const Cell& at(int row, int col) const { return cells_[size_t(row) * size_t(width_) + size_t(col)]; }
-    std::string_view text(const Cell& c) const { return {texts_.data() + c.offset, c.size}; }
+    // rest stay NULL until set. The new row.
+    Cell* append(sqlite3_stmt* st, int count);
+    Cell* row(int r) { return blocks_[size_t(r) / kBlockRows].get() + (size_t(r) % kBlockRows) * size_t(width_); }
+    const Cell* row(int r) const { return blocks_[size_t(r) / kBlockRows].get() + (size_t(r) % kBlockRows) * size_t(width_); }
+    const Cell& at(int r, int col) const { return row(r)[col]; }
+    static std::string_view text(const Cell& c) { return {c.text, c.size}; }
+    static void setMoney(Cell& c, Money m)
+    {
+        c.type = kMoney;
+        c.i = m.scaled();
+    }
     qint64 intAt(int row, int col) const;
     Money moneyAt(int row, int col) const;
     // Binds a cell to a parameter of a statement (the text stays where it is).
-    void bind(sqlite3_stmt* st, int param, int row, int col) const;
+    static void bind(sqlite3_stmt* st, int param, const Cell& c);
+    // Every value of every row, read as the layer reads a column of that field type.
+    Checksum checksum(const std::vector<db::FieldType>& types) const;
 
 private:
+    static constexpr size_t kBlockRows = 4096;
+    static constexpr size_t kChunk = 1 << 20;
+    const char* keep(const char* text, size_t size);
+
     int width_;
-    std::vector<Cell> cells_;
-    std::string texts_;
+    size_t rows_ = 0;
+    std::vector<std::unique_ptr<Cell[]>> blocks_;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    size_t chunk_ = 0;        // the chunk being filled
+    size_t chunkUsed_ = 0;    // its bytes used
+    std::vector<std::unique_ptr<char[]>> large_;   // texts longer than a chunk
 };
+
+// The canonical hash value of one raw SQLite value read as a field of `type`.
+void hashRaw(RowHash& h, const FlatTable::Cell& c, db::FieldType type);
 
 // ---------------------------------------------------------------- alternated timing
 
@@ -164,25 +216,38 @@ struct Spread {
 };
 Spread spreadOf(std::vector<double> values);
 
-// One side of a comparison: the timed work, and the checksum of what it left (not timed).
+// Seconds of one run: wall-clock, and CPU time of the whole process (CLOCK_PROCESS_CPUTIME_ID:
+// the other programs of a busy machine do not count in it).
+struct Timing {
+    double wall = 0, cpu = 0;
+};
+Timing timed(const std::function<void()>& work);
+double seconds(const std::function<void()>& work);   // wall-clock
+
+// One side of a comparison: its set-up before each run (not timed), the timed work, and the
+// checksum of what it left (not timed).
 struct Side {
     std::function<void()> run;
     std::function<Checksum()> checksum;
+    std::function<void()> setup = {};
 };
 
-// Runs layer, bare, layer, bare ... after one untimed pair; every run's checksum must equal
-// the first layer run's. The ratios are those of each pair.
+// Runs pairs of a layer run and a bare run after one untimed pair, either side first by
+// turns (layer first in even pairs); every run's checksum must equal the first layer run's.
+// The ratios are those of each pair, of CPU time and of wall-clock time.
 struct Alternated {
-    std::vector<double> layerS, bareS;
-    Spread ratio;
+    std::vector<Timing> layer, bare;
+    Spread ratio;       // CPU time
+    Spread wallRatio;
     Checksum checksum;
 };
-Alternated alternate(const QString& what, int pairs, const Side& layer, const Side& bare);
+Alternated alternate(const QString& what, int pairs, const Side& layer, const Side& bare, bool warmUp = true);
 
-// A ratio figure: the median as `key`, the spread as `key_min` and `key_max`.
-void ratioFigure(const QString& key, const Spread& s);
+// A ratio figure: the CPU-time median as `key`, its spread as `key_min` and `key_max`; the
+// wall-clock ones as `key_wall`, `key_wall_min`, `key_wall_max`.
+void ratioFigure(const QString& key, const Alternated& a);
+// A figure with its spread: `key`, `key_min`, `key_max`.
+void spreadFigure(const QString& key, const Spread& s);
 void figure(const QString& key, double value);
-
-double seconds(const std::function<void()>& work);
 
 } // namespace bench

@@ -1,7 +1,7 @@
 // The invoice list. Its build over 50k invoices of a month against the bare work on the
 // SQLite C API, alternated: the list batch's translated SELECT into the temporary table, the
 // list's translated SELECT read back into a flat table, and the list's calculated texts made
-// by the same routines. Then a period of 1000 invoices listed beside no other invoices and
+// by the same routines; the checksum covers every column and every calculated text. Then a period of 1000 invoices listed beside no other invoices and
 // beside 100k stored outside the period: the list should not grow with them.
 
 #include "BenchSupport.h"
@@ -69,22 +69,10 @@ std::unique_ptr<TDM> openList(const QTemporaryDir& dir)
     return dm;
 }
 
-// Every listed invoice: its whole key and its four totals.
-Checksum listChecksum(const db::Dataset& d)
-{
-    const int cols[] = {d.fieldIndex(QStringLiteral("idSender")),     d.fieldIndex(QStringLiteral("compilingYear")),
-                        d.fieldIndex(QStringLiteral("number")),       d.fieldIndex(QStringLiteral("totalCostVat")),
-                        d.fieldIndex(QStringLiteral("totalExcise")), d.fieldIndex(QStringLiteral("totalVat")),
-                        d.fieldIndex(QStringLiteral("totalCost"))};
-    Checksum c;
-    for (int p = 0; p < d.rowCount(); ++p)
-        c.add({d.valueAt(p, cols[0]).toLongLong(), d.valueAt(p, cols[1]).toLongLong(), d.valueAt(p, cols[2]).toLongLong(),
-               moneyOf(d.valueAt(p, cols[3])).scaled(), moneyOf(d.valueAt(p, cols[4])).scaled(),
-               moneyOf(d.valueAt(p, cols[5])).scaled(), moneyOf(d.valueAt(p, cols[6])).scaled()});
-    return c;
-}
-
-// The bare build of the list, statements kept from one build to the next.
+// The bare build of the list, statements kept from one build to the next: the temporary
+// table declared as the layer declares it (the column types of the batch's SELECT, texts
+// compared by the T-SQL collation), filled by one INSERT ... SELECT, read back into a flat
+// table, the calculated texts made by the same routines.
 class BareInvoiceList {
 public:
     explicit BareInvoiceList(BareDb& db) : db_(db)
@@ -92,53 +80,97 @@ public:
         const Translated batch = translated(db, QStringLiteral("Data2Q"));
         if (batch.selectInto.isEmpty())
             failRun(QStringLiteral("invoice list: no SELECT INTO in the list batch"));
-        into_ = std::make_unique<BareStatement>(db, QStringLiteral("CREATE TEMP TABLE \"#invoicesout\" AS ") + batch.selectInto);
-        into_->bindInt(into_->indexesOf("idPlat"), demo::kOwnPayerId);
-        into_->bindText(into_->indexesOf("First"), kFirst.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8());
-        into_->bindText(into_->indexesOf("Second"), kSecond.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8());
-        build();
+        const auto bindPeriod = [](BareStatement& st) {
+            st.bindInt(st.indexesOf("idPlat"), demo::kOwnPayerId);
+            st.bindText(st.indexesOf("First"), kFirst.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8());
+            st.bindText(st.indexesOf("Second"), kSecond.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8());
+        };
+        // The table's columns: declared types where the SELECT has them, else the type of the
+        // values (found once here, as the layer finds them on every build).
+        {
+            BareStatement probe(db, batch.selectInto, &batch);
+            bindPeriod(probe);
+            const int cols = probe.columns();
+            std::vector<int> seen(size_t(cols), 0);
+            while (probe.step())
+                for (int c = 0; c < cols; ++c)
+                    seen[size_t(c)] |= 1 << sqlite3_column_type(probe.get(), c);
+            QStringList defs;
+            for (int c = 0; c < cols; ++c) {
+                QString type = QString::fromUtf8(sqlite3_column_decltype(probe.get(), c));
+                if (type.isEmpty()) {
+                    const int k = seen[size_t(c)];
+                    type = k & (1 << SQLITE_TEXT)      ? QStringLiteral("varchar")
+                        : k & (1 << SQLITE_FLOAT)     ? QStringLiteral("float")
+                        : k & (1 << SQLITE_INTEGER)   ? QStringLiteral("int")
+                                                       : QString();
+                }
+                QString def = u'"' + QString::fromUtf8(sqlite3_column_name(probe.get(), c)) + QStringLiteral("\" ") + type;
+                if (db::fieldTypeFromDeclared(type) == db::FieldType::Text)
+                    def += QStringLiteral(" COLLATE TSQL_CI");
+                defs << def;
+            }
+            create_ = QStringLiteral("CREATE TEMP TABLE \"#invoicesout\" (%1)").arg(defs.join(QStringLiteral(", ")));
+        }
+        db.exec("DROP TABLE IF EXISTS temp.\"#invoicesout\"");
+        db.exec(create_);
+        fill_ = std::make_unique<BareStatement>(db, QStringLiteral("INSERT INTO temp.\"#invoicesout\" ") + batch.selectInto,
+                                                &batch);
+        bindPeriod(*fill_);
         select_ = std::make_unique<BareStatement>(db, translated(db, QStringLiteral("invoicesSelQ")).sql.back());
         const auto col = [this](const char* name) { return select_->column(name); };
         c_ = {col("idSender"),    col("compilingYear"), col("number"),       col("senderUNP"),   col("vendorNumber"),
               col("vUNP"),        col("vendorYear"),    col("documentType"), col("invStatus"),   col("pCountryCode"),
-              col("rCountryCode"), col("pTaxesNumber"), col("pDeclaration"), col("totalCostVat"), col("totalExcise"),
-              col("totalVat"),    col("totalCost")};
+              col("rCountryCode"), col("pTaxesNumber"), col("pDeclaration")};
     }
 
     void run()
     {
-        build();
-        FlatTable rows(select_->columns());
-        std::vector<Texts> texts;
+        db_.exec("DROP TABLE IF EXISTS temp.\"#invoicesout\"");
+        db_.exec(create_);
+        fill_->step();
+        fill_->reset();
+        const int cols = select_->columns();
+        rows_.clear(cols);
+        texts_.clear();   // the storage stays from the last build
         while (select_->step()) {
-            rows.append(select_->get(), select_->columns());
-            const int r = rows.rows() - 1;
-            Texts& t = texts.emplace_back();
-            t.fullNumber = TDM::FullInvoiceNumber(textAt(rows, r, c_.senderUnp), rows.intAt(r, c_.year), rows.intAt(r, c_.number));
-            if (!textAt(rows, r, c_.vendorNumber).isEmpty())
-                t.fullVendor = textAt(rows, r, c_.vUnp) + u'-' + textAt(rows, r, c_.vendorYear) + u'-'
-                    + ZeroPad(10, rows.intAt(r, c_.vendorNumber));
-            t.type = InvoiceTypeName(quint8(rows.intAt(r, c_.documentType)));
-            t.status = InvoiceStatusName(quint8(rows.intAt(r, c_.invStatus)));
-            if (textAt(rows, r, c_.pCountry) == textAt(rows, r, c_.rCountry))
+            const FlatTable::Cell* row = rows_.append(select_->get(), cols);
+            Texts& t = texts_.emplace_back();
+            const auto intAt = [row](int c) { return row[c].type == SQLITE_INTEGER ? row[c].i : qint64(0); };
+            t.fullNumber = TDM::FullInvoiceNumber(textAt(row[c_.senderUnp]), intAt(c_.year), intAt(c_.number));
+            if (!textAt(row[c_.vendorNumber]).isEmpty())
+                t.fullVendor = textAt(row[c_.vUnp]) + u'-' + textAt(row[c_.vendorYear]) + u'-'
+                    + ZeroPad(10, intAt(c_.vendorNumber));
+            t.type = InvoiceTypeName(quint8(intAt(c_.documentType)));
+            t.status = InvoiceStatusName(quint8(intAt(c_.invStatus)));
+            if (textAt(row[c_.pCountry]) == textAt(row[c_.rCountry]))
                 t.foreign = QStringLiteral("Не требуется");
-            else if (!textAt(rows, r, c_.pTaxesNumber).isEmpty() || !textAt(rows, r, c_.pDeclaration).isEmpty())
+            else if (!textAt(row[c_.pTaxesNumber]).isEmpty() || !textAt(row[c_.pDeclaration]).isEmpty())
                 t.foreign = QStringLiteral("Заполнена");
             else
                 t.foreign = QStringLiteral("Не заполнена");
         }
         select_->reset();
-        rows_ = std::move(rows);
-        texts_ = std::move(texts);
     }
 
-    Checksum checksum() const
+    // Every column of every row and its calculated texts, read as the layer's field types
+    // read them.
+    Checksum checksum(const std::vector<db::FieldType>& types) const
     {
+        const int cols = rows_.width();
+        if (types.size() != size_t(cols) + 5)
+            failRun(QStringLiteral("invoice list: %1 fields against %2 bare columns").arg(types.size()).arg(cols));
         Checksum c;
-        for (int r = 0; r < rows_.rows(); ++r)
-            c.add({rows_.intAt(r, c_.idSender), rows_.intAt(r, c_.year), rows_.intAt(r, c_.number),
-                   rows_.moneyAt(r, c_.totalCostVat).scaled(), rows_.moneyAt(r, c_.totalExcise).scaled(),
-                   rows_.moneyAt(r, c_.totalVat).scaled(), rows_.moneyAt(r, c_.totalCost).scaled()});
+        for (int r = 0; r < rows_.rows(); ++r) {
+            RowHash h;
+            const FlatTable::Cell* row = rows_.row(r);
+            for (int col = 0; col < cols; ++col)
+                hashRaw(h, row[col], types[size_t(col)]);
+            const Texts& t = texts_[size_t(r)];
+            for (const QString* s : {&t.fullNumber, &t.fullVendor, &t.type, &t.status, &t.foreign})
+                h.text(*s);
+            c.add(h.value());
+        }
         return c;
     }
 
@@ -148,31 +180,26 @@ private:
     };
     struct Columns {
         int idSender, year, number, senderUnp, vendorNumber, vUnp, vendorYear, documentType, invStatus, pCountry,
-            rCountry, pTaxesNumber, pDeclaration, totalCostVat, totalExcise, totalVat, totalCost;
+            rCountry, pTaxesNumber, pDeclaration;
     };
-    static QString textAt(const FlatTable& t, int r, int col)
+    // A column as its text, as the layer's field reads it (NULL: the empty text).
+    static QString textAt(const FlatTable::Cell& c)
     {
-        if (col < 0)
-            return {};
-        const FlatTable::Cell& c = t.at(r, col);
         if (c.type == SQLITE_INTEGER)
             return QString::number(c.i);
         if (c.type == SQLITE_FLOAT)
             return QString::number(c.d);
-        const std::string_view s = t.text(c);
+        if (c.type != SQLITE_TEXT)
+            return QString();
+        const std::string_view s = FlatTable::text(c);
         return QString::fromUtf8(s.data(), qsizetype(s.size()));
-    }
-    void build()
-    {
-        db_.exec("DROP TABLE IF EXISTS temp.\"#invoicesout\"");
-        into_->step();
-        into_->reset();
     }
 
     BareDb& db_;
-    std::unique_ptr<BareStatement> into_, select_;
+    QString create_;
+    std::unique_ptr<BareStatement> fill_, select_;
     Columns c_{};
-    FlatTable rows_{0};
+    FlatTable rows_;
     std::vector<Texts> texts_;
 };
 
@@ -185,9 +212,9 @@ void listAgainstBare(int invoices, int pairs, const QString& size)
     BareInvoiceList bare(db);
     const Alternated a = alternate(
         QStringLiteral("invoice list of %1 invoices").arg(invoices), pairs,
-        {[&] { dm->BuildInvoiceList(dm->OwnPayerId(), kFirst, kSecond); }, [&] { return listChecksum(dm->InvoiceList()); }},
-        {[&] { bare.run(); }, [&] { return bare.checksum(); }});
-    ratioFigure(QStringLiteral("invoice_list_%1_ratio").arg(size), a.ratio);
+        {[&] { dm->BuildInvoiceList(dm->OwnPayerId(), kFirst, kSecond); }, [&] { return datasetChecksum(dm->InvoiceList()); }},
+        {[&] { bare.run(); }, [&] { return bare.checksum(fieldTypes(dm->InvoiceList())); }});
+    ratioFigure(QStringLiteral("invoice_list_%1_ratio").arg(size), a);
 }
 
 // The same period listed from two databases, alternated: its invoices alone, and with
@@ -212,8 +239,8 @@ void periodBesideStored(int invoices, int outside, int pairs, bool smoke)
     for (int i = 0; i < pairs; ++i) {
         tAlone.push_back(seconds([&] { build(*dmAlone); }));
         tBeside.push_back(seconds([&] { build(*dmBeside); }));
-        checkEqual(QStringLiteral("invoice list of the period"), listChecksum(dmAlone->InvoiceList()),
-                   listChecksum(dmBeside->InvoiceList()));
+        checkEqual(QStringLiteral("invoice list of the period"), datasetChecksum(dmAlone->InvoiceList()),
+                   datasetChecksum(dmBeside->InvoiceList()));
     }
     const double msAlone = 1000 * spreadOf(tAlone).median, msBeside = 1000 * spreadOf(tBeside).median;
     std::printf("invoice list: %d rows of the period listed in %.1f ms alone, in %.1f ms beside %d other invoices"

@@ -145,7 +145,7 @@ void listBench(TDM& dm, bool buh)
     const double extra = sTotals - sPlain;
     std::printf("%s: %d documents, %lld lines: without calculated fields %.3f s, with totals %.3f s (x%.1f);"
                 " the totals take %.1f us per document, %.2f us per line (%.0f lines/s), %.0f allocations"
-                " per document (its line query and rows)\n",
+                " per document (the run of its line statement, SQLite's own included)\n",
                 buh ? "DataQBuh" : "DataQ", rowsTotals, static_cast<long long>(lines), sPlain, sTotals,
                 sTotals / (sPlain > 0 ? sPlain : 1e-9), extra * 1e6 / (rowsTotals ? rowsTotals : 1),
                 extra * 1e6 / double(lines ? lines : 1), double(lines) / (extra > 0 ? extra : 1e-9),

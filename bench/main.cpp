@@ -1,12 +1,10 @@
 // sarvik-bench: speed of the database layer, the translation and the document lists.
-// Prints its measurements; asserts nothing about time. --json: the named figures as one
-// JSON object on stdout, the measurements as text on stderr. --only NAME (repeatable): run
-// only the named benches (foundation, price, preparation, status, scale, stored,
-// invoicelist).
+// Prints its measurements; asserts nothing about time (a checksum that differs fails the
+// run). The options are those of kUsage.
 
 #include "Benches.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +20,18 @@ std::vector<std::pair<std::string, double>>& figures()
     static std::vector<std::pair<std::string, double>> f;
     return f;
 }
+const char kUsage[] =
+    "usage: sarvik-bench [--smoke] [--json] [--only NAME]...\n"
+    "  --smoke      the quick run with small sizes (the one CTest runs)\n"
+    "  --json       stdout carries one JSON object of named figures; the text goes to stderr\n"
+    "  --only NAME  only the named bench (repeatable): foundation, price, preparation, status,\n"
+    "               scale, stored, invoicelist\n"
+    "  --help       this text\n"
+    "A ratio compares our layer with the bare work on the SQLite C API: `<key>` is the median of the\n"
+    "CPU-time ratios of alternated pairs, `<key>_min`/`<key>_max` their spread, `<key>_wall...` the\n"
+    "same of wall-clock time.\n";
+
+const char* const kBenchNames[] = {"foundation", "price", "preparation", "status", "scale", "stored", "invoicelist"};
 } // namespace
 
 void bench::figure(const char* name, double value)
@@ -31,17 +41,29 @@ void bench::figure(const char* name, double value)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     bool smoke = false, json = false;
     std::vector<std::string> only; // bench names to run (foundation, price, ...); none: all
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--smoke") == 0)
+        if (std::strcmp(argv[i], "--smoke") == 0) {
             smoke = true;
-        else if (std::strcmp(argv[i], "--json") == 0)
+        } else if (std::strcmp(argv[i], "--json") == 0) {
             json = true;
-        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc
+                   && std::any_of(std::begin(kBenchNames), std::end(kBenchNames),
+                                  [&](const char* n) { return std::strcmp(n, argv[i + 1]) == 0; })) {
             only.emplace_back(argv[++i]);
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else {
+            std::fprintf(stderr, "sarvik-bench: unknown option %s\n%s", argv[i], kUsage);
+            return 2;
+        }
     }
+    // The preparation through the button drives the real main window; nobody looks at it.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const auto wanted = [&](const char* name) {
         return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
     };

@@ -13,6 +13,7 @@
 #include "Types.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -294,6 +295,81 @@ TEST_F(QueryCache, DefinedAndCalculatedFieldsApplyToTheKeptFieldList)
     }
 }
 
+// ---- rows handed over one by one ----
+
+// A text with a value of every kind, some of its fields defined with other types.
+db::Query everyKindQuery(db::Connection& conn)
+{
+    db::Query q(conn, QStringLiteral("rows"),
+                {QStringLiteral("SELECT 1 AS i, 2.5 AS f, 'текст' AS t, NULL AS n, '2026-11-05 10:20:30' AS d, 3 AS m,"
+                                " 0 AS b, 40.36185 AS m2, 'abc' AS bad"),
+                 QStringLiteral("UNION ALL SELECT 7, -0.5, '', 5, '2026-02-30 00:00:00', 2.00005, 1, 'abc', '12.5'"),
+                 QStringLiteral("UNION ALL SELECT NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL")});
+    q.defineField(QStringLiteral("d"), db::FieldType::DateTime);
+    q.defineField(QStringLiteral("M"), db::FieldType::Money);
+    q.defineField(QStringLiteral("b"), db::FieldType::Bool);
+    q.defineField(QStringLiteral("m2"), db::FieldType::Money);
+    q.defineField(QStringLiteral("n"), db::FieldType::Text);
+    q.defineField(QStringLiteral("bad"), db::FieldType::Money);
+    q.addCalcField(QStringLiteral("calc"), db::FieldType::Text);
+    return q;
+}
+
+TEST_F(QueryCache, EachHandsOverTheRowsThatOpenLoads)
+{
+    db::Query q = everyKindQuery(*conn);
+    const db::Dataset& loaded = q.open();
+    std::vector<std::vector<QVariant>> want;
+    for (int p = 0; p < loaded.rowCount(); ++p) {
+        want.emplace_back();
+        for (int c = 0; c < loaded.fieldCount() - 1; ++c)
+            want.back().push_back(loaded.valueAt(p, c));
+    }
+    ASSERT_EQ(want.size(), 3u);
+    // Columns read in order, backwards, and one of them twice: each one as open() holds it.
+    for (bool backwards : {false, true}) {
+        std::vector<std::vector<QVariant>> got;
+        q.each([&](const db::RowView& row) {
+            EXPECT_EQ(row.columnCount(), 9);
+            EXPECT_EQ(row.fieldIndex(QStringLiteral("calc")), -1); // no cell for a calculated field
+            EXPECT_EQ(row.fieldIndex(QStringLiteral("m")), 5);
+            std::vector<QVariant> values(size_t(row.columnCount()));
+            for (int k = 0; k < row.columnCount(); ++k) {
+                const int c = backwards ? row.columnCount() - 1 - k : k;
+                values[size_t(c)] = row.valueAt(c);
+            }
+            EXPECT_TRUE(same(row.valueAt(2), values[2]));
+            got.push_back(values);
+        });
+        EXPECT_FALSE(q.isActive()); // no data set is loaded
+        ASSERT_EQ(got.size(), want.size()) << backwards;
+        for (size_t r = 0; r < want.size(); ++r)
+            for (size_t c = 0; c < want[r].size(); ++c)
+                EXPECT_TRUE(same(got[r][c], want[r][c]))
+                    << backwards << " row " << r << " column " << c << ": " << show(got[r][c]) << " for " << show(want[r][c]);
+    }
+}
+
+TEST_F(QueryCache, EachRefusesASecondResultSetAndLeavesTheConnectionReady)
+{
+    db::Query two(*conn, QStringLiteral("two"), {QStringLiteral("SELECT 1 AS a"), QStringLiteral("SELECT 2 AS b")});
+    int rows = 0;
+    EXPECT_THROW(two.each([&](const db::RowView&) { ++rows; }), db::DbError);
+    EXPECT_EQ(rows, 1); // the first one's row, nothing of the second
+
+    // A visitor that throws stops the run; the statement runs again from its start.
+    db::Query q = everyKindQuery(*conn);
+    EXPECT_THROW(q.each([](const db::RowView&) { throw std::runtime_error("stop"); }), std::runtime_error);
+    rows = 0;
+    q.each([&](const db::RowView& row) {
+        if (rows++ == 0) {
+            EXPECT_EQ(row.valueAt(0).toLongLong(), 1);
+        }
+    });
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(q.open().rowCount(), 3);
+}
+
 // ---- cells ----
 
 std::vector<QVariant> sampleValues()
@@ -398,6 +474,118 @@ TEST(Cells, ADatasetKeepsTheStoredTypesOfItsRows)
         EXPECT_TRUE(same(ds.valueAt(p, 0), values[size_t(p)])) << p << ": " << show(ds.valueAt(p, 0));
     ds.setValueAt(2, 0, QVariant(int(3)));
     EXPECT_TRUE(same(ds.valueAt(2, 0), QVariant(qlonglong(3)))); // as convertToFieldType widens it
+}
+
+// A value bound from a cell (the copy of a list into its temporary table) is stored as the
+// QVariant of the same value converted to the column's type is stored: the same storage
+// class and the same value, for every kind of cell and every field type.
+TEST_F(QueryCache, ValuesBoundFromCellsAreStoredAsTheirQVariantsAre)
+{
+    struct Column {
+        db::FieldType type;
+        const char* name;
+    };
+    const Column columns[] = {{db::FieldType::Unknown, "vText"}, {db::FieldType::Bool, "vBit"},
+                              {db::FieldType::Int, "vInt"},      {db::FieldType::Float, "vFloat"},
+                              {db::FieldType::Money, "vMoney"},  {db::FieldType::Text, "vText"},
+                              {db::FieldType::DateTime, "vDate"}};
+    // What SQLite stored (its storage class and literal) is read on the file beside the
+    // connection: the translator takes no SQLite-only function.
+    sqlite3* file = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(demo->mainFile.toUtf8().constData(), &file, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closeFile(file, sqlite3_close);
+    const auto stored = [&](const QString& sql) {
+        std::vector<QStringList> rows;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(file, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            return rows;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+            rows.push_back(row);
+        }
+        sqlite3_finalize(st);
+        return rows;
+    };
+    db::Query make(*conn, QStringLiteral("make"),
+                   {QStringLiteral("CREATE TABLE bound (k int, via int, vBit bit, vInt int, vFloat float,"
+                                   " vMoney decimal(18,2), vText varchar(100), vDate datetime)")});
+    make.exec();
+    std::vector<QVariant> raws = sampleValues();
+    for (const char* text : {"2026-11-05 10:20:30", "12.34565", " 7 ", "abc", "true", "5.00"})
+        raws.emplace_back(QString::fromLatin1(text));
+    raws.emplace_back(QDate(999, 3, 4));
+    raws.emplace_back(QDate());
+    raws.emplace_back(40.36185);
+    raws.emplace_back(qlonglong(922337203685478)); // too large an amount
+    int k = 0;
+    for (const Column& column : columns) {
+        db::Query insert(*conn, QStringLiteral("insert"),
+                         {QStringLiteral("INSERT INTO bound (k, via, %1) VALUES (:k, :via, :v)").arg(QLatin1String(column.name))});
+        for (const QVariant& raw : raws) {
+            ++k;
+            // Through the QVariant of the converted value.
+            insert.setParam(QStringLiteral("k"), k);
+            insert.setParam(QStringLiteral("via"), 0);
+            insert.setParam(QStringLiteral("v"), db::convertToFieldType(raw, column.type));
+            bool refused = false;
+            try {
+                insert.exec();
+            } catch (const db::DbError&) {
+                refused = true; // too long a text for the column: refused the same way below
+            }
+            // From the cell, without one.
+            db::CellTable t(1);
+            db::Cell& cell = t.appendRow()[0];
+            t.set(cell, raw);
+            std::vector<QByteArray> spill;
+            std::vector<db::BindValue> values(3);
+            values[size_t(insert.paramIndex(QStringLiteral("k")))].kind = db::BindValue::Kind::Int;
+            values[size_t(insert.paramIndex(QStringLiteral("k")))].i = k;
+            values[size_t(insert.paramIndex(QStringLiteral("via")))].kind = db::BindValue::Kind::Int;
+            values[size_t(insert.paramIndex(QStringLiteral("via")))].i = 1;
+            values[size_t(insert.paramIndex(QStringLiteral("v")))] = db::bindValueOf(t, cell, column.type, spill);
+            if (refused) {
+                EXPECT_THROW(insert.execValues(values), db::DbError) << show(raw) << " into " << column.name;
+                continue;
+            }
+            EXPECT_EQ(insert.execValues(values), 1);
+            const std::vector<QStringList> rows =
+                stored(QStringLiteral("SELECT typeof(%1), quote(%1) FROM bound WHERE k = %2 ORDER BY via")
+                           .arg(QLatin1String(column.name))
+                           .arg(k));
+            ASSERT_EQ(rows.size(), 2u);
+            EXPECT_EQ(rows[1], rows[0]) << show(raw) << " into " << column.name << " as type " << int(column.type);
+        }
+    }
+    // Some of them pinned: an amount is stored as a number, a bit as 0 or 1, a date-time as its
+    // text.
+    const auto storedAs = [&](db::FieldType type, const char* column, const QVariant& raw) {
+        db::Query insert(*conn, QStringLiteral("insert"),
+                         {QStringLiteral("INSERT INTO bound (k, via, %1) VALUES (:k, 2, :v)").arg(QLatin1String(column))});
+        insert.setParam(QStringLiteral("k"), ++k);
+        insert.setParam(QStringLiteral("v"), QVariant());
+        db::CellTable t(1);
+        db::Cell& cell = t.appendRow()[0];
+        t.set(cell, raw);
+        std::vector<QByteArray> spill;
+        std::vector<db::BindValue> values(2);
+        values[size_t(insert.paramIndex(QStringLiteral("k")))].kind = db::BindValue::Kind::Int;
+        values[size_t(insert.paramIndex(QStringLiteral("k")))].i = k;
+        values[size_t(insert.paramIndex(QStringLiteral("v")))] = db::bindValueOf(t, cell, type, spill);
+        insert.execValues(values);
+        const std::vector<QStringList> rows =
+            stored(QStringLiteral("SELECT quote(%1) FROM bound WHERE k = %2").arg(QLatin1String(column)).arg(k));
+        return rows.empty() ? QString() : rows[0].value(0);
+    };
+    EXPECT_EQ(storedAs(db::FieldType::Money, "vMoney", QVariant::fromValue(Money::fromScaled(125000))), QStringLiteral("12.5"));
+    EXPECT_EQ(storedAs(db::FieldType::Money, "vMoney", QVariant(1.25)), QStringLiteral("1.25"));
+    EXPECT_EQ(storedAs(db::FieldType::Bool, "vBit", QVariant(true)), QStringLiteral("1"));
+    EXPECT_EQ(storedAs(db::FieldType::DateTime, "vDate", QVariant(QDateTime(QDate(2026, 11, 5), QTime(0, 0)))),
+              QStringLiteral("'2026-11-05 00:00:00'"));
+    EXPECT_EQ(storedAs(db::FieldType::Text, "vText", QVariant(QStringLiteral("Привет"))), QStringLiteral("'Привет'"));
+    EXPECT_EQ(storedAs(db::FieldType::Text, "vText", QVariant()), QStringLiteral("NULL"));
 }
 
 } // namespace

@@ -135,6 +135,24 @@ Result Connection::run(const QString& component, const QString& tsql, const Para
     return backend_->run(component, tsql, params, cache, extra);
 }
 
+void Connection::each(const QString& component, const QString& tsql, const Params& params,
+                      std::shared_ptr<BatchCache>& cache, RowSink& sink)
+{
+    std::lock_guard lock(mutex_);
+    if (!backend_)
+        openOnDemand();
+    backend_->each(component, tsql, params, cache, sink);
+}
+
+qint64 Connection::execValues(const QString& component, const QString& tsql, const Params& params,
+                              std::shared_ptr<BatchCache>& cache, const std::vector<BindValue>& values)
+{
+    std::lock_guard lock(mutex_);
+    if (!backend_)
+        openOnDemand();
+    return backend_->execValues(component, tsql, params, cache, values);
+}
+
 Connection::Transaction::Transaction(Connection& c, Scope scope) : c_(c), lock_(c)
 {
     if (!c_.backend_)

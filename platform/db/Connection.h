@@ -57,6 +57,12 @@ public:
     // (see Backend::run).
     Result run(const QString& component, const QString& tsql, const Params& params,
                std::shared_ptr<BatchCache>& cache, int extra);
+    // The same, the result's rows handed to `sink` one by one (Backend::each); and a run
+    // with typed values (Backend::execValues).
+    void each(const QString& component, const QString& tsql, const Params& params, std::shared_ptr<BatchCache>& cache,
+              RowSink& sink);
+    qint64 execValues(const QString& component, const QString& tsql, const Params& params,
+                      std::shared_ptr<BatchCache>& cache, const std::vector<BindValue>& values);
 
     // Keeps every other thread's statements off the connection while alive.
     class Lock {

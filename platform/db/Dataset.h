@@ -153,6 +153,12 @@ public:
     // is read with cellText). Unchecked: the caller keeps to rowCount() and fieldCount().
     const Cell& cellAt(int position, int column) const { return rows_.row(size_t(view_[size_t(position)]))[column]; }
     std::string_view cellText(const Cell& c) const { return rows_.textOf(c); }
+    // The value of a visible row's column converted to `type` for binding (db::bindValueOf);
+    // a text stays in the data set. Unchecked as cellAt.
+    BindValue bindValueAt(int position, int column, FieldType type, std::vector<QByteArray>& spill) const
+    {
+        return bindValueOf(rows_, cellAt(position, column), type, spill);
+    }
 
 private:
     friend class Field;

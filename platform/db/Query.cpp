@@ -24,6 +24,17 @@ QString normaliseParamName(QString name)
     return name.toLower();
 }
 
+// The name without its ':' and brackets, as a view of it: a parameter set again for every
+// run is found without a lower-case copy of its name.
+QStringView bareParamName(QStringView name)
+{
+    if (name.startsWith(u':'))
+        name = name.mid(1);
+    if (name.size() >= 2 && name.startsWith(u'[') && name.endsWith(u']'))
+        name = name.mid(1, name.size() - 2);
+    return name;
+}
+
 } // namespace
 
 Query::Query(Connection& connection, const QString& component, const QStringList& lines, QuerySlots declared)
@@ -161,13 +172,13 @@ QString Query::lineFromEnd(int fromEnd) const
 
 void Query::setParam(const QString& name, const QVariant& value)
 {
-    const QString key = normaliseParamName(name);
+    const QStringView bare = bareParamName(name);
     for (auto& [k, v] : params_)
-        if (k == key) {
+        if (bare.compare(k, Qt::CaseInsensitive) == 0) {
             v = value;
             return;
         }
-    params_.emplace_back(key, value);
+    params_.emplace_back(normaliseParamName(name), value);
 }
 
 int Query::paramIndex(const QString& name)
@@ -206,14 +217,10 @@ void Query::addCalcField(const QString& name, FieldType type, int size)
     calc_.push_back(FieldDef{name, type, size, true, true});
 }
 
-Dataset& Query::open()
+const std::shared_ptr<const std::vector<FieldDef>>& Query::layoutOf(const std::shared_ptr<const std::vector<FieldDef>>& source)
 {
-    close();
-    Result r = conn_.run(component_, text(), params_, batch_, int(calc_.size()));
-    if (!r.hasResultSet)
-        throw DbError(QStringLiteral("Запрос не вернул набор данных"), component_, QStringLiteral("open"));
-    if (!layout_ || layoutSource_ != r.fields) {
-        std::vector<FieldDef> fields = *r.fields;
+    if (!layout_ || layoutSource_ != source) {
+        std::vector<FieldDef> fields = *source;
         for (FieldDef& f : fields)
             for (const FieldDef& d : defined_)
                 if (f.name.compare(d.name, Qt::CaseInsensitive) == 0) {
@@ -223,9 +230,18 @@ Dataset& Query::open()
                 }
         fields.insert(fields.end(), calc_.begin(), calc_.end());
         layout_ = std::make_shared<const std::vector<FieldDef>>(std::move(fields));
-        layoutSource_ = r.fields;
+        layoutSource_ = source;
     }
-    const std::vector<FieldDef>& fields = *layout_;
+    return layout_;
+}
+
+Dataset& Query::open()
+{
+    close();
+    Result r = conn_.run(component_, text(), params_, batch_, int(calc_.size()));
+    if (!r.hasResultSet)
+        throw DbError(QStringLiteral("Запрос не вернул набор данных"), component_, QStringLiteral("open"));
+    const std::vector<FieldDef>& fields = *layoutOf(r.fields);
     const int dataCount = int(r.fields->size());
     for (size_t row = 0; row < r.rows.rowCount(); ++row) {
         Cell* cells = r.rows.row(row);
@@ -241,6 +257,51 @@ qint64 Query::exec()
 {
     close();
     return conn_.run(component_, text(), params_, batch_, 0).rowsAffected;
+}
+
+void Query::each(const std::function<void(const RowView&)>& visit)
+{
+    close();
+    struct Sink : RowSink {
+        Query& q;
+        const std::function<void(const RowView&)>& visit;
+        const std::shared_ptr<const std::vector<FieldDef>>* layout = nullptr;
+        int columns = 0;
+        Sink(Query& query, const std::function<void(const RowView&)>& v) : q(query), visit(v) {}
+        void fields(const std::shared_ptr<const std::vector<FieldDef>>& f) override
+        {
+            layout = &q.layoutOf(f);
+            columns = int(f->size());
+            q.rowCells_.resize(size_t(columns));
+            q.rowRead_.resize(size_t(columns));
+        }
+        void row(const RowReader& reader) override
+        {
+            std::fill(q.rowRead_.begin(), q.rowRead_.end(), quint8(0));
+            visit(RowView(*layout, columns, reader, q.rowCells_.data(), q.rowRead_.data(), q.component_));
+        }
+    } sink(*this, visit);
+    conn_.each(component_, text(), params_, batch_, sink);
+}
+
+qint64 Query::execValues(const std::vector<BindValue>& values)
+{
+    close();
+    if (values.size() != params_.size())
+        throw DbError(QStringLiteral("Значений %1 при %2 параметрах").arg(values.size()).arg(params_.size()), component_);
+    return conn_.execValues(component_, text(), params_, batch_, values);
+}
+
+int RowView::fieldIndex(const QString& name) const
+{
+    const std::vector<FieldDef>& fields = *fields_;
+    for (int i = 0; i < columns_; ++i)
+        if (fields[size_t(i)].name == name)
+            return i;
+    for (int i = 0; i < columns_; ++i)
+        if (QString::compare(fields[size_t(i)].name, name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
 }
 
 void Query::close()

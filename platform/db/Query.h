@@ -7,6 +7,7 @@
 #include "Dataset.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -23,6 +24,47 @@ struct QuerySlot {
     std::vector<std::pair<QString, QString>> variants;   // name, text
 };
 using QuerySlots = std::vector<QuerySlot>;
+
+// A row of a result as Query::each hands it over: a column is read from the backend when it
+// is first asked for, converted to its field's type as open() converts it. Valid during the
+// call only.
+class RowView {
+public:
+    RowView(const std::shared_ptr<const std::vector<FieldDef>>& fields, int columns, const RowReader& reader,
+            Cell* cells, quint8* read, const QString& component)
+        : fields_(fields), columns_(columns), reader_(reader), cells_(cells), read_(read), component_(component)
+    {
+    }
+    // The fields (a calculated one too, though the row has no cell for it): one list object
+    // for every run while the query's fields stay, so that a caller may resolve columns once.
+    const std::shared_ptr<const std::vector<FieldDef>>& fieldList() const { return fields_; }
+    // Case-insensitive; -1 when the row has no such column.
+    int fieldIndex(const QString& name) const;
+    int columnCount() const { return columns_; }
+    const FieldDef& fieldDef(int column) const { return (*fields_)[size_t(column)]; }
+    // Unchecked: the caller keeps to columnCount().
+    const Cell& cellAt(int column) const
+    {
+        Cell& c = cells_[column];
+        if (!read_[column]) {
+            reader_.read(column, c);
+            convertCell(reader_.table(), c, (*fields_)[size_t(column)].type);
+            read_[column] = 1;
+        }
+        return c;
+    }
+    std::string_view cellText(const Cell& c) const { return reader_.table().textOf(c); }
+    QVariant valueAt(int column) const { return reader_.table().value(cellAt(column)); }
+    const QString& component() const { return component_; }
+
+private:
+    const std::shared_ptr<const std::vector<FieldDef>>& fields_;
+    int columns_;
+    const RowReader& reader_;
+    Cell* cells_;
+    quint8* read_;
+    const QString& component_;
+};
 
 class Query {
 public:
@@ -72,6 +114,7 @@ public:
     // added (null) when absent; valid until clearParams().
     int paramIndex(const QString& name);
     void setParamAt(int index, const QVariant& value) { params_.at(size_t(index)).second = value; }
+    int paramCount() const { return int(params_.size()); }
 
     // Types and widths of fields as the caller knows them ("persistent fields"); applied
     // over what the backend reports.
@@ -81,6 +124,15 @@ public:
 
     Dataset& open();          // runs the text; the last result set becomes the dataset
     qint64 exec();            // runs the text; rows affected by the last data statement
+    // Runs the text and hands every row of its result to `visit` as it is read, keeping none:
+    // no dataset is loaded (data() stays closed) and no calculated field is computed. For a
+    // text with one result set (a second one throws DbError). Throws DbError, or what `visit`
+    // throws. Not within a `visit` of the same query.
+    void each(const std::function<void(const RowView&)>& visit);
+    // Runs the text with `values` as its parameters' values, one for each parameter in the
+    // positions of paramIndex (their QVariants are not read); the rows affected by the last
+    // data statement. For a statement run for many rows with values read from cells.
+    qint64 execValues(const std::vector<BindValue>& values);
     void close();
     bool isActive() const { return active_; }
     Dataset& data() { return data_; }
@@ -89,6 +141,9 @@ public:
 
 private:
     void textChanged();
+    // The fields of a result: the backend's merged with the defined and calculated ones, kept
+    // while the backend reports the same list.
+    const std::shared_ptr<const std::vector<FieldDef>>& layoutOf(const std::shared_ptr<const std::vector<FieldDef>>& fields);
     const QuerySlot& slot(const QString& name) const;
     const QString& variantText(const QuerySlot& slot, const QString& variant) const;
 
@@ -110,6 +165,9 @@ private:
     Dataset::CalcHandler onCalc_;
     Dataset data_;
     bool active_ = false;
+    // each(): the cells of the row being read and which of them are, kept from run to run.
+    std::vector<Cell> rowCells_;
+    std::vector<quint8> rowRead_;
 };
 
 // The texts of sql/ as built into the program.

@@ -322,6 +322,20 @@ Cell* CellTable::appendRow()
     return row(rows_ - 1);
 }
 
+void CellTable::reuse()
+{
+    rows_ = 0;
+    if (!blocks_.empty()) {
+        blocks_.resize(1);
+        blocks_.front().clear();   // its capacity stays
+    }
+    if (!texts_.empty()) {
+        texts_.resize(1);
+        texts_.front().clear();
+    }
+    others_.clear();
+}
+
 void CellTable::clear()
 {
     rows_ = 0;
@@ -466,7 +480,7 @@ bool storedDateTime(std::string_view t, qint64& packed)
 
 } // namespace
 
-void convertCell(CellTable& table, Cell& c, FieldType type)
+void convertCellSlow(CellTable& table, Cell& c, FieldType type)
 {
     // The usual pairs without a QVariant; every other pair as convertToFieldType does it
     // (a value that does not convert stays as it is).
@@ -521,6 +535,149 @@ void convertCell(CellTable& table, Cell& c, FieldType type)
         break;
     }
     table.set(c, convertToFieldType(table.value(c), type));
+}
+
+namespace {
+
+QDateTime dateTimeOfCell(qint64 packed)
+{
+    return QDateTime(QDate::fromJulianDay(packed >> 32), QTime::fromMSecsSinceStartOfDay(int(packed & 0xffffffff)));
+}
+
+BindValue spilled(BindValue::Kind kind, QByteArray bytes, std::vector<QByteArray>& spill)
+{
+    spill.push_back(std::move(bytes));
+    BindValue b;
+    b.kind = kind;
+    b.bytes = std::string_view(spill.back().constData(), size_t(spill.back().size()));
+    return b;
+}
+
+// A value as a backend binds its QVariant: integers of every width as integers, floats as
+// doubles, a date as its midnight, a date-time of another time spec as the text of its own
+// date and time, anything else as its text.
+BindValue bindValueOfVariant(const QVariant& v, std::vector<QByteArray>& spill)
+{
+    BindValue b;
+    if (!v.isValid() || v.isNull())
+        return b;
+    const auto as = [&b](BindValue::Kind kind, qint64 i) {
+        b.kind = kind;
+        b.i = i;
+        return b;
+    };
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return as(BindValue::Kind::Bool, v.toBool() ? 1 : 0);
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::Short:
+    case QMetaType::UShort: case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+    case QMetaType::Long: case QMetaType::ULong:
+        return as(BindValue::Kind::Int, v.toLongLong());
+    case QMetaType::ULongLong:
+        return as(BindValue::Kind::Int, qint64(v.toULongLong()));
+    case QMetaType::Double: case QMetaType::Float:
+        b.kind = BindValue::Kind::Float;
+        b.d = v.toDouble();
+        return b;
+    case QMetaType::QByteArray:
+        return spilled(BindValue::Kind::Blob, v.toByteArray(), spill);
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        if (d.isValid())
+            return as(BindValue::Kind::DateTime, qint64(quint64(d.toJulianDay()) << 32));
+        break;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (dt.isValid() && dt.timeSpec() == Qt::LocalTime)
+            return as(BindValue::Kind::DateTime,
+                      qint64(quint64(dt.date().toJulianDay()) << 32 | quint64(dt.time().msecsSinceStartOfDay())));
+        return spilled(BindValue::Kind::Text, dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8(), spill);
+    }
+    default:
+        if (v.metaType() == QMetaType::fromType<Money>())
+            return as(BindValue::Kind::Money, v.value<Money>().scaled());
+        break;
+    }
+    return spilled(BindValue::Kind::Text, v.toString().toUtf8(), spill);
+}
+
+} // namespace
+
+BindValue bindValueOf(const CellTable& table, const Cell& c, FieldType type, std::vector<QByteArray>& spill)
+{
+    // The pairs a copy meets, without a QVariant; every other one through it.
+    BindValue b;
+    const auto as = [&b](BindValue::Kind kind, qint64 i) {
+        b.kind = kind;
+        b.i = i;
+        return b;
+    };
+    switch (c.kind) {
+    case Cell::Kind::Null:
+        return b;
+    case Cell::Kind::Bool:
+        if (type == FieldType::Bool || type == FieldType::Unknown)
+            return as(BindValue::Kind::Bool, c.i != 0);
+        if (type == FieldType::Int)
+            return as(BindValue::Kind::Int, c.i != 0);
+        break;
+    case Cell::Kind::Int:
+        if (type == FieldType::Int || type == FieldType::Unknown)
+            return as(BindValue::Kind::Int, c.i);
+        if (type == FieldType::Bool)
+            return as(BindValue::Kind::Bool, c.i != 0);
+        if (type == FieldType::Money && c.i <= INT64_MAX / Money::Scale && c.i >= INT64_MIN / Money::Scale)
+            return as(BindValue::Kind::Money, c.i * Money::Scale);
+        break;
+    case Cell::Kind::Money:
+        if (type == FieldType::Money || type == FieldType::Unknown)
+            return as(BindValue::Kind::Money, c.i);
+        break;
+    case Cell::Kind::Float:
+        if (type == FieldType::Float || type == FieldType::Unknown) {
+            b.kind = BindValue::Kind::Float;
+            b.d = c.d;
+            return b;
+        }
+        if (type == FieldType::Money) {
+            if (const std::optional<Money> m = Money::fromDouble(c.d))
+                return as(BindValue::Kind::Money, m->scaled());
+            b.kind = BindValue::Kind::Float;   // kept as it came
+            b.d = c.d;
+            return b;
+        }
+        break;
+    case Cell::Kind::DateTime:
+        if (type == FieldType::DateTime || type == FieldType::Unknown)
+            return as(BindValue::Kind::DateTime, c.i);
+        break;
+    case Cell::Kind::Text:
+        if (type == FieldType::Text || type == FieldType::Unknown) {
+            b.kind = BindValue::Kind::Text;
+            b.bytes = table.textOf(c);
+            return b;
+        }
+        break;
+    case Cell::Kind::Other:
+        break;
+    }
+    return bindValueOfVariant(convertToFieldType(table.value(c), type), spill);
+}
+
+QVariant variantOf(const BindValue& v)
+{
+    switch (v.kind) {
+    case BindValue::Kind::Null: return QVariant();
+    case BindValue::Kind::Bool: return QVariant(v.i != 0);
+    case BindValue::Kind::Int: return QVariant(qlonglong(v.i));
+    case BindValue::Kind::Float: return QVariant(v.d);
+    case BindValue::Kind::Money: return QVariant::fromValue(Money::fromScaled(v.i));
+    case BindValue::Kind::DateTime: return QVariant(dateTimeOfCell(v.i));
+    case BindValue::Kind::Text: return QVariant(QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size())));
+    case BindValue::Kind::Blob: return QVariant(QByteArray(v.bytes.data(), qsizetype(v.bytes.size())));
+    }
+    return QVariant();
 }
 
 RawResult toRawResult(Result&& r)

@@ -1,6 +1,8 @@
 #pragma once
 // Field definitions, parameter lists and raw results shared by the backends and datasets.
 
+#include "Money.h"
+
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -81,6 +83,9 @@ public:
 
     // A new row of nulls at the end.
     Cell* appendRow();
+    // No rows, and no texts; the storage of the first rows and texts stays for the next
+    // ones (a row read again and again, without allocating).
+    void reuse();
     Cell* row(size_t r) { return blocks_[r / kBlockRows].data() + (r % kBlockRows) * size_t(width_); }
     const Cell* row(size_t r) const { return blocks_[r / kBlockRows].data() + (r % kBlockRows) * size_t(width_); }
 
@@ -109,7 +114,45 @@ private:
 };
 
 // Converts a cell to the field's type in place, as convertToFieldType does to its value.
-void convertCell(CellTable& table, Cell& cell, FieldType type);
+void convertCellSlow(CellTable& table, Cell& cell, FieldType type);
+inline void convertCell(CellTable& table, Cell& cell, FieldType type)
+{
+    // A value already of the type (or of a kind the type keeps) is left as it is, in place.
+    switch (cell.kind) {
+    case Cell::Kind::Null:
+        return;
+    case Cell::Kind::Int:
+        if (type == FieldType::Int || type == FieldType::Unknown || type == FieldType::DateTime)
+            return;
+        if (type == FieldType::Money) {
+            // An amount out of range stays as it is, as convertToFieldType leaves it.
+            if (cell.i <= INT64_MAX / Money::Scale && cell.i >= INT64_MIN / Money::Scale) {
+                cell.kind = Cell::Kind::Money;
+                cell.i *= Money::Scale;
+            }
+            return;
+        }
+        break;
+    case Cell::Kind::Float:
+        if (type == FieldType::Float || type == FieldType::Unknown || type == FieldType::DateTime)
+            return;
+        if (type == FieldType::Money) {
+            if (const std::optional<Money> m = Money::fromDouble(cell.d)) {
+                cell.kind = Cell::Kind::Money;
+                cell.i = m->scaled();
+            }
+            return;
+        }
+        break;
+    case Cell::Kind::Text:
+        if (type == FieldType::Text || type == FieldType::Unknown)
+            return;
+        break;
+    default:
+        break;
+    }
+    convertCellSlow(table, cell, type);
+}
 
 // What a backend gives a query: the last result set in cells (each row `extra` cells wider
 // than the fields, for the calculated fields) and the rows affected by the last data
@@ -120,6 +163,27 @@ struct Result {
     CellTable rows;
     qint64 rowsAffected = -1;
 };
+
+// A parameter's value bound without a QVariant: a statement run for many rows (the copy of a
+// list into its temporary table) takes its values from cells. The kinds are those of Cell; a
+// text (and a blob) is UTF-8 bytes that stay where they are until the statement has run. It
+// binds as the QVariant of the same value binds.
+struct BindValue {
+    enum class Kind : quint8 { Null, Bool, Int, Float, Money, DateTime, Text, Blob };
+    Kind kind = Kind::Null;
+    union {
+        qint64 i = 0;   // Bool, Int, Money (ten-thousandths), DateTime (as Cell holds it)
+        double d;
+    };
+    std::string_view bytes;   // Text, Blob
+};
+
+// The value of `cell` converted to `type` as convertToFieldType converts its QVariant, for
+// binding. A text stays in the table; a value that only the QVariant route converts is made
+// that way, its text kept in `spill` (which must outlive the binding).
+BindValue bindValueOf(const CellTable& table, const Cell& cell, FieldType type, std::vector<QByteArray>& spill);
+// The QVariant of a bound value (for a backend that binds QVariants).
+QVariant variantOf(const BindValue& v);
 
 RawResult toRawResult(Result&& r);
 Result toResult(RawResult&& r, int extra);

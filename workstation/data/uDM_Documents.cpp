@@ -106,19 +106,22 @@ void TDM::CopyDocumentRow(DocSide s, const db::Dataset& rows)
         }
         plan.source = rows.fieldList();
     }
+    // Each value straight from the row's cell, converted to its column's type, a text bound
+    // where it stands: no QVariant per value.
+    plan.values.assign(size_t(insert.paramCount()), db::BindValue());
+    plan.spill.clear();
+    const int position = rows.recNo();
     for (size_t i = 0; i < plan.params.size(); ++i) {
-        QVariant v;
+        db::BindValue& v = plan.values[size_t(plan.params[i])];
         if (i == 0) {
-            v = true;   // every copied row is picked
+            v.kind = db::BindValue::Kind::Bool;   // every copied row is picked
+            v.i = 1;
         } else if (const int f = plan.columns[i]; f >= 0) {
             // A field the query lacks stays NULL.
-            v = rows.valueAt(rows.recNo(), f);
-            if (v.isValid() && !v.isNull())
-                v = db::convertToFieldType(v, plan.types[i]);
+            v = rows.bindValueAt(position, f, plan.types[i], plan.spill);
         }
-        insert.setParamAt(plan.params[i], v);
     }
-    insert.exec();
+    insert.execValues(plan.values);
 }
 
 std::exception_ptr TDM::CopyDocumentSource(DocSide s, const std::function<bool()>& stop)

@@ -132,50 +132,70 @@ void defineFields(db::Query& q, const std::vector<db::FieldDef>& defs)
 
 bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
-[[noreturn]] void unreadable(const db::Dataset& ds, int column, const QVariant& v, const char* as)
+// The rows the rules read: the current row of a data set (a document query, the lines of the
+// detail view and of preparation), or a line of a result as it is stepped (the totals).
+// Each gives a column's stored cell without allocating (null for an absent column, -1, or no
+// row), its value, a text cell's bytes, and names for an error.
+struct DatasetRow {
+    const db::Dataset& ds;
+    const db::Cell* cell(int column) const
+    {
+        return column < 0 || ds.recNo() < 0 ? nullptr : &ds.cellAt(ds.recNo(), column);
+    }
+    QVariant value(int column) const { return column < 0 || ds.recNo() < 0 ? QVariant() : ds.valueAt(ds.recNo(), column); }
+    std::string_view text(const db::Cell& c) const { return ds.cellText(c); }
+    const QString& fieldName(int column) const { return ds.fieldDef(column).name; }
+    const QString& component() const { return ds.component(); }
+};
+
+struct StreamRow {
+    const db::RowView& row;
+    const db::Cell* cell(int column) const { return column < 0 ? nullptr : &row.cellAt(column); }
+    QVariant value(int column) const { return column < 0 ? QVariant() : row.valueAt(column); }
+    std::string_view text(const db::Cell& c) const { return row.cellText(c); }
+    const QString& fieldName(int column) const { return row.fieldDef(column).name; }
+    const QString& component() const { return row.component(); }
+};
+
+template <class Row>
+[[noreturn]] void unreadable(const Row& r, int column, const QVariant& v, const char* as)
 {
     throw db::DbError(QStringLiteral("Значение «%1» поля %2 не читается как %3")
-                          .arg(v.toString(), ds.fieldDef(column).name, QLatin1String(as)),
-                      ds.component());
+                          .arg(v.toString(), r.fieldName(column), QLatin1String(as)),
+                      r.component());
 }
 
 // The value of a column of the current row; a column that is absent (-1) reads as Null.
-QVariant valueOf(const db::Dataset& ds, int column)
-{
-    return column < 0 || ds.recNo() < 0 ? QVariant() : ds.valueAt(ds.recNo(), column);
-}
-
-// The stored cell of a column of the current row, read without allocating; null for an
-// absent column (-1) or no row.
-const db::Cell* cellOf(const db::Dataset& ds, int column)
-{
-    return column < 0 || ds.recNo() < 0 ? nullptr : &ds.cellAt(ds.recNo(), column);
-}
+QVariant valueOf(const db::Dataset& ds, int column) { return DatasetRow{ds}.value(column); }
 
 bool isNullCell(const db::Cell* c) { return !c || c->kind == db::Cell::Kind::Null; }
 
-Money moneyAt(const db::Dataset& ds, int column)
+template <class Row>
+Money moneyAt(const Row& r, int column)
 {
-    const db::Cell* c = cellOf(ds, column);
+    const db::Cell* c = r.cell(column);
     if (isNullCell(c))
         return Money();
     if (c->kind == db::Cell::Kind::Money) // the defined fields: no conversion
         return Money::fromScaled(c->i);
-    const QVariant v = valueOf(ds, column);
+    if (c->kind == db::Cell::Kind::Int && c->i <= INT64_MAX / Money::Scale && c->i >= INT64_MIN / Money::Scale)
+        return Money::fromUnits(c->i);   // an integer field (KolPor of the accounting lines)
+    const QVariant v = r.value(column);
     const QVariant m = db::convertToFieldType(v, FieldType::Money);
     if (m.metaType() != QMetaType::fromType<Money>())
-        unreadable(ds, column, v, "сумму");
+        unreadable(r, column, v, "сумму");
     return m.value<Money>();
 }
 
-qint64 intAt(const db::Dataset& ds, int column)
+template <class Row>
+qint64 intAt(const Row& r, int column)
 {
-    const db::Cell* c = cellOf(ds, column);
+    const db::Cell* c = r.cell(column);
     if (isNullCell(c))
         return 0;
     if (c->kind == db::Cell::Kind::Int)
         return c->i;
-    const QVariant v = valueOf(ds, column);
+    const QVariant v = r.value(column);
     const QVariant n = db::convertToFieldType(v, FieldType::Int);
     if (n.typeId() == QMetaType::LongLong)
         return n.toLongLong();
@@ -184,42 +204,45 @@ qint64 intAt(const db::Dataset& ds, int column)
         if (s % Money::Scale == 0)
             return s / Money::Scale;
     }
-    unreadable(ds, column, v, "целое число");
+    unreadable(r, column, v, "целое число");
 }
 
-bool boolAt(const db::Dataset& ds, int column)
+template <class Row>
+bool boolAt(const Row& r, int column)
 {
-    const db::Cell* c = cellOf(ds, column);
+    const db::Cell* c = r.cell(column);
     if (isNullCell(c))
         return false;
     if (c->kind == db::Cell::Kind::Bool)
         return c->i != 0;
-    const QVariant v = valueOf(ds, column);
+    const QVariant v = r.value(column);
     const QVariant b = db::convertToFieldType(v, FieldType::Bool);
     if (b.typeId() != QMetaType::Bool)
-        unreadable(ds, column, v, "логическое значение");
+        unreadable(r, column, v, "логическое значение");
     return b.toBool();
 }
 
 // Text tests without copying the text: a Null text is the empty text.
-bool textIsEmpty(const db::Dataset& ds, int column)
+template <class Row>
+bool textIsEmpty(const Row& r, int column)
 {
-    const db::Cell* c = cellOf(ds, column);
+    const db::Cell* c = r.cell(column);
     if (isNullCell(c))
         return true;
     if (c->kind == db::Cell::Kind::Text)
-        return ds.cellText(*c).empty();
-    return valueOf(ds, column).toString().isEmpty();
+        return r.text(*c).empty();
+    return r.value(column).toString().isEmpty();
 }
 
-bool textIsStar(const db::Dataset& ds, int column)
+template <class Row>
+bool textIsStar(const Row& r, int column)
 {
-    const db::Cell* c = cellOf(ds, column);
+    const db::Cell* c = r.cell(column);
     if (isNullCell(c))
         return false;
     if (c->kind == db::Cell::Kind::Text)
-        return ds.cellText(*c) == "*";
-    return valueOf(ds, column).toString() == QLatin1String("*");
+        return r.text(*c) == "*";
+    return r.value(column).toString() == QLatin1String("*");
 }
 
 // ---------------------------------------------------------------- columns of a line query
@@ -232,7 +255,8 @@ struct LineColumns {
         nacPosr, skidPokup, skidOv, kolOv, usl, nalProd, kolPor, sumExcise;
     int price, cost, flag;
 
-    explicit LineColumns(const db::Dataset& ds)
+    template <class Set>
+    explicit LineColumns(const Set& ds)
     {
         // QStringLiteral: the names are static data, looked up without allocating.
         auto c = [&](const QString& name) { return ds.fieldIndex(name); };
@@ -267,7 +291,13 @@ struct LineColumns {
     }
 };
 
-prices::LineInput readLine(const db::Dataset& ds, const LineColumns& c, const prices::LineInput& header)
+// The columns of the totals' line query as its rows are stepped (no calculated fields: -1).
+struct TotalsColumns : LineColumns {
+    using LineColumns::LineColumns;
+};
+
+template <class Row>
+prices::LineInput readLine(const Row& ds, const LineColumns& c, const prices::LineInput& header)
 {
     prices::LineInput in = header;
     in.idPrizLog = static_cast<int>(intAt(ds, c.idPrizLog));
@@ -320,8 +350,9 @@ struct HeaderColumns {
     }
 };
 
-prices::DocumentHeader readHeader(const db::Dataset& doc, const HeaderColumns& c)
+prices::DocumentHeader readHeader(const db::Dataset& ds, const HeaderColumns& c, bool withNumDoc = true)
 {
+    const DatasetRow doc{ds};
     prices::DocumentHeader h;
     h.header.vidDoc = static_cast<int>(intAt(doc, c.vidDoc));
     h.header.prSchCenPriobr = boolAt(doc, c.prSchCenPriobr);
@@ -330,7 +361,8 @@ prices::DocumentHeader readHeader(const db::Dataset& doc, const HeaderColumns& c
     h.header.prSkidOv = boolAt(doc, c.prSkidOv);
     h.header.socRound = boolAt(doc, c.socRound);
     h.idDoc = intAt(doc, c.idDoc);
-    h.numDoc = valueOf(doc, c.numDoc);
+    if (withNumDoc)
+        h.numDoc = doc.value(c.numDoc);
     return h;
 }
 
@@ -341,7 +373,7 @@ enum class Side { Trade, Buh };
 void priceLine(db::Dataset& ds, const LineColumns& c, const prices::DocumentHeader& h,
                prices::PriceContext& run, Side side, QWidget* owner)
 {
-    const prices::LineInput in = readLine(ds, c, h.header);
+    const prices::LineInput in = readLine(DatasetRow{ds}, c, h.header);
     const prices::LineResult r =
         side == Side::Trade ? prices::priceTradeLine(in, run) : prices::priceBuhLine(in, run);
     if (r.warnZeroQuantity) {
@@ -359,38 +391,45 @@ void priceLine(db::Dataset& ds, const LineColumns& c, const prices::DocumentHead
         ds.setValueAt(row, c.flag, QVariant(run.PriceIncludesVat));
 }
 
-// Steps 1 to 7 of "Document totals" for the document row being loaded.
+// Steps 1 to 7 of "Document totals" for the document row being loaded. Each line is priced
+// straight from the line statement's row as it is stepped and summed in Money: no line is
+// kept, no calculated field of a line is stored. The zero-quantity warnings of the document
+// wait until its lines are read, so that no statement stays open while a box waits.
 void computeTotals(TDM& dm, db::Query& lines, db::Dataset& doc, Side side)
 {
     const HeaderColumns& hc = dm_detail::columnsFor<HeaderColumns>(doc);
-    struct Run {
-        prices::DocumentHeader h;
-        prices::PriceContext run; // 1. PriceIncludesVat := false, for this document's run
-        Side side;
-        QWidget* owner;
-    } r{readHeader(doc, hc), {}, side, dm.MainFormHWND.data()};
+    const prices::DocumentHeader h = readHeader(doc, hc, false);
+    prices::PriceContext run; // 1. PriceIncludesVat := false, for this document's run
 
     // 2. The side's totals line query, the placeholder standing: every line counts.
-    lines.setParam(QStringLiteral("Pr_SrCen"), r.h.header.prSrCen);
+    lines.setParam(QStringLiteral("Pr_SrCen"), h.header.prSrCen);
     if (side == Side::Buh)
-        lines.setParam(QStringLiteral("Pr_ONds"), r.h.header.prONds);
-    lines.setParam(QStringLiteral("IdDoc"), r.h.idDoc);
-    lines.setOnCalcFields([&r](db::Dataset& ds) {
-        priceLine(ds, dm_detail::columnsFor<LineColumns>(ds), r.h, r.run, r.side, r.owner);
-    });
-    db::Dataset& d = lines.open();
+        lines.setParam(QStringLiteral("Pr_ONds"), h.header.prONds);
+    lines.setParam(QStringLiteral("IdDoc"), h.idDoc);
 
     // 3.-6.
     prices::DocumentTotals t;
-    if (!d.isEmpty()) {
-        const LineColumns& c = dm_detail::columnsFor<LineColumns>(d);
-        for (d.first(); !d.eof(); d.next())
-            t.addLine(moneyAt(d, c.cost), moneyAt(d, c.sumNDS), moneyAt(d, c.sumExcise));
+    int warnings = 0;
+    lines.each([&](const db::RowView& row) {
+        const StreamRow line{row};
+        const TotalsColumns& c = dm_detail::columnsFor<TotalsColumns>(row);
+        const prices::LineInput in = readLine(line, c, h.header);
+        const prices::LineResult r =
+            side == Side::Trade ? prices::priceTradeLine(in, run) : prices::priceBuhLine(in, run);
+        warnings += r.warnZeroQuantity ? 1 : 0;
+        // A cost that no rule sets stays Null and counts as 0.
+        t.addLine(r.costSet ? r.cost : Money(), in.sumNDS, moneyAt(line, c.sumExcise));
+    });
+    if (warnings > 0) {
+        // The list's snapshot lets the connection go while a box waits for the operator.
+        const db::Connection::Snapshot::StepAside aside;
+        const QString text = prices::zeroQuantityText(
+            prices::DocumentHeader{{}, 0, valueOf(doc, hc.numDoc)}.numDocText());
+        for (int i = 0; i < warnings; ++i)
+            ui::showMessage(dm.MainFormHWND.data(), ui::BoxKind::Plain, prices::zeroQuantityCaption(), text);
     }
-    t.finish(r.run);
-    // 7. The lines are dropped; the query stays for the next document.
-    lines.close();
-    lines.setOnCalcFields({});
+    t.finish(run);
+    // 7. Nothing of the lines is kept; the query stays for the next document.
 
     const int row = doc.recNo();
     auto put = [&](int col, Money m) {
@@ -462,7 +501,7 @@ QString DocumentHeader::numDocText() const
 
 LineInput readLineInput(const db::Dataset& lines, const LineInput& header)
 {
-    return readLine(lines, LineColumns(lines), header);
+    return readLine(DatasetRow{lines}, LineColumns(lines), header);
 }
 
 } // namespace prices

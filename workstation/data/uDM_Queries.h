@@ -108,6 +108,10 @@ struct TDM::Queries {
         std::shared_ptr<const std::vector<db::FieldDef>> source;
         std::vector<int> params;
         std::vector<int> columns;
+        // The values of the row being copied, by parameter position, kept for the next row;
+        // texts that a conversion made.
+        std::vector<db::BindValue> values;
+        std::vector<QByteArray> spill;
     };
     InsertPlan insertPlan[2];
     // Where each document stands in a side's document query, by IdDoc: its first row's id

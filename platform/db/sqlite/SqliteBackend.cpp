@@ -242,11 +242,39 @@ RawResult SqliteBackend::execute(const QString& component, const QString& text, 
 Result SqliteBackend::run(const QString& component, const QString& text, const Params& params,
                           std::shared_ptr<BatchCache>& cache, int extra)
 {
+    Frame f;
+    f.params = &params;
+    f.extra = extra;
+    runBatch(component, text, cache, f);
+    return std::move(f.result);
+}
+
+void SqliteBackend::each(const QString& component, const QString& text, const Params& params,
+                         std::shared_ptr<BatchCache>& cache, RowSink& sink)
+{
+    Frame f;
+    f.params = &params;
+    f.sink = &sink;
+    runBatch(component, text, cache, f);
+}
+
+qint64 SqliteBackend::execValues(const QString& component, const QString& text, const Params& params,
+                                 std::shared_ptr<BatchCache>& cache, const std::vector<BindValue>& values)
+{
+    Frame f;
+    f.params = &params;
+    f.values = &values;
+    runBatch(component, text, cache, f);
+    return f.result.rowsAffected;
+}
+
+void SqliteBackend::runBatch(const QString& component, const QString& text, std::shared_ptr<BatchCache>& cache, Frame& f)
+{
     // A setting to mend rather than a database out of reach: shown in its own words, which
     // name the key.
     if (!buhUnavailable_.isEmpty() && namesBuh(text))
         throw DbError(buhUnavailable_, component, QStringLiteral("execute"));
-    const sqlite::RunEnvironment env(*catalogue_, params);
+    const sqlite::RunEnvironment env(*catalogue_, *f.params);
     auto* batch = dynamic_cast<Batch*>(cache.get());
     try {
         if (!batch || batch->backendId != id_ || !stillHolds(*batch, env)) {
@@ -265,18 +293,14 @@ Result SqliteBackend::run(const QString& component, const QString& text, const P
     QElapsedTimer timer;
     if (profiling)
         timer.start();
-    Frame f;
-    f.params = &params;
     f.component = component;
     f.batch = batch;
-    f.extra = extra;
     const std::shared_ptr<const tsql::Program> program = batch->program; // alive while it runs
     runNodes(program->nodes, f);
     if (profiling) {
         profBatches += 1;
         profBatchNs += timer.nsecsElapsed();
     }
-    return std::move(f.result);
 }
 
 } // namespace db

@@ -28,6 +28,10 @@ public:
     RawResult execute(const QString& component, const QString& tsql, const Params& params) override;
     Result run(const QString& component, const QString& tsql, const Params& params,
                std::shared_ptr<BatchCache>& cache, int extra) override;
+    void each(const QString& component, const QString& tsql, const Params& params, std::shared_ptr<BatchCache>& cache,
+              RowSink& sink) override;
+    qint64 execValues(const QString& component, const QString& tsql, const Params& params,
+                      std::shared_ptr<BatchCache>& cache, const std::vector<BindValue>& values) override;
     void beginTransaction() override;
     void beginLocalTransaction() override;
     void commit() override;
@@ -92,6 +96,7 @@ private:
         struct Slot {
             bool variable = false;    // "@name"
             QString name;             // the variable with its '@'; a parameter without its ':'
+            QString lower;            // a parameter's name in lower case, as a query keeps it
             mutable size_t hint = 0;  // where the parameter stood in the last run's list
         };
         std::vector<Slot> inputs;
@@ -102,11 +107,16 @@ private:
         QString component;
         Batch* batch = nullptr;
         int extra = 0;
+        RowSink* sink = nullptr;                          // each(): takes the result's rows
+        bool streamed = false;                            // a result set went to the sink
+        const std::vector<BindValue>* values = nullptr;   // execValues(): the parameters' values
         Vars vars;
         QHash<QString, Cursor> cursors;
         Result result;
     };
 
+    // Runs a batch in a frame set up by the caller (params, extra, sink, values).
+    void runBatch(const QString& component, const QString& tsql, std::shared_ptr<BatchCache>& cache, Frame& f);
     void runNodes(const std::vector<tsql::Node>& nodes, Frame& f);
     void runNode(const tsql::Node& n, Frame& f);
     Prepared& prepare(const QString& sql, Frame& f);   // kept for the connection's life
@@ -114,9 +124,10 @@ private:
     // The statement of a node of the batch being run, looked up by text only the first time.
     Prepared& prepareNode(const tsql::Node& n, Frame& f);
     void bind(const Prepared& p, Frame& f);
+    void bindValue(Frame& f, sqlite3_stmt* st, int i, const BindValue& v, const QString& name);
     // Steps a bound statement to the end; rows are collected when it has columns, each
-    // `extra` cells wider.
-    Result stepAll(Prepared& p, Frame& f, int extra = 0);
+    // `extra` cells wider, or handed to `sink` one by one.
+    Result stepAll(Prepared& p, Frame& f, int extra = 0, RowSink* sink = nullptr);
     QVariant scalar(const tsql::Node& n, Frame& f);
     void assign(Frame& f, const QString& var, const QVariant& value);
     void simple(const char* sql);
@@ -132,6 +143,9 @@ private:
     QHash<QString, std::shared_ptr<Prepared>> cache_;
     const quint64 id_;   // tells this connection's batch caches from an earlier one's
     QString buhUnavailable_; // why Buh is not attached; empty when it is (or none was named)
+    // The texts of the row a sink reads (each()), kept from one run to the next.
+    CellTable rowTexts_;
+    bool rowTextsBusy_ = false;
 };
 
 // Value of a bound parameter as SQLite stores it: bool as 0/1, dates as

@@ -49,8 +49,15 @@ void SqliteBackend::runNode(const Node& n, Frame& f)
     switch (n.kind) {
     case Node::Kind::Sql: {
         Prepared& p = prepareNode(n, f);
+        RowSink* sink = nullptr;
+        if (f.sink && sqlite3_column_count(p.st) > 0) {
+            if (f.streamed)
+                throw DbError(QStringLiteral("Запрос вернул больше одного набора данных"), f.component);
+            sink = f.sink;
+            f.streamed = true;
+        }
         bind(p, f);
-        Result r = stepAll(p, f, f.extra);
+        Result r = stepAll(p, f, f.extra, sink);
         if (n.changesSchema)
             catalogue_->forget();
         if (r.hasResultSet) {
@@ -69,9 +76,10 @@ void SqliteBackend::runNode(const Node& n, Frame& f)
         if (!n.param.isEmpty()) {
             QVariant value;
             bool found = false;
-            for (const auto& [k, v] : *f.params)
-                if (k.compare(n.param, Qt::CaseInsensitive) == 0) {
-                    value = v;
+            for (size_t i = 0; i < f.params->size(); ++i)
+                if ((*f.params)[i].first.size() == n.param.size() // names of another length differ anyway
+                    && (*f.params)[i].first.compare(n.param, Qt::CaseInsensitive) == 0) {
+                    value = f.values ? variantOf((*f.values)[i]) : (*f.params)[i].second;
                     found = true;
                 }
             if (!found)

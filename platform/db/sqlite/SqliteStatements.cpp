@@ -4,6 +4,9 @@
 #include "SqliteBackendParts.h"
 
 #include "DbError.h"
+#include "Money.h"
+
+#include <QDate>
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -16,7 +19,8 @@ using tsql::Node;
 
 namespace {
 
-void readCell(CellTable& t, Cell& c, sqlite3_stmt* st, int i)
+// Every column of every row read passes here: kept inline in its two readers.
+[[gnu::always_inline]] inline void readCell(CellTable& t, Cell& c, sqlite3_stmt* st, int i)
 {
     switch (sqlite3_column_type(st, i)) {
     case SQLITE_INTEGER:
@@ -38,8 +42,39 @@ void readCell(CellTable& t, Cell& c, sqlite3_stmt* st, int i)
         return;
     }
     default:
+        c.kind = Cell::Kind::Null;
         return;
     }
+}
+
+// "yyyy-MM-dd HH:mm:ss" of a local date-time as a cell holds it (Julian day, milliseconds of
+// the day), as toSqliteValue writes its QDateTime; false for a year of other than four digits.
+bool storedText(qint64 packed, char (&out)[20])
+{
+    int y = 0, mo = 0, d = 0;
+    QDate::fromJulianDay(packed >> 32).getDate(&y, &mo, &d);
+    if (y < 1000 || y > 9999)
+        return false;
+    const int ms = int(packed & 0xffffffff);
+    const int h = ms / 3600000, mi = ms / 60000 % 60, s = ms / 1000 % 60;
+    const auto two = [&out](int at, int v) {
+        out[at] = char('0' + v / 10);
+        out[at + 1] = char('0' + v % 10);
+    };
+    two(0, y / 100);
+    two(2, y % 100);
+    out[4] = '-';
+    two(5, mo);
+    out[7] = '-';
+    two(8, d);
+    out[10] = ' ';
+    two(11, h);
+    out[13] = ':';
+    two(14, mi);
+    out[16] = ':';
+    two(17, s);
+    out[19] = 0;
+    return true;
 }
 
 int declaredWidth(const QString& decl)
@@ -92,7 +127,8 @@ std::shared_ptr<SqliteBackend::Prepared> SqliteBackend::compile(const QString& s
         }
         const QString name = QString::fromUtf8(rawName);
         const bool variable = name.startsWith(u'@');
-        p->inputs.push_back(Prepared::Slot{variable, variable ? name : name.mid(1)});
+        const QString bare = variable ? name : name.mid(1);
+        p->inputs.push_back(Prepared::Slot{variable, bare, variable ? QString() : bare.toLower()});
     }
     return p;
 }
@@ -105,6 +141,39 @@ SqliteBackend::Prepared& SqliteBackend::prepareNode(const Node& n, Frame& f)
     if (!slot)
         slot = &prepare(n.sql, f);
     return *slot;
+}
+
+// A typed value bound as toSqliteValue would bind its QVariant: a bit as 0 or 1, an amount as
+// a number, a date-time as its text. A text stays where it is (the caller's cells outlive
+// the statement's run; the run clears the bindings after it).
+void SqliteBackend::bindValue(Frame& f, sqlite3_stmt* st, int i, const BindValue& v, const QString& name)
+{
+    int rc = SQLITE_OK;
+    switch (v.kind) {
+    case BindValue::Kind::Null: rc = sqlite3_bind_null(st, i); break;
+    case BindValue::Kind::Bool: rc = sqlite3_bind_int64(st, i, v.i != 0 ? 1 : 0); break;
+    case BindValue::Kind::Int: rc = sqlite3_bind_int64(st, i, v.i); break;
+    case BindValue::Kind::Float: rc = sqlite3_bind_double(st, i, v.d); break;
+    case BindValue::Kind::Money: rc = sqlite3_bind_double(st, i, Money::fromScaled(v.i).toDouble()); break;
+    case BindValue::Kind::DateTime: {
+        char text[20];
+        if (storedText(v.i, text)) {
+            rc = sqlite3_bind_text(st, i, text, 19, SQLITE_TRANSIENT);
+        } else {
+            const QByteArray u = toSqliteValue(variantOf(v)).toString().toUtf8();
+            rc = sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        }
+        break;
+    }
+    case BindValue::Kind::Text:
+        rc = sqlite3_bind_text(st, i, v.bytes.data(), int(v.bytes.size()), SQLITE_STATIC);
+        break;
+    case BindValue::Kind::Blob:
+        rc = sqlite3_bind_blob(st, i, v.bytes.data(), int(v.bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    if (rc != SQLITE_OK)
+        fail(f, name);
 }
 
 void SqliteBackend::bind(const Prepared& p, Frame& f)
@@ -126,8 +195,10 @@ void SqliteBackend::bind(const Prepared& p, Frame& f)
             // A query passes its parameters in the same order every run: where the name
             // stood last time is looked at first, the list searched only when it moved.
             const Params& params = *f.params;
+            // A query keeps its names in lower case: mostly equal text, no case folding.
             const auto matches = [&](size_t at) {
-                return at < params.size() && params[at].first.compare(slot.name, Qt::CaseInsensitive) == 0;
+                return at < params.size()
+                    && (params[at].first == slot.lower || params[at].first.compare(slot.name, Qt::CaseInsensitive) == 0);
             };
             if (!matches(slot.hint)) {
                 size_t at = 0;
@@ -136,6 +207,10 @@ void SqliteBackend::bind(const Prepared& p, Frame& f)
                 if (at == params.size())
                     throw DbError(QStringLiteral("Не задан параметр :%1").arg(slot.name), f.component);
                 slot.hint = at;
+            }
+            if (f.values) {
+                bindValue(f, st, i, (*f.values)[slot.hint], slot.name);
+                continue;
             }
             value = toSqliteValue(params[slot.hint].second);
         }
@@ -158,7 +233,7 @@ void SqliteBackend::bind(const Prepared& p, Frame& f)
     }
 }
 
-Result SqliteBackend::stepAll(Prepared& p, Frame& f, int extra)
+Result SqliteBackend::stepAll(Prepared& p, Frame& f, int extra, RowSink* sink)
 {
     QElapsedTimer timer;
     if (profiling)
@@ -166,8 +241,14 @@ Result SqliteBackend::stepAll(Prepared& p, Frame& f, int extra)
     sqlite3_stmt* const st = p.st;
     struct Reset {
         sqlite3_stmt* st;
-        ~Reset() { sqlite3_reset(st); } // every parameter is bound again by the next run
-    } reset{st};
+        bool clear;
+        ~Reset()
+        {
+            sqlite3_reset(st); // every parameter is bound again by the next run
+            if (clear)
+                sqlite3_clear_bindings(st); // no binding outlives the caller's texts
+        }
+    } reset{st, f.values != nullptr};
     // The first step comes before the columns are looked at: it prepares the statement
     // anew when a table it reads was made again since, and the columns may differ then.
     int rc = sqlite3_step(st);
@@ -197,7 +278,35 @@ Result SqliteBackend::stepAll(Prepared& p, Frame& f, int extra)
     if (cols > 0) {
         r.hasResultSet = true;
         r.fields = p.columns;
-        r.rows = CellTable(cols + extra);
+        if (!sink)
+            r.rows = CellTable(cols + extra);
+    }
+    if (sink && cols > 0) {
+        // The sink reads the columns it wants straight from the statement; the texts of a row
+        // are kept until the next row only, in a store kept for the connection's next run.
+        sink->fields(p.columns);
+        struct Reader : RowReader {
+            sqlite3_stmt* st;
+            CellTable& texts;
+            Reader(sqlite3_stmt* s, CellTable& t) : st(s), texts(t) {}
+            void read(int column, Cell& out) const override { readCell(texts, out, st, column); }
+            CellTable& table() const override { return texts; }
+        };
+        // A sink that runs a statement of its own in its row gets a store of its own.
+        CellTable own;
+        CellTable& texts = rowTextsBusy_ ? own : rowTexts_;
+        struct Busy {
+            bool& busy;
+            bool was;
+            ~Busy() { busy = was; }
+        } busy{rowTextsBusy_, rowTextsBusy_};
+        rowTextsBusy_ = true;
+        const Reader reader(st, texts);
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
+            texts.reuse();
+            sink->row(reader);
+        }
+        texts.reuse();
     }
     for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         if (cols == 0)
