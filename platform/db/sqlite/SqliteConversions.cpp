@@ -4,6 +4,7 @@
 // A decimal held as REAL is taken as its shortest round-trip decimal first, so that 2.675
 // is the 2.675 the text wrote, never the binary double just below it.
 #include "SqliteExtensions.h"
+#include "SqliteFunctionValues.h"
 
 #include "tsql/SqlType.h"
 
@@ -133,24 +134,6 @@ QString decimalText(const Decimal& d)
     if (d.scale > 0)
         digits.insert(digits.size() - d.scale, u'.');
     return d.value < 0 ? u'-' + digits : digits;
-}
-
-void resultText(sqlite3_context* ctx, const QString& s)
-{
-    const QByteArray u = s.toUtf8();
-    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-}
-
-void resultError(sqlite3_context* ctx, const QString& s)
-{
-    const QByteArray u = s.toUtf8();
-    sqlite3_result_error(ctx, u.constData(), int(u.size()));
-}
-
-QString textArg(sqlite3_value* v)
-{
-    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
 }
 
 // A decimal as SQLite holds it: an integer where it is whole, else the nearest double.

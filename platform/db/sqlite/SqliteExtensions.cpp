@@ -1,4 +1,5 @@
 #include "SqliteExtensions.h"
+#include "SqliteFunctionValues.h"
 
 #include "Money.h"
 
@@ -34,24 +35,6 @@ QStringView trimRightBlanks(QStringView s)
     while (n > 0 && s[n - 1] == u' ')
         --n;
     return s.first(n);
-}
-
-QString textArg(sqlite3_value* v)
-{
-    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
-}
-
-void resultText(sqlite3_context* ctx, const QString& s)
-{
-    const QByteArray u = s.toUtf8();
-    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-}
-
-void resultError(sqlite3_context* ctx, const QString& s)
-{
-    const QByteArray u = s.toUtf8();
-    sqlite3_result_error(ctx, u.constData(), int(u.size()));
 }
 
 // A statement that a function runs itself failed: its text with its code, so that a lock, a
