@@ -1,7 +1,7 @@
 #!/bin/sh
 # Configures and builds into build/ (Ninja, warnings on). With "asan" first: into build-asan/,
 # everything built with AddressSanitizer and UndefinedBehaviorSanitizer. Further arguments
-# name the targets to build (all when none).
+# name the targets to build (all when none). JOBS sets the parallel jobs (default: all cores).
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DIR="$ROOT/build"; EXTRA=
@@ -13,4 +13,4 @@ TARGETS=
 for t in "$@"; do TARGETS="$TARGETS --target $t"; done
 cmake -S "$ROOT" -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $EXTRA >/dev/null
 # shellcheck disable=SC2086
-cmake --build "$DIR" -j"$(nproc)" $TARGETS
+cmake --build "$DIR" -j"${JOBS:-$(nproc)}" $TARGETS

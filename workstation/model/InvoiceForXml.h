@@ -6,7 +6,7 @@
 // from an empty or zero one are optional.
 
 #include "InvoiceKey.h"
-#include "db/Money.h"
+#include "Money.h"
 
 #include <QDate>
 #include <QString>

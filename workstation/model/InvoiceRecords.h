@@ -3,7 +3,7 @@
 // it: plain values, filled and written by the data module.
 
 #include "InvoiceKey.h"
-#include "db/Money.h"
+#include "Money.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -17,7 +17,7 @@
 // the caller passes, one per document run (see below). The rules throw nothing; only the
 // dataset adapters near the end throw (db::DbError, for a value that cannot be read).
 
-#include "db/Money.h"
+#include "Money.h"
 
 #include <QString>
 #include <QVariant>

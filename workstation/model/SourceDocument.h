@@ -3,7 +3,7 @@
 // of the offered list and its lines priced by the rules (PriceRules.h). Plain values, filled
 // by the data module (TDM::CurrentOfferedDocument, TDM::ReadDocumentLines).
 
-#include "db/Money.h"
+#include "Money.h"
 
 #include <QDate>
 #include <QString>

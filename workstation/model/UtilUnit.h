@@ -3,7 +3,7 @@
 // leading zeros, the names of invoice statuses and types, and where the program's own
 // files lie. All are stateless and may be called from any thread.
 
-#include "db/Money.h"
+#include "Money.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -2,7 +2,7 @@
 #include "OdbcParts.h"
 
 #include "../DbError.h"
-#include "../Money.h"
+#include "Money.h"
 #include "../tsql/Error.h"
 #include "../tsql/Token.h"
 
