@@ -51,7 +51,15 @@ TfrmAddVendorInvoice::TfrmAddVendorInvoice(QWidget* owner, TDM& dm, const Invoic
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
+    BuildReferenceFields(layout);
+    BuildSearchGroup(layout);
+    BuildButtons(layout);
+    ConnectCommands();
+    ShowStored(stored);
+}
 
+void TfrmAddVendorInvoice::BuildReferenceFields(QVBoxLayout* layout)
+{
     auto* fields = new QGridLayout;
     UNNLbl = new QLabel(QStringLiteral("УНП"), this);
     UNP = digitsEdit(this, 9);
@@ -75,7 +83,10 @@ TfrmAddVendorInvoice::TfrmAddVendorInvoice(QWidget* owner, TDM& dm, const Invoic
     fields->addWidget(CheckUnnBtn, 2, 0);
     fields->addWidget(CheckUNNPredprNameLbl, 2, 1, 1, 3);
     layout->addLayout(fields);
+}
 
+void TfrmAddVendorInvoice::BuildSearchGroup(QVBoxLayout* layout)
+{
     SearchGB = new QGroupBox(QStringLiteral("Поиск исходной ЭСЧФ"), this);
     auto* search = new QVBoxLayout(SearchGB);
     auto* period = new QHBoxLayout;
@@ -116,7 +127,10 @@ TfrmAddVendorInvoice::TfrmAddVendorInvoice(QWidget* owner, TDM& dm, const Invoic
     OriginalsDBGridEh->setMinimumWidth(OriginalsDBGridEh->fullWidth());
     search->addWidget(OriginalsDBGridEh);
     layout->addWidget(SearchGB);
+}
 
+void TfrmAddVendorInvoice::BuildButtons(QVBoxLayout* layout)
+{
     auto* buttons = new QHBoxLayout;
     DelBtn = new QPushButton(QStringLiteral("Удалить"), this);
     SaveBtn = new QPushButton(QStringLiteral("Сохранить"), this);
@@ -129,7 +143,10 @@ TfrmAddVendorInvoice::TfrmAddVendorInvoice(QWidget* owner, TDM& dm, const Invoic
     buttons->addWidget(SaveBtn);
     buttons->addWidget(CancelBtn);
     layout->addLayout(buttons);
+}
 
+void TfrmAddVendorInvoice::ConnectCommands()
+{
     connect(CheckUnnBtn, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { CheckUnnBtnClick(); }); });
     connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
     connect(DelBtn, &QPushButton::clicked, this, [this] { DelBtnClick(); });
@@ -137,8 +154,10 @@ TfrmAddVendorInvoice::TfrmAddVendorInvoice(QWidget* owner, TDM& dm, const Invoic
     connect(RefreshBtn, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { RefreshBtnClick(); }); });
     connect(SearchCheckBox1, &QCheckBox::toggled, this, [this] { SearchCheckBox1Click(); });
     connect(SetBtn, &QPushButton::clicked, this, [this] { SetBtnClick(); });
+}
 
-    // Creation.
+void TfrmAddVendorInvoice::ShowStored(const Stored& stored)
+{
     const int year = QDate::currentDate().year();
     for (int y = year; y > year - 4; --y)
         YearCB->addItem(QString::number(y));

@@ -23,6 +23,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 namespace ui { class DataGrid; }
 
 class TfrmAddVendorInvoice : public QDialog {
@@ -83,6 +84,14 @@ public:
     void SetBtnClick();
 
 private:
+    // The reference's fields: УНП, year, number, date and the УНП check.
+    void BuildReferenceFields(QVBoxLayout* layout);
+    // The search among the recipient's type-1 invoices, by period or by waybill.
+    void BuildSearchGroup(QVBoxLayout* layout);
+    void BuildButtons(QVBoxLayout* layout);
+    void ConnectCommands();
+    // The years offered, the caption and the fields as the invoice's type and stored values ask.
+    void ShowStored(const Stored& stored);
     void error(const QString& text);
     // Runs a write of the reference; false when it failed, its error shown (and the dialog
     // ended when the invoice is gone).

@@ -1,9 +1,7 @@
-// The tab "Счета-фактуры" of the main window: the invoice list of a period with its
-// colours, status counters, footer sums, line details, context menu and the XML export.
-
 #include "uInvoicesTab.h"
 
 #include "InvoiceExport.h"
+#include "InvoiceListActions.h"
 #include "SettingsFiles.h"
 #include "db/DbError.h"
 #include "UtilUnit.h"
@@ -16,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -130,7 +129,11 @@ TInvoicesTab::TInvoicesTab(TfrmMain& main, TDM& dm) : QObject(&main), main_(main
             [this, owner] { ui::guarded(owner, [this] { InvoicesDBGridEhRowDetailPanelShow(); }); });
     connect(InvoicesDBEhGridPopup, &QMenu::aboutToShow, this,
             [this, owner] { ui::guarded(owner, [this] { InvoicesDBEhGridPopupPopup(); }); });
-    ConnectListCommands();
+    InputQuery = [owner](const QString& caption, const QString& prompt, const QString& text) {
+        return ui::inputQuery(owner, caption, prompt, text);
+    };
+    ShowModal = [](QDialog& d) { return d.exec(); };
+    ListActions = new InvoiceListActions(*this, main, dm_);
 }
 
 void TInvoicesTab::BuildGrids(QWidget* body)
@@ -330,6 +333,11 @@ void TInvoicesTab::ShowInvoiceCounters()
     InvoicesDBGridEh->setFooterText(kNumberColumn, QStringLiteral("Итого по выставленным:"));
     for (int i = 0; i < 4; ++i)
         InvoicesDBGridEh->setFooterText(kSumColumns[i], sums[i].toShortestString());
+}
+
+void TInvoicesTab::SearchBtnClick()
+{
+    ListActions->SearchBtnClick();
 }
 
 void TInvoicesTab::ReopenInvoices()

@@ -1,9 +1,9 @@
 #pragma once
 // The tab "Счета-фактуры" of the main window: its controls, the invoice list of a period
-// in the data module with its colours, status counters, footer sums and line details, the
-// context menu's commands and their dialogs, the picks, deletion, the search by document
-// number and the XML export. The status panel's controls are built here; its commands are
-// the window's. GUI thread only. Owned by the main window.
+// in the data module with its colours, status counters, footer sums and line details, and
+// the XML export. The list's commands (context menu, picks, deletion, search) are
+// InvoiceListActions; the status panel's controls are built here, its commands are the
+// window's StatusCommands. GUI thread only. Owned by the main window.
 
 #include "uDM.h"
 
@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class InvoiceListActions;
 class QAction;
 class QCheckBox;
 class QDialog;
@@ -71,7 +72,7 @@ public:
     // Today's date for the rules that depend on it (tests set their own).
     std::function<QDate()> Today = [] { return QDate::currentDate(); };
 
-    // The list (uInvoicesTab.cpp).
+    // The list.
     void RefreshInvoicesBtnClick();
     // Reads the list again at the invoice that was current.
     void ReopenInvoices();
@@ -81,35 +82,19 @@ public:
     void InvoicesDBGridEhRowDetailPanelShow();
     void InvoicesDBEhGridPopupPopup();
     void CreateXMLBtnClick();
-    // The list's commands and their dialogs (uListActions.cpp).
-    void CopyInvNumberBtnClick();
-    void ChangeInvNumberBtnClick();
-    void ShowInvDocBtnClick();
-    void AddVendoInvoiceBtnClick();
-    void AddDescriptionBtnClick();
-    void AddForeignCountyInfoBtnClick();
-    void UpdateYearInvNumbersBtnClick();
-    void SelInvWithErrorsBtnClick();
-    void SelNotFoundInvBtnClick();
-    void SelUslInvBtnClick();
-    void DeleteInvoiceBtnClick();
-    void SearchPanelBtnClick();
+    // The list's commands and their dialogs.
+    InvoiceListActions* ListActions;
     void SearchBtnClick();
-    // A move of the search's hits (navigator buttons): the list follows the hit.
-    void SearchDBNavClick(bool next);
 
 private:
     void BuildGrids(QWidget* body);
     void BuildMenus();
-    void ConnectListCommands();
     // The tab's commands after a refresh: enabled for a list with rows.
     void SetInvoiceCommandsEnabled(bool notEmpty);
     // The status counters and the issued invoices' sums of a non-empty list, per invoice.
     void ShowInvoiceCounters();
     // Empties the status panels and the footers of the list's number and sums.
     void ClearInvoiceCounters();
-    // Replaces the picks by those of `which` (the grid frozen meanwhile).
-    void PickInvoices(TDM::InvoicePick which);
 
     TfrmMain& main_;
     TDM& dm_;

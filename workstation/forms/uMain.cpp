@@ -1,6 +1,8 @@
 #include "uMain.h"
 
+#include "DialogCommands.h"
 #include "SettingsFiles.h"
+#include "StatusCommands.h"
 #include "uDM.h"
 #include "ui/ComboBox.h"
 #include "ui/Guard.h"
@@ -116,8 +118,8 @@ TfrmMain::TfrmMain(TDM& dm, QWidget* parent) : QMainWindow(parent), dm_(dm)
     setMinimumSize(1036, 396);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    ConnectStatusCommands();
-    ConnectDialogCommands();
+    Statuses = new StatusCommands(*this, dm_);
+    Dialogs = new DialogCommands(*this, dm_);
 }
 
 TfrmMain::~TfrmMain()
@@ -349,6 +351,11 @@ void TfrmMain::AlterCheckBox(QCheckBox* CheckBox)
     // The box's own enabled state (it also looks disabled while its button is).
     if (!CheckBox->testAttribute(Qt::WA_ForceDisabled))
         CheckBox->setChecked(!CheckBox->isChecked());
+}
+
+void TfrmMain::StartUpdateStatusBtnClick()
+{
+    Statuses->StartUpdateStatusBtnClick();
 }
 
 void TfrmMain::OnlyRepBtnClick()

@@ -1,7 +1,8 @@
 #pragma once
 // The main window of the workstation: the filter bar shared by the three tabs, the tabs
-// "Товаровед", "Бухучёт" (document lists, uDocTabs.cpp) and "Счета-фактуры" (invoice
-// list, uInvoicesTab.cpp), the status bar, the progress bar over the tab headers and the menus.
+// "Товаровед", "Бухучёт" (document lists, TDocumentTab) and "Счета-фактуры" (invoice
+// list, TInvoicesTab), the status bar, the progress bar over the tab headers and the menus,
+// whose dialog and status commands are DialogCommands and StatusCommands.
 // GUI thread only. Closing the window ends every running worker before it goes.
 
 #include "ui/DataGrid.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class DialogCommands;
 class QAction;
 class QIcon;
 class QCheckBox;
@@ -23,6 +25,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+class StatusCommands;
 class TDM;
 namespace db { class Dataset; }
 namespace ui { class ComboBox; class PageControl; class PanelStatusBar; class ProgressBar; }
@@ -129,30 +132,20 @@ public:
     void MainPageControlChanging(int leaving);
     void MainPageControlChange();
     void MenuHelpBtnClick();
-    // The settings, statistics and enterprise search dialogs (uMenuCommands.cpp).
-    void MenuSettBtnClick();
-    void MenuStatBtnClick();
-    void FindFormBtnClick();
-    void ConnectDialogCommands();
     // The document tabs' select-all buttons; the tabs' other commands are their own.
     void TovSelAllBtnClick() { AlterCheckBox(TovSelAllCB); }
     void BuhSelAllBtnClick() { AlterCheckBox(BuhSelAllCB); }
     void OnlyRepBtnClick();
 
-    // Portal statuses (uStatusCommands.cpp): the status panel and its run through the
-    // portal's connector, and the status request and answer files of the "Статусы" menu.
-    void UpdateStatusBtnClick();
+    // The settings, statistics and enterprise search dialogs.
+    DialogCommands* Dialogs;
+    // Portal statuses: the status panel and its run through the portal's connector, and the
+    // status request and answer files of the "Статусы" menu.
+    StatusCommands* Statuses;
     void StartUpdateStatusBtnClick();
-    void AllStatBtnClick() { WriteStatusFile(true); }
-    void NotAllStatBtnClick() { WriteStatusFile(false); }
-    void MenuUpdateStatXMLBtnClick();
-    void WriteStatusFile(bool All);
-    void ConnectStatusCommands();
-    // The file choosers of the status files (save: true for the request); empty text when
-    // cancelled. Unset: the file dialogs. Tests set their own.
+    // The file choosers of the status commands (save: true for the request); empty text
+    // when cancelled. Unset: the file dialogs. Tests set their own.
     std::function<QString(bool save)> ChooseStatusFile;
-    // The run started from the status panel, while it lives.
-    QPointer<QObject> StatusRun;
 
     // Window state of the subdivision combo's type-ahead and of the tab change.
     bool PredprListIsBuh = false;

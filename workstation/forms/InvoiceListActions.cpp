@@ -1,6 +1,4 @@
-// The commands of the invoice tab: copy, renumber, the documents, reference and export-data
-// dialogs, the additional information, the year renumbering, the picks, deletion and the
-// search by document number.
+#include "InvoiceListActions.h"
 
 #include "InvoiceExceptions.h"
 #include "SettingsFiles.h"
@@ -41,56 +39,49 @@ quint8 invoiceType(const InvoiceListRow& row)
     const qint64 t = row.documentType;
     return t >= 0 && t <= 255 ? quint8(t) : quint8(0);
 }
-
-// After a write that found its invoice renumbered or deleted on another workstation (the
-// message already shown): the list built anew from the database, whose rows the other
-// workstation changed, at the invoice when it is still listed.
-void rereadInvoices(TInvoicesTab& tab, TDM& dm, const InvoiceKey& key)
-{
-    tab.RefreshInvoicesBtnClick();
-    if (dm.InvoiceListOpen() && dm.LocateInvoice(key))
-        tab.InvoicesDBGridEh->syncToDataset();
-}
 } // namespace
 
-void TInvoicesTab::ConnectListCommands()
+InvoiceListActions::InvoiceListActions(TInvoicesTab& tab, TfrmMain& main, TDM& dm)
+    : QObject(&tab), tab_(tab), main_(main), dm_(dm)
 {
-    QWidget* owner = &main_;
-    InputQuery = [owner](const QString& caption, const QString& prompt, const QString& text) {
-        return ui::inputQuery(owner, caption, prompt, text);
-    };
-    ShowModal = [](QDialog& d) { return d.exec(); };
-
-    const auto command = [this, owner](QAction* a, void (TInvoicesTab::*handler)()) {
+    QWidget* owner = &main;
+    const auto command = [this, owner](QAction* a, void (InvoiceListActions::*handler)()) {
         connect(a, &QAction::triggered, this, [this, owner, handler] { ui::guarded(owner, [this, handler] { (this->*handler)(); }); });
     };
-    command(CopyInvNumberBtn, &TInvoicesTab::CopyInvNumberBtnClick);
-    command(ChangeInvNumberBtn, &TInvoicesTab::ChangeInvNumberBtnClick);
-    command(ShowInvDocBtn, &TInvoicesTab::ShowInvDocBtnClick);
-    command(AddVendoInvoiceBtn, &TInvoicesTab::AddVendoInvoiceBtnClick);
-    command(AddDescriptionBtn, &TInvoicesTab::AddDescriptionBtnClick);
-    command(AddForeignCountyInfoBtn, &TInvoicesTab::AddForeignCountyInfoBtnClick);
-    command(UpdateYearInvNumbersBtn, &TInvoicesTab::UpdateYearInvNumbersBtnClick);
-    command(SelInvWithErrorsBtn, &TInvoicesTab::SelInvWithErrorsBtnClick);
-    command(SelNotFoundInvBtn, &TInvoicesTab::SelNotFoundInvBtnClick);
-    command(SelUslInvBtn, &TInvoicesTab::SelUslInvBtnClick);
-    const auto button = [this, owner](QAbstractButton* b, void (TInvoicesTab::*handler)()) {
+    command(tab.CopyInvNumberBtn, &InvoiceListActions::CopyInvNumberBtnClick);
+    command(tab.ChangeInvNumberBtn, &InvoiceListActions::ChangeInvNumberBtnClick);
+    command(tab.ShowInvDocBtn, &InvoiceListActions::ShowInvDocBtnClick);
+    command(tab.AddVendoInvoiceBtn, &InvoiceListActions::AddVendoInvoiceBtnClick);
+    command(tab.AddDescriptionBtn, &InvoiceListActions::AddDescriptionBtnClick);
+    command(tab.AddForeignCountyInfoBtn, &InvoiceListActions::AddForeignCountyInfoBtnClick);
+    command(tab.UpdateYearInvNumbersBtn, &InvoiceListActions::UpdateYearInvNumbersBtnClick);
+    command(tab.SelInvWithErrorsBtn, &InvoiceListActions::SelInvWithErrorsBtnClick);
+    command(tab.SelNotFoundInvBtn, &InvoiceListActions::SelNotFoundInvBtnClick);
+    command(tab.SelUslInvBtn, &InvoiceListActions::SelUslInvBtnClick);
+    const auto button = [this, owner](QAbstractButton* b, void (InvoiceListActions::*handler)()) {
         connect(b, &QAbstractButton::clicked, this, [this, owner, handler] { ui::guarded(owner, [this, handler] { (this->*handler)(); }); });
     };
-    button(DeleteInvoiceBtn, &TInvoicesTab::DeleteInvoiceBtnClick);
-    button(SearchPanelBtn, &TInvoicesTab::SearchPanelBtnClick);
-    button(SearchBtn, &TInvoicesTab::SearchBtnClick);
-    connect(SearchDBNavPrior, &QToolButton::clicked, this, [this, owner] { ui::guarded(owner, [this] { SearchDBNavClick(false); }); });
-    connect(SearchDBNavNext, &QToolButton::clicked, this, [this, owner] { ui::guarded(owner, [this] { SearchDBNavClick(true); }); });
+    button(tab.DeleteInvoiceBtn, &InvoiceListActions::DeleteInvoiceBtnClick);
+    button(tab.SearchPanelBtn, &InvoiceListActions::SearchPanelBtnClick);
+    button(tab.SearchBtn, &InvoiceListActions::SearchBtnClick);
+    connect(tab.SearchDBNavPrior, &QToolButton::clicked, this, [this, owner] { ui::guarded(owner, [this] { SearchDBNavClick(false); }); });
+    connect(tab.SearchDBNavNext, &QToolButton::clicked, this, [this, owner] { ui::guarded(owner, [this] { SearchDBNavClick(true); }); });
 }
 
-void TInvoicesTab::CopyInvNumberBtnClick()
+void InvoiceListActions::RereadInvoices(const InvoiceKey& key)
+{
+    tab_.RefreshInvoicesBtnClick();
+    if (dm_.InvoiceListOpen() && dm_.LocateInvoice(key))
+        tab_.InvoicesDBGridEh->syncToDataset();
+}
+
+void InvoiceListActions::CopyInvNumberBtnClick()
 {
     if (const std::optional<InvoiceListRow> row = dm_.CurrentInvoiceRow())
         QGuiApplication::clipboard()->setText(row->fullNumber);
 }
 
-void TInvoicesTab::ChangeInvNumberBtnClick()
+void InvoiceListActions::ChangeInvNumberBtnClick()
 {
     const std::optional<InvoiceListRow> row = dm_.CurrentInvoiceRow();
     if (!row)
@@ -102,9 +93,9 @@ void TInvoicesTab::ChangeInvNumberBtnClick()
     const InvoiceKey key = row->key;
     // The free number of the invoice's own year.
     const std::optional<qint64> free = dm_.LastFreeInvoiceNumber(dm_.OwnPayerId(), key.compilingYear);
-    const std::optional<QString> text = InputQuery(QStringLiteral("Изменение номера"),
-                                                   QStringLiteral("Введите новый номер. Последний свободный номер: "),
-                                                   free ? QString::number(*free) : QString());
+    const std::optional<QString> text = tab_.InputQuery(QStringLiteral("Изменение номера"),
+                                                        QStringLiteral("Введите новый номер. Последний свободный номер: "),
+                                                        free ? QString::number(*free) : QString());
     if (!text)
         return;
     if (text->length() > 10) {
@@ -125,7 +116,7 @@ void TInvoicesTab::ChangeInvNumberBtnClick()
         dm_.RenumberInvoice(key, number);
     } catch (const EInvoiceChangedElsewhereException& e) {
         errorBox(&main_, e.message());
-        rereadInvoices(*this, dm_, key);
+        RereadInvoices(key);
         return;
     } catch (const db::DbError& e) {
         if (!e.isDuplicateKey())
@@ -133,21 +124,21 @@ void TInvoicesTab::ChangeInvNumberBtnClick()
         errorBox(&main_, QStringLiteral("Номер ") + *text + QStringLiteral(" уже существует"));
         return;
     }
-    ReopenInvoices();
+    tab_.ReopenInvoices();
     dm_.InvoiceList().first();
-    InvoicesDBGridEh->syncToDataset();
+    tab_.InvoicesDBGridEh->syncToDataset();
 }
 
-void TInvoicesTab::ShowInvDocBtnClick()
+void InvoiceListActions::ShowInvDocBtnClick()
 {
     const std::optional<InvoiceListRow> row = dm_.CurrentInvoiceRow();
     if (!row)
         return;
     TfrmInvDocs dialog(&main_, dm_, row->key, invoiceType(*row));
-    ShowModal(dialog);
+    tab_.ShowModal(dialog);
 }
 
-void TInvoicesTab::AddVendoInvoiceBtnClick()
+void InvoiceListActions::AddVendoInvoiceBtnClick()
 {
     const std::optional<InvoiceListRow> row = dm_.CurrentInvoiceRow();
     if (!row)
@@ -156,14 +147,14 @@ void TInvoicesTab::AddVendoInvoiceBtnClick()
                                 {row->idRecipient, row->fullvendor, row->invoice, row->vendorDate, invoiceType(*row)},
                                 {std::bind_front(&TDM::SetVendorReference, &dm_),
                                  std::bind_front(&TDM::SetInitialInvoiceReference, &dm_)});
-    const int result = ShowModal(dialog);
+    const int result = tab_.ShowModal(dialog);
     if (result == TfrmAddVendorInvoice::ResultChangedElsewhere)
-        rereadInvoices(*this, dm_, row->key);
+        RereadInvoices(row->key);
     else if (result != QDialog::Rejected)
-        ReopenInvoices();
+        tab_.ReopenInvoices();
 }
 
-void TInvoicesTab::AddDescriptionBtnClick()
+void InvoiceListActions::AddDescriptionBtnClick()
 {
     if (!dm_.InvoiceListOpen() || dm_.InvoiceList().isEmpty())
         return;
@@ -172,13 +163,14 @@ void TInvoicesTab::AddDescriptionBtnClick()
         const std::optional<InvoiceListRow> row = dm_.CurrentInvoiceRow();
         if (!row)
             return;
-        const std::optional<QString> text = InputQuery(QStringLiteral("Изменение дополнительных сведений"),
-                                                       QStringLiteral("Введите доп. сведения (П. 31): "), row->description);
+        const std::optional<QString> text =
+            tab_.InputQuery(QStringLiteral("Изменение дополнительных сведений"),
+                            QStringLiteral("Введите доп. сведения (П. 31): "), row->description);
         if (!text)
             return;
         try {
             dm_.SetInvoiceDescription(row->key, *text);
-            ReopenInvoices();
+            tab_.ReopenInvoices();
         } catch (const EInvoiceChangedElsewhereException& e) {
             errorBox(&main_, e.message());
             gone = row->key;
@@ -188,23 +180,23 @@ void TInvoicesTab::AddDescriptionBtnClick()
     }
     // Outside the description's handler: a failing re-read is not a failed description.
     if (gone)
-        rereadInvoices(*this, dm_, *gone);
+        RereadInvoices(*gone);
 }
 
-void TInvoicesTab::AddForeignCountyInfoBtnClick()
+void InvoiceListActions::AddForeignCountyInfoBtnClick()
 {
     const std::optional<InvoiceListRow> row = dm_.CurrentInvoiceRow();
     if (!row)
         return;
     TfrmForeignInfo dialog(&main_, row->key, row->foreign, std::bind_front(&TDM::SetForeignInfo, &dm_));
-    const int result = ShowModal(dialog);
+    const int result = tab_.ShowModal(dialog);
     if (result == TfrmForeignInfo::ResultChangedElsewhere)
-        rereadInvoices(*this, dm_, row->key);
+        RereadInvoices(row->key);
     else if (result == QDialog::Accepted)
-        ReopenInvoices();
+        tab_.ReopenInvoices();
 }
 
-void TInvoicesTab::UpdateYearInvNumbersBtnClick()
+void InvoiceListActions::UpdateYearInvNumbersBtnClick()
 {
     if (!dm_.InvoiceListOpen())
         return;
@@ -212,29 +204,29 @@ void TInvoicesTab::UpdateYearInvNumbersBtnClick()
     // does not stop a year that has numbers.
     const QString exeDir = dm_.exeDir();
     dm_.MoveLastYearInvoices([exeDir] { return VornIni(exeDir).startNumber(); });
-    RefreshInvoicesBtnClick();
+    tab_.RefreshInvoicesBtnClick();
 }
 
-void TInvoicesTab::PickInvoices(TDM::InvoicePick which)
+void InvoiceListActions::PickInvoices(TDM::InvoicePick which)
 {
     if (!dm_.InvoiceListOpen())
         return;
-    InvoicesDBGridEh->beginUpdate();
+    tab_.InvoicesDBGridEh->beginUpdate();
     try {
         dm_.PickInvoices(which);
     } catch (...) {
-        InvoicesDBGridEh->endUpdate();
+        tab_.InvoicesDBGridEh->endUpdate();
         throw;
     }
-    InvoicesDBGridEh->endUpdate();
-    InvoicesDBGridEh->setFocus();
+    tab_.InvoicesDBGridEh->endUpdate();
+    tab_.InvoicesDBGridEh->setFocus();
 }
 
-void TInvoicesTab::SelInvWithErrorsBtnClick() { PickInvoices(TDM::InvoicePick::Errors); }
-void TInvoicesTab::SelNotFoundInvBtnClick() { PickInvoices(TDM::InvoicePick::NotFound); }
-void TInvoicesTab::SelUslInvBtnClick() { PickInvoices(TDM::InvoicePick::Services); }
+void InvoiceListActions::SelInvWithErrorsBtnClick() { PickInvoices(TDM::InvoicePick::Errors); }
+void InvoiceListActions::SelNotFoundInvBtnClick() { PickInvoices(TDM::InvoicePick::NotFound); }
+void InvoiceListActions::SelUslInvBtnClick() { PickInvoices(TDM::InvoicePick::Services); }
 
-void TInvoicesTab::DeleteInvoiceBtnClick()
+void InvoiceListActions::DeleteInvoiceBtnClick()
 {
     if (!dm_.InvoiceListOpen())
         return;
@@ -269,30 +261,30 @@ void TInvoicesTab::DeleteInvoiceBtnClick()
                             .arg(picked.size())
                             .arg(int(picked.size()) - deleted));
     // The list is rebuilt after the deletion, and after any other failure of it.
-    RefreshInvoicesBtnClick();
+    tab_.RefreshInvoicesBtnClick();
 }
 
-void TInvoicesTab::SearchPanelBtnClick()
+void InvoiceListActions::SearchPanelBtnClick()
 {
-    SearchPanel->setVisible(SearchPanel->isHidden());
-    if (!SearchPanel->isHidden())
-        SearchEdit->setFocus();
+    tab_.SearchPanel->setVisible(tab_.SearchPanel->isHidden());
+    if (!tab_.SearchPanel->isHidden())
+        tab_.SearchEdit->setFocus();
 }
 
-void TInvoicesTab::SearchBtnClick()
+void InvoiceListActions::SearchBtnClick()
 {
     if (!dm_.InvoiceListOpen())
         return;
     dm_.CloseInvoiceSearch();
-    dm_.SearchInvoicesByDocNumber(dm_.OwnPayerId(), SearchEdit->text());
+    dm_.SearchInvoicesByDocNumber(dm_.OwnPayerId(), tab_.SearchEdit->text());
     if (!dm_.SearchByDocNumberAfterScroll()) {
         ui::showMessage(&main_, ui::BoxKind::Warning, kWarningCaption, QStringLiteral("Не найдено ЭСЧФ по данному документу"));
         return;
     }
-    InvoicesDBGridEh->syncToDataset();
+    tab_.InvoicesDBGridEh->syncToDataset();
 }
 
-void TInvoicesTab::SearchDBNavClick(bool next)
+void InvoiceListActions::SearchDBNavClick(bool next)
 {
     if (!dm_.InvoiceSearchOpen() || dm_.InvoiceSearchHits().isEmpty())
         return;
@@ -302,5 +294,5 @@ void TInvoicesTab::SearchDBNavClick(bool next)
     else
         hits.prior();
     if (dm_.SearchByDocNumberAfterScroll())
-        InvoicesDBGridEh->syncToDataset();
+        tab_.InvoicesDBGridEh->syncToDataset();
 }
