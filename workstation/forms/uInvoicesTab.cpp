@@ -45,6 +45,23 @@ TInvoicesTab::TInvoicesTab(TfrmMain& main, TDM& dm) : QObject(&main), main_(main
     InvoicesSheet = new QWidget(main.MainPageControl);
     auto* layout = new QVBoxLayout(InvoicesSheet);
     layout->setContentsMargins(2, 2, 2, 2);
+    layout->addLayout(BuildButtonBar());
+    layout->addWidget(BuildBody());
+    main.MainPageControl->addTab(InvoicesSheet, QStringLiteral("Счета-фактуры"));
+
+    BuildMenus();
+    ConnectCommands();
+    // The input boxes and dialogs of the list's commands belong to the window.
+    QWidget* owner = &main;
+    InputQuery = [owner](const QString& caption, const QString& prompt, const QString& text) {
+        return ui::inputQuery(owner, caption, prompt, text);
+    };
+    ShowModal = [](QDialog& d) { return d.exec(); };
+    ListActions = new InvoiceListActions(*this, main, dm_);
+}
+
+QHBoxLayout* TInvoicesTab::BuildButtonBar()
+{
     auto* bar = new QHBoxLayout;
     InvSelAllBtn = ButtonWithBox(InvoicesSheet, QString(), 42, &InvSelAllCB, QString(), true);
     InvSelAllBtn->setEnabled(false);
@@ -70,8 +87,11 @@ TInvoicesTab::TInvoicesTab(TfrmMain& main, TDM& dm) : QObject(&main), main_(main
     DeleteInvoiceBtn->setMinimumHeight(32);
     bar->addStretch();
     bar->addWidget(DeleteInvoiceBtn);
-    layout->addLayout(bar);
+    return bar;
+}
 
+QWidget* TInvoicesTab::BuildBody()
+{
     // The panels open beside the grid, never over its rows: the search panel above it, the
     // status panel at its right.
     auto* body = new QWidget(InvoicesSheet);
@@ -80,7 +100,16 @@ TInvoicesTab::TInvoicesTab(TfrmMain& main, TDM& dm) : QObject(&main), main_(main
     auto* rowsLayout = new QHBoxLayout;
     BuildGrids(body);
     rowsLayout->addWidget(InvoicesDBGridEh, 1);
+    BuildStatusPanel(body);
+    rowsLayout->addWidget(StatusUpdatePanel);
+    BuildSearchPanel(body);
+    bodyLayout->addWidget(SearchPanel, 0, Qt::AlignHCenter);
+    bodyLayout->addLayout(rowsLayout, 1);
+    return body;
+}
 
+void TInvoicesTab::BuildStatusPanel(QWidget* body)
+{
     StatusUpdatePanel = new QWidget(body);
     auto* statusLayout = new QVBoxLayout(StatusUpdatePanel);
     StatusMemo = new QPlainTextEdit(StatusUpdatePanel);
@@ -92,8 +121,10 @@ TInvoicesTab::TInvoicesTab(TfrmMain& main, TDM& dm) : QObject(&main), main_(main
     statusLayout->addWidget(StatusMemo);
     statusLayout->addWidget(StartUpdateStatusBtn);
     StatusUpdatePanel->hide();
-    rowsLayout->addWidget(StatusUpdatePanel);
+}
 
+void TInvoicesTab::BuildSearchPanel(QWidget* body)
+{
     SearchPanel = new QWidget(body);
     auto* searchLayout = new QHBoxLayout(SearchPanel);
     SearchNumDocLbl = new QLabel(QStringLiteral("Номер документа"), SearchPanel);
@@ -106,14 +137,11 @@ TInvoicesTab::TInvoicesTab(TfrmMain& main, TDM& dm) : QObject(&main), main_(main
     for (QWidget* w : std::initializer_list<QWidget*>{SearchNumDocLbl, SearchEdit, SearchBtn, SearchDBNavPrior, SearchDBNavNext})
         searchLayout->addWidget(w);
     SearchPanel->hide();
-    bodyLayout->addWidget(SearchPanel, 0, Qt::AlignHCenter);
-    bodyLayout->addLayout(rowsLayout, 1);
-    layout->addWidget(body);
-    main.MainPageControl->addTab(InvoicesSheet, QStringLiteral("Счета-фактуры"));
+}
 
-    BuildMenus();
-
-    QWidget* owner = &main;
+void TInvoicesTab::ConnectCommands()
+{
+    QWidget* owner = &main_;
     connect(RefreshInvoicesBtn, &QPushButton::clicked, this,
             [this, owner] { ui::guarded(owner, [this] { RefreshInvoicesBtnClick(); }); });
     connect(CreateXMLBtn, &QPushButton::clicked, this, [this, owner] { ui::guarded(owner, [this] { CreateXMLBtnClick(); }); });
@@ -129,11 +157,6 @@ TInvoicesTab::TInvoicesTab(TfrmMain& main, TDM& dm) : QObject(&main), main_(main
             [this, owner] { ui::guarded(owner, [this] { InvoicesDBGridEhRowDetailPanelShow(); }); });
     connect(InvoicesDBEhGridPopup, &QMenu::aboutToShow, this,
             [this, owner] { ui::guarded(owner, [this] { InvoicesDBEhGridPopupPopup(); }); });
-    InputQuery = [owner](const QString& caption, const QString& prompt, const QString& text) {
-        return ui::inputQuery(owner, caption, prompt, text);
-    };
-    ShowModal = [](QDialog& d) { return d.exec(); };
-    ListActions = new InvoiceListActions(*this, main, dm_);
 }
 
 void TInvoicesTab::BuildGrids(QWidget* body)

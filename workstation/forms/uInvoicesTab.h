@@ -16,6 +16,7 @@ class InvoiceListActions;
 class QAction;
 class QCheckBox;
 class QDialog;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -87,8 +88,16 @@ public:
     void SearchBtnClick();
 
 private:
+    // The buttons over the list.
+    QHBoxLayout* BuildButtonBar();
+    // The list with its line details and the status and search panels.
+    QWidget* BuildBody();
     void BuildGrids(QWidget* body);
+    void BuildStatusPanel(QWidget* body);
+    void BuildSearchPanel(QWidget* body);
     void BuildMenus();
+    // The list's own commands; the list actions connect theirs.
+    void ConnectCommands();
     // The tab's commands after a refresh: enabled for a list with rows.
     void SetInvoiceCommandsEnabled(bool notEmpty);
     // The status counters and the issued invoices' sums of a non-empty list, per invoice.

@@ -166,7 +166,32 @@ void TfrmStatistic::BuildPrintSheet()
     layout->addLayout(top);
     PrintPredprLabel = new QLabel(PrintSheet);
     layout->addWidget(PrintPredprLabel);
+    BuildPrintGrid(layout);
+    BuildStatusFilters(layout);
 
+    auto* bottom = new QHBoxLayout;
+    ShowFiltersBtn = new QPushButton(QStringLiteral("Показать фильтры"), PrintSheet);
+    ShowFiltersBtn->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowUp));
+    ShowFiltersBtn->setAutoDefault(false);
+    PrintButton = new QPushButton(QStringLiteral("Печать"), PrintSheet);
+    PrintButton->setIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    PrintButton->setAutoDefault(false);
+    PrintButton->setEnabled(false);
+    bottom->addWidget(ShowFiltersBtn);
+    bottom->addStretch();
+    bottom->addWidget(PrintButton);
+    layout->addLayout(bottom);
+    PageControl->addTab(PrintSheet, QStringLiteral("Печать"));
+
+    connect(UpdatePrintButton, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { UpdatePrintButtonClick(); }); });
+    connect(FilterButton, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { FilterButtonClick(); }); });
+    connect(ShowFiltersBtn, &QPushButton::clicked, this, [this] { ShowFiltersBtnClick(); });
+    connect(PrintButton, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { PrintButtonClick(); }); });
+    connect(FindForm, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { FindFormClick(); }); });
+}
+
+void TfrmStatistic::BuildPrintGrid(QVBoxLayout* layout)
+{
     InvDBGridEh = new ui::DataGrid(PrintSheet);
     QStringList statusNames;
     for (int status = 0; status < kStatusCount; ++status)
@@ -194,7 +219,10 @@ void TfrmStatistic::BuildPrintSheet()
     InvDBGridEh->setSumKeyFields({QStringLiteral("compilingYear"), QStringLiteral("number")});
     InvDBGridEh->setDataset(&dm_.PrintList());
     layout->addWidget(InvDBGridEh, 1);
+}
 
+void TfrmStatistic::BuildStatusFilters(QVBoxLayout* layout)
+{
     // The filters open under the list, beside each other: the list keeps its width.
     FiltersPanel = new QWidget(PrintSheet);
     auto* filters = new QHBoxLayout(FiltersPanel);
@@ -230,26 +258,6 @@ void TfrmStatistic::BuildPrintSheet()
     filters->addStretch();
     FiltersPanel->hide();
     layout->addWidget(FiltersPanel);
-
-    auto* bottom = new QHBoxLayout;
-    ShowFiltersBtn = new QPushButton(QStringLiteral("Показать фильтры"), PrintSheet);
-    ShowFiltersBtn->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowUp));
-    ShowFiltersBtn->setAutoDefault(false);
-    PrintButton = new QPushButton(QStringLiteral("Печать"), PrintSheet);
-    PrintButton->setIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    PrintButton->setAutoDefault(false);
-    PrintButton->setEnabled(false);
-    bottom->addWidget(ShowFiltersBtn);
-    bottom->addStretch();
-    bottom->addWidget(PrintButton);
-    layout->addLayout(bottom);
-    PageControl->addTab(PrintSheet, QStringLiteral("Печать"));
-
-    connect(UpdatePrintButton, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { UpdatePrintButtonClick(); }); });
-    connect(FilterButton, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { FilterButtonClick(); }); });
-    connect(ShowFiltersBtn, &QPushButton::clicked, this, [this] { ShowFiltersBtnClick(); });
-    connect(PrintButton, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { PrintButtonClick(); }); });
-    connect(FindForm, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { FindFormClick(); }); });
 }
 
 // ---- statistics ----

@@ -20,6 +20,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QVBoxLayout;
 class TDM;
 namespace db { class Dataset; }
 namespace ui { class DataGrid; class ProgressBar; }
@@ -89,6 +90,10 @@ protected:
 private:
     void BuildStatusSheet();
     void BuildPrintSheet();
+    // The print list of the chosen recipients' invoices, grouped by recipient.
+    void BuildPrintGrid(QVBoxLayout* layout);
+    // The hidden panel of status check boxes that filters the print list.
+    void BuildStatusFilters(QVBoxLayout* layout);
     // The print list's first row current, the list scrolled to its top.
     void ShowTop();
     // One line of a block: the count of the direction in the status, added to `total`.
