@@ -72,6 +72,12 @@ TfrmForeignInfo::TfrmForeignInfo(QWidget* owner, const InvoiceKey& key, const Fo
     connect(SaveRussiaBtn, &QPushButton::clicked, this, [this] { SaveRussiaBtnClick(); });
     connect(DeleteRussiaBtn, &QPushButton::clicked, this, [this] { DeleteRussiaBtnClick(); });
 
+    ShowStored(stored);
+    FixSize();
+}
+
+void TfrmForeignInfo::ShowStored(const ForeignInfo& stored)
+{
     // A stored Russian number wins over a stored declaration; NULL dates leave today.
     const auto setDate = [](QDateEdit* p, const std::optional<QDate>& d) {
         if (d && d->isValid())
@@ -89,6 +95,10 @@ TfrmForeignInfo::TfrmForeignInfo(QWidget* owner, const InvoiceKey& key, const Fo
         setDate(SecondDateDTP, stored.dateActualExport);
         setKind(Eaeu);
     }
+}
+
+void TfrmForeignInfo::FixSize()
+{
     // Sized once for the wider of the two kinds: the labels of either show whole and a
     // switch never resizes the window.
     const int shown = kind();

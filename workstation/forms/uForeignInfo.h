@@ -51,6 +51,10 @@ public:
     void DeleteRussiaBtnClick();
 
 private:
+    // The kind and the fields of the stored values.
+    void ShowStored(const ForeignInfo& stored);
+    // One size for the wider of the two kinds.
+    void FixSize();
     // Gives the values to the writer; false (the error shown with `failure` before it) when it threw.
     bool write(const ForeignInfo& info, const QString& failure);
 

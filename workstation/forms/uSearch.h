@@ -4,6 +4,7 @@
 // counterparty combo, or the statistics dialog's recipient lookup box. It has no OK button:
 // what is selected in the control when it closes stays selected. GUI thread only.
 
+#include "LookupComboBox.h"
 #include "uDM.h"
 #include "ui/ComboBox.h"
 
@@ -16,20 +17,6 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 namespace ui { class PanelStatusBar; }
-
-// A combo box over a list of enterprises whose items carry their idPredpr: the key value is
-// the id of the chosen item, null when no item is chosen (a typed text that names no item
-// included). GUI thread only.
-class LookupComboBox : public ui::ComboBox {
-    Q_OBJECT
-public:
-    explicit LookupComboBox(QWidget* parent = nullptr);
-    // Lists the enterprises in their order; nothing is chosen.
-    void fill(const std::vector<Enterprise>& rows);
-    QVariant keyValue() const;
-    // Chooses the item of that id; a null or unknown id chooses nothing and empties the text.
-    void setKeyValue(const QVariant& id);
-};
 
 class TfrmSearch : public QDialog {
     Q_OBJECT
