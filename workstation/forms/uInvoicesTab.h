@@ -85,6 +85,7 @@ public:
     void CreateXMLBtnClick();
     // The list's commands and their dialogs.
     InvoiceListActions* ListActions;
+    // The search panel's "Найти", as the list actions run it.
     void SearchBtnClick();
 
 private:

@@ -142,6 +142,7 @@ public:
     // Portal statuses: the status panel and its run through the portal's connector, and the
     // status request and answer files of the "Статусы" menu.
     StatusCommands* Statuses;
+    // The status panel's start button, as the status commands run it.
     void StartUpdateStatusBtnClick();
     // The file choosers of the status commands (save: true for the request); empty text
     // when cancelled. Unset: the file dialogs. Tests set their own.
