@@ -1,6 +1,7 @@
 // The e-invoice XML document and the export run: hand-written expected files, the rules of
 // the document's optional parts, and the per-invoice errors of the run.
 
+#include "BoxOperator.h"
 #include "DemoData.h"
 #include "DemoInvoices.h"
 #include "InvoiceExport.h"
@@ -248,7 +249,8 @@ protected:
     // Exports the given invoices of November 2026 with 1 December 2026 as the issue date.
     int exportNumbers(const std::vector<qint64>& numbers)
     {
-        return ExportInvoices(pickedList(numbers), *dm, nullptr, {}, day("2026-12-01"));
+        BoxOperator op(nullptr);
+        return ExportInvoices(pickedList(numbers), *dm, op, day("2026-12-01"));
     }
 
     QString outFile(qint64 number) const { return QDir(outDir).filePath(fullNumber(number) + u8(".xml")); }
@@ -874,8 +876,8 @@ TEST_F(InvoiceXmlTest, AFailingDiskStopsTheRunWithOneBox)
         boxes.clear();
         int row = 0;
         // The disk fails as the run comes to the second invoice.
-        const int written = ExportInvoices(
-            list, *dm, nullptr, [&](int) { if (++row == 2) disk.fail(); }, day("2026-12-01"));
+        BoxOperator op(nullptr, [&](int) { if (++row == 2) disk.fail(); });
+        const int written = ExportInvoices(list, *dm, op, day("2026-12-01"));
         disk.heal();
         EXPECT_EQ(written, 1);
         ASSERT_EQ(boxes.size(), 1u) << boxTexts().join(u'|').toStdString();
@@ -971,7 +973,8 @@ TEST_F(InvoiceXmlTest, ProgressCoversEveryRowOfTheList)
         list.field(u8("pick")).setValue(list.field(u8("number")).asInt() != 1000000121);
     std::vector<int> steps;
     boxes.clear();
-    EXPECT_EQ(ExportInvoices(list, *dm, nullptr, [&](int p) { steps.push_back(p); }, day("2026-12-01")), 2);
+    BoxOperator op(nullptr, [&](int p) { steps.push_back(p); });
+    EXPECT_EQ(ExportInvoices(list, *dm, op, day("2026-12-01")), 2);
     EXPECT_EQ(steps, (std::vector<int>{25, 50, 75, 100}));
     EXPECT_EQ(boxTexts(), QStringList({summary(2)}));
     EXPECT_EQ(written(), QStringList({fullNumber(1000000122) + u8(".xml"), fullNumber(1000000123) + u8(".xml")}));
@@ -986,7 +989,8 @@ TEST_F(InvoiceXmlTest, TheDemoInvoicesCarryAnExciseOnEveryLine)
     for (list.first(); !list.eof(); list.next())
         list.field(u8("pick")).setValue(true);
     boxes.clear();
-    const int exported = ExportInvoices(list, *dm, nullptr, {}, demo::pinnedToday());
+    BoxOperator op(nullptr);
+    const int exported = ExportInvoices(list, *dm, op, demo::pinnedToday());
     EXPECT_EQ(exported, 13) << boxTexts().join(u'|').toStdString();
     ASSERT_EQ(written().size(), qsizetype(exported));
     int items = 0;
