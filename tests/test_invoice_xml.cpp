@@ -9,6 +9,7 @@
 #include "MessageBoxes.h"
 #include "RussianLocale.h"
 #include "SettingsFiles.h"
+#include "XmlEscape.h"
 #include "TestSupport.h"
 #include "Query.h"
 #include "uDM.h"
@@ -634,6 +635,49 @@ TEST_F(InvoiceXmlTest, TextsAreEscapedOrRefused)
             EXPECT_TRUE(bytes.contains(c.written)) << bytes.toStdString();
         else
             EXPECT_FALSE(bytes.contains("<description")) << bytes.toStdString();
+    }
+}
+
+// The escaper of both XML files, by the XML 1.0 rules: markup characters as entity
+// references, `"` so only inside an attribute; CR always and TAB and LF inside an attribute
+// as character references, since a reader folds raw ones (CR LF to LF, and in an attribute
+// each to a blank); characters outside the standard's Char production refused.
+TEST(XmlEscape, MarkupAndLineBreaksAreReferencedAndForbiddenCharactersRefused)
+{
+    struct Case {
+        QString value;
+        XmlPlace place;
+        const char* written;          // nullptr: refused
+        char32_t refused = 0;
+    };
+    const QString pair = QString::fromUcs4(U"\U0001F600", 1);
+    const Case cases[] = {
+        {u8("a&b<c>d"), XmlPlace::Text, "a&amp;b&lt;c&gt;d"},
+        {u8("a&b<c>d"), XmlPlace::Attribute, "a&amp;b&lt;c&gt;d"},
+        {u8("\"кавычки\" 'и'"), XmlPlace::Text, "\"кавычки\" 'и'"},
+        {u8("\"кавычки\" 'и'"), XmlPlace::Attribute, "&quot;кавычки&quot; 'и'"},
+        {u8("1\t2\n3\r4"), XmlPlace::Text, "1\t2\n3&#13;4"},
+        {u8("1\t2\n3\r4"), XmlPlace::Attribute, "1&#9;2&#10;3&#13;4"},
+        {u8("x") + pair + QChar(0xFFFD) + QChar(0xD7FF) + QChar(0xE000), XmlPlace::Attribute,
+         "x\xF0\x9F\x98\x80\xEF\xBF\xBD\xED\x9F\xBF\xEE\x80\x80"},
+        {u8("a\x01z"), XmlPlace::Text, nullptr, 0x01},
+        {u8("a\x1Fz"), XmlPlace::Attribute, nullptr, 0x1F},
+        {u8("a") + QChar(0xFFFE), XmlPlace::Text, nullptr, 0xFFFE},
+        {u8("a") + QChar(0xFFFF), XmlPlace::Attribute, nullptr, 0xFFFF},
+        {u8("a") + QChar(0xD83D) + u8("z"), XmlPlace::Text, nullptr, 0xD83D},   // a high surrogate alone
+        {QChar(0xDE00) + u8("z"), XmlPlace::Attribute, nullptr, 0xDE00},        // a low surrogate alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString() + (c.place == XmlPlace::Text ? " (text)" : " (attribute)"));
+        QString out;
+        const std::optional<char32_t> refused = appendXmlEscaped(out, c.value, c.place);
+        if (!c.written) {
+            ASSERT_TRUE(refused.has_value());
+            EXPECT_EQ(uint(*refused), uint(c.refused));
+            continue;
+        }
+        EXPECT_FALSE(refused.has_value());
+        EXPECT_EQ(out, u8(c.written));
     }
 }
 
