@@ -2,6 +2,7 @@
 
 #include "Benches.h"
 #include "DemoData.h"
+#include "BoxOperator.h"
 #include "InvoicePreparation.h"
 #include "Query.h"
 #include "sqlite/SqliteCatalogue.h"
@@ -102,7 +103,9 @@ int prepareListedRows(TDM& dm, int from, int to)
         list.setValueAt(p, pick, p >= from && p < to);
     TDM* previous = DM;
     DM = &dm;
-    const int done = PrepareInvoices(dm, DocSide::Trade, nullptr).value_or(0);
+    // Every box goes to the caller's message hook, as from a window.
+    BoxOperator op(nullptr);
+    const int done = PrepareInvoices(dm, DocSide::Trade, op).value_or(0);
     DM = previous;
     return done;
 }

@@ -4,6 +4,7 @@
 #include "Benches.h"
 #include "DemoData.h"
 #include "DemoFacts.h"
+#include "BoxOperator.h"
 #include "InvoicePreparation.h"
 #include "MessageBoxes.h"
 #include "sqlite/SqliteBackend.h"
@@ -58,7 +59,8 @@ void runPreparationBench(bool smoke)
     db::SqliteBackend::setProfiling(true);
     QElapsedTimer t;
     t.start();
-    const int done = PrepareInvoices(dm, DocSide::Trade, nullptr).value_or(0);
+    BoxOperator op(nullptr);   // every box goes to the message hook above
+    const int done = PrepareInvoices(dm, DocSide::Trade, op).value_or(0);
     const qint64 ns = t.nsecsElapsed();
     const auto p = db::SqliteBackend::profile();
     db::SqliteBackend::setProfiling(false);

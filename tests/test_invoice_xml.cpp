@@ -1,6 +1,7 @@
 // The e-invoice XML document and the export run: hand-written expected files, the rules of
 // the document's optional parts, and the per-invoice errors of the run.
 
+#include "BoxOperator.h"
 #include "DemoData.h"
 #include "DemoInvoices.h"
 #include "InvoiceExport.h"
@@ -8,6 +9,7 @@
 #include "MessageBoxes.h"
 #include "RussianLocale.h"
 #include "SettingsFiles.h"
+#include "XmlEscape.h"
 #include "TestSupport.h"
 #include "Query.h"
 #include "uDM.h"
@@ -248,7 +250,8 @@ protected:
     // Exports the given invoices of November 2026 with 1 December 2026 as the issue date.
     int exportNumbers(const std::vector<qint64>& numbers)
     {
-        return ExportInvoices(pickedList(numbers), *dm, nullptr, {}, day("2026-12-01"));
+        BoxOperator op(nullptr);
+        return ExportInvoices(pickedList(numbers), *dm, op, day("2026-12-01"));
     }
 
     QString outFile(qint64 number) const { return QDir(outDir).filePath(fullNumber(number) + u8(".xml")); }
@@ -635,6 +638,49 @@ TEST_F(InvoiceXmlTest, TextsAreEscapedOrRefused)
     }
 }
 
+// The escaper of both XML files, by the XML 1.0 rules: markup characters as entity
+// references, `"` so only inside an attribute; CR always and TAB and LF inside an attribute
+// as character references, since a reader folds raw ones (CR LF to LF, and in an attribute
+// each to a blank); characters outside the standard's Char production refused.
+TEST(XmlEscape, MarkupAndLineBreaksAreReferencedAndForbiddenCharactersRefused)
+{
+    struct Case {
+        QString value;
+        XmlPlace place;
+        const char* written;          // nullptr: refused
+        char32_t refused = 0;
+    };
+    const QString pair = QString::fromUcs4(U"\U0001F600", 1);
+    const Case cases[] = {
+        {u8("a&b<c>d"), XmlPlace::Text, "a&amp;b&lt;c&gt;d"},
+        {u8("a&b<c>d"), XmlPlace::Attribute, "a&amp;b&lt;c&gt;d"},
+        {u8("\"кавычки\" 'и'"), XmlPlace::Text, "\"кавычки\" 'и'"},
+        {u8("\"кавычки\" 'и'"), XmlPlace::Attribute, "&quot;кавычки&quot; 'и'"},
+        {u8("1\t2\n3\r4"), XmlPlace::Text, "1\t2\n3&#13;4"},
+        {u8("1\t2\n3\r4"), XmlPlace::Attribute, "1&#9;2&#10;3&#13;4"},
+        {u8("x") + pair + QChar(0xFFFD) + QChar(0xD7FF) + QChar(0xE000), XmlPlace::Attribute,
+         "x\xF0\x9F\x98\x80\xEF\xBF\xBD\xED\x9F\xBF\xEE\x80\x80"},
+        {u8("a\x01z"), XmlPlace::Text, nullptr, 0x01},
+        {u8("a\x1Fz"), XmlPlace::Attribute, nullptr, 0x1F},
+        {u8("a") + QChar(0xFFFE), XmlPlace::Text, nullptr, 0xFFFE},
+        {u8("a") + QChar(0xFFFF), XmlPlace::Attribute, nullptr, 0xFFFF},
+        {u8("a") + QChar(0xD83D) + u8("z"), XmlPlace::Text, nullptr, 0xD83D},   // a high surrogate alone
+        {QChar(0xDE00) + u8("z"), XmlPlace::Attribute, nullptr, 0xDE00},        // a low surrogate alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString() + (c.place == XmlPlace::Text ? " (text)" : " (attribute)"));
+        QString out;
+        const std::optional<char32_t> refused = appendXmlEscaped(out, c.value, c.place);
+        if (!c.written) {
+            ASSERT_TRUE(refused.has_value());
+            EXPECT_EQ(uint(*refused), uint(c.refused));
+            continue;
+        }
+        EXPECT_FALSE(refused.has_value());
+        EXPECT_EQ(out, u8(c.written));
+    }
+}
+
 TEST_F(InvoiceXmlTest, ListFieldsOfTheInvoiceList)
 {
     insert(originalWithVendor());
@@ -874,8 +920,8 @@ TEST_F(InvoiceXmlTest, AFailingDiskStopsTheRunWithOneBox)
         boxes.clear();
         int row = 0;
         // The disk fails as the run comes to the second invoice.
-        const int written = ExportInvoices(
-            list, *dm, nullptr, [&](int) { if (++row == 2) disk.fail(); }, day("2026-12-01"));
+        BoxOperator op(nullptr, [&](int) { if (++row == 2) disk.fail(); });
+        const int written = ExportInvoices(list, *dm, op, day("2026-12-01"));
         disk.heal();
         EXPECT_EQ(written, 1);
         ASSERT_EQ(boxes.size(), 1u) << boxTexts().join(u'|').toStdString();
@@ -971,7 +1017,8 @@ TEST_F(InvoiceXmlTest, ProgressCoversEveryRowOfTheList)
         list.field(u8("pick")).setValue(list.field(u8("number")).asInt() != 1000000121);
     std::vector<int> steps;
     boxes.clear();
-    EXPECT_EQ(ExportInvoices(list, *dm, nullptr, [&](int p) { steps.push_back(p); }, day("2026-12-01")), 2);
+    BoxOperator op(nullptr, [&](int p) { steps.push_back(p); });
+    EXPECT_EQ(ExportInvoices(list, *dm, op, day("2026-12-01")), 2);
     EXPECT_EQ(steps, (std::vector<int>{25, 50, 75, 100}));
     EXPECT_EQ(boxTexts(), QStringList({summary(2)}));
     EXPECT_EQ(written(), QStringList({fullNumber(1000000122) + u8(".xml"), fullNumber(1000000123) + u8(".xml")}));
@@ -986,7 +1033,8 @@ TEST_F(InvoiceXmlTest, TheDemoInvoicesCarryAnExciseOnEveryLine)
     for (list.first(); !list.eof(); list.next())
         list.field(u8("pick")).setValue(true);
     boxes.clear();
-    const int exported = ExportInvoices(list, *dm, nullptr, {}, demo::pinnedToday());
+    BoxOperator op(nullptr);
+    const int exported = ExportInvoices(list, *dm, op, demo::pinnedToday());
     EXPECT_EQ(exported, 13) << boxTexts().join(u'|').toStdString();
     ASSERT_EQ(written().size(), qsizetype(exported));
     int items = 0;

@@ -245,6 +245,27 @@ TEST_F(StatusFiles, RequestsListThePeriodsInvoicesSenderBySenderExactly)
     }
 }
 
+// A УНП holding a character that XML 1.0 cannot carry (a control character, a noncharacter)
+// would make the file malformed: the request is refused with one box, and an older file of
+// that name stays as it was.
+TEST_F(StatusFiles, AValueThatXmlCannotCarryWritesNoRequest)
+{
+    exec(QStringLiteral("INSERT INTO tbPredpr(idPredpr, idPlat, UNN, dopUNN, namePredpr) VALUES (201, 201, '1', 0, 'Знаки')"));
+    insert({201, 2026, 3, day(2026, 11, 7)});
+    for (const QString& unn : {u8("19\x01""01"), u8("19\xEF\xBF\xBF""01")}) {
+        SCOPED_TRACE(unn.toStdString());
+        exec(QStringLiteral("UPDATE tbPredpr SET UNN = :unn WHERE idPredpr = 201"), {{"unn", unn}});
+        chosen = path("request.xml");
+        writeFile(chosen, "an older file of that name");
+        w->AllStatBtn->trigger();
+        EXPECT_EQ(read(chosen), QByteArray("an older file of that name"));
+        const std::vector<Box> shown = takeBoxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].kind, ui::BoxKind::Error);
+        EXPECT_EQ(shown[0].text, u8("Значение «") + unn + u8("» содержит управляющий символ, недопустимый в XML."));
+    }
+}
+
 TEST_F(StatusFiles, NoFileWithoutInvoicesOrWhenTheDialogIsCancelled)
 {
     insert({200, 2026, 1, day(2026, 11, 6)});   // 200 is not in tbPredpr: no УНП

@@ -165,4 +165,11 @@ QString DbError::startUpText() const
     }
 }
 
+QString errorMessage(const std::exception& e)
+{
+    if (const auto* d = dynamic_cast<const DbError*>(&e); d && d->isUnavailable())
+        return d->unavailableText();
+    return errorText(e);
+}
+
 } // namespace db

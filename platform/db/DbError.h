@@ -38,7 +38,7 @@ public:
                      const QString& action = {}, Codes codes = {});
 
     // message(): the driver's (or the translator's) message alone; for an error of the
-    // database as a whole a box shows unavailableText() in its place (ui::errorMessage).
+    // database as a whole a box shows unavailableText() in its place (errorMessage).
     const QString& component() const { return component_; }
     const QString& action() const { return action_; }
     int nativeCode() const { return codes_.native; }
@@ -78,5 +78,9 @@ private:
 // Which kind of unavailability the codes of an error mean (None for an error of the
 // statement alone).
 Unavailability unavailabilityOf(const DbErrorCodes& codes);
+
+// The message an error carries: for a database that is busy or cannot be reached the one
+// Russian explanation, the driver's text for other database errors, what() otherwise.
+QString errorMessage(const std::exception& e);
 
 } // namespace db

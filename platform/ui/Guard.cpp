@@ -29,13 +29,6 @@ QString defaultErrorText(const QString& message)
     return text;
 }
 
-QString errorMessage(const std::exception& e)
-{
-    if (const auto* d = dynamic_cast<const db::DbError*>(&e); d && d->isUnavailable())
-        return d->unavailableText();
-    return errorText(e);
-}
-
 QString errorClassName(const std::exception& e)
 {
     const char* mangled = typeid(e).name();
@@ -54,7 +47,7 @@ bool guarded(QWidget* owner, const std::function<void()>& handler)
         handler();
         return true;
     } catch (const std::exception& e) {
-        message = errorMessage(e);
+        message = db::errorMessage(e);
     }
     showMessage(owner, BoxKind::Error, applicationTitle(), defaultErrorText(message));
     return false;

@@ -20,9 +20,6 @@ QString applicationTitle();
 // letter or a digit.
 QString defaultErrorText(const QString& message);
 
-// The message an error carries: for a database that is busy or cannot be reached the one
-// Russian explanation, the driver's text for other database errors, what() otherwise.
-QString errorMessage(const std::exception& e);
 // The unqualified name of the error's class ("DbError", "runtime_error").
 QString errorClassName(const std::exception& e);
 

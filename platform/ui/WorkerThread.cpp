@@ -3,6 +3,7 @@
 #include "GuiThread.h"
 #include "Guard.h"
 #include "MessageBoxes.h"
+#include "db/DbError.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -94,7 +95,7 @@ void WorkerThread::run()
     try {
         Execute();
     } catch (const std::exception& e) {
-        const QString text = defaultErrorText(errorMessage(e));
+        const QString text = defaultErrorText(db::errorMessage(e));
         if (!stopRequested())
             showMessage(nullptr, BoxKind::Error, applicationTitle(), text);
     }

@@ -176,7 +176,7 @@ void InvoiceListActions::AddDescriptionBtnClick()
             gone = row->key;
         }
     } catch (const std::exception& e) {
-        errorBox(&main_, QStringLiteral("Ошибка при обновление доп. сведений с текстом: ") + ui::errorMessage(e));
+        errorBox(&main_, QStringLiteral("Ошибка при обновление доп. сведений с текстом: ") + db::errorMessage(e));
     }
     // Outside the description's handler: a failing re-read is not a failed description.
     if (gone)

@@ -32,7 +32,7 @@ bool RunGuarded(const std::function<void()>& handler, const std::function<void(c
         handler();
         return true;
     } catch (const std::exception& e) {
-        show(ErrorBoxText(ui::errorMessage(e)));
+        show(ErrorBoxText(db::errorMessage(e)));
     }
     return false;
 }

@@ -2,7 +2,7 @@
 
 #include "InvoiceExceptions.h"
 #include "UtilUnit.h"
-#include "ui/Guard.h"
+#include "db/DbError.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Widgets.h"
 
@@ -91,7 +91,7 @@ void TfrmAddAkt::SaveBtnClick()
         return;
     } catch (const std::exception& e) {
         ui::showMessage(this, ui::BoxKind::Error, kErrorCaption,
-                        QStringLiteral("Произошла ошибка с текстом: ") + ui::errorMessage(e));
+                        QStringLiteral("Произошла ошибка с текстом: ") + db::errorMessage(e));
         return;
     }
     accept();

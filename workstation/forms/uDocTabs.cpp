@@ -2,6 +2,7 @@
 
 #include "uDocTabs.h"
 
+#include "BoxOperator.h"
 #include "InvoicePreparation.h"
 #include "db/DbError.h"
 #include "ui/ComboBox.h"
@@ -312,10 +313,11 @@ void TDocumentTab::Prepare()
         const GridFreeze freeze(Grid);
         // The run stays in this thread; the window keeps being painted while it goes on.
         PaintingRun painting(&main_);
-        done = PrepareInvoices(dm_, side, &main_, [this, &painting](int percent) {
+        BoxOperator op(&main_, [this, &painting](int percent) {
             main_.MainProgressBar->setValue(percent);
             painting.step();
         });
+        done = PrepareInvoices(dm_, side, op);
     }
     if (done) {
         main_.MainStatusBar->setPanelText(0, QStringLiteral("Накладных: 0"));

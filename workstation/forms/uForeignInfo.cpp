@@ -1,7 +1,7 @@
 #include "uForeignInfo.h"
 
 #include "InvoiceExceptions.h"
-#include "ui/Guard.h"
+#include "db/DbError.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Widgets.h"
 
@@ -170,7 +170,7 @@ bool TfrmForeignInfo::write(const ForeignInfo& info, const QString& failure)
         done(ResultChangedElsewhere);
         return false;
     } catch (const std::exception& e) {
-        ui::showMessage(this, ui::BoxKind::Error, kErrorCaption, failure + ui::errorMessage(e));
+        ui::showMessage(this, ui::BoxKind::Error, kErrorCaption, failure + db::errorMessage(e));
         return false;
     }
     return true;

@@ -146,6 +146,6 @@ void TfrmInvDocs::DeleteAktBtnClick()
         RefreshDocuments();
     } catch (const std::exception& e) {
         ui::showMessage(this, ui::BoxKind::Error, kErrorCaption,
-                        QStringLiteral("Произошла ошибка с текстом: ") + ui::errorMessage(e));
+                        QStringLiteral("Произошла ошибка с текстом: ") + db::errorMessage(e));
     }
 }

@@ -1,5 +1,6 @@
 #include "uInvoicesTab.h"
 
+#include "BoxOperator.h"
 #include "InvoiceExport.h"
 #include "InvoiceListActions.h"
 #include "SettingsFiles.h"
@@ -453,6 +454,7 @@ void TInvoicesTab::CreateXMLBtnClick()
         ~EndingRun() { flag = false; }
     } ending{endingRun_};
     const GridFreeze freeze(InvoicesDBGridEh);
-    ExportInvoices(dm_.InvoiceList(), dm_, &main_, [this](int percent) { main_.MainProgressBar->setValue(percent); });
+    BoxOperator op(&main_, [this](int percent) { main_.MainProgressBar->setValue(percent); });
+    ExportInvoices(dm_.InvoiceList(), dm_, op);
     endingRun_ = true;
 }

@@ -2,6 +2,7 @@
 
 #include "ui/DataGrid.h"
 #include "ui/EnableHolds.h"
+#include "db/DbError.h"
 #include "ui/Guard.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Widgets.h"
@@ -36,7 +37,7 @@ void TPrepInvDataThread::ShowError()
 void TPrepInvDataThread::Fail(const std::exception& e)
 {
     ErrorCode = QStringLiteral("Тип ошибки: ") + ui::errorClassName(e) + QStringLiteral(", сообщение: ")
-        + ui::errorMessage(e);
+        + db::errorMessage(e);
     sync([this] { ShowError(); });
 }
 

@@ -4,7 +4,6 @@
 #include "db/DbError.h"
 #include "ui/DataGrid.h"
 #include "ui/EnableHolds.h"
-#include "ui/Guard.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Widgets.h"
 
@@ -133,7 +132,7 @@ void TThreadStatus::Execute()
             Walk();
             sync([this] { ShowSummary(); });
         } catch (const std::exception& e) {
-            ErrorMessageText = Masked(ui::errorMessage(e));
+            ErrorMessageText = Masked(db::errorMessage(e));
             sync([this] { ShowError(); });
         }
     }

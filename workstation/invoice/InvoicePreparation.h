@@ -1,23 +1,20 @@
 #pragma once
 // Invoice preparation: each picked document of a document list becomes an e-invoice in the
-// invoice tables. Main thread only; reports everything itself through message boxes owned
-// by `owner`.
+// invoice tables. Main thread only; reports everything to the operator through an Operator.
 
 #include "AppError.h"
+#include "Operator.h"
 #include "uDM.h"
 
 #include <QDate>
-#include <functional>
 #include <optional>
-
-class QWidget;
 
 // Runs the preparation over the picked rows of the side's offered list (with the
 // operator's edits); returns the number of invoices completed, or nullopt when nothing
-// was done (blankCode.xml missing or unreadable). `progress` gets 0..100 per row, before
-// the row is read, so it may serve the GUI's event loop.
-std::optional<int> PrepareInvoices(TDM& dm, DocSide side, QWidget* owner,
-                                   const std::function<void(int)>& progress = {});
+// was done (blankCode.xml missing or unreadable). Every failure and the closing summary go
+// to `op`; its progress gets 0..100 per row, before the row is read, so it may serve the
+// GUI's event loop.
+std::optional<int> PrepareInvoices(TDM& dm, DocSide side, Operator& op);
 
 // The contract of a counterparty's contract text "number dd.mm.yyyy": nullopt when the
 // text does not follow that pattern.

@@ -1,8 +1,11 @@
 #include "InvoiceXml.h"
 
 #include "UtilUnit.h"
+#include "XmlEscape.h"
 
+#include <algorithm>
 #include <list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,41 +28,13 @@ struct Element {
     }
 };
 
-bool allowedInXml(char32_t c)
+// A character that XML 1.0 cannot carry at all refuses the document rather than making it
+// malformed.
+void appendEscaped(QString& out, const QString& value, XmlPlace place, const QString& where)
 {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
-        || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-// Escapes markup characters; CR (and in attributes also TAB and LF) as character references
-// so that a reader gets them back unchanged. A character that XML 1.0 cannot carry at all
-// refuses the document rather than making it malformed.
-void appendEscaped(QString& out, const QString& value, bool attribute, const QString& where)
-{
-    const qsizetype n = value.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar ch = value[i];
-        const char32_t c = ch.unicode();
-        if (ch.isHighSurrogate() && i + 1 < n && value[i + 1].isLowSurrogate()) {
-            out += ch;
-            out += value[++i];
-            continue;
-        }
-        if (ch.isSurrogate() || !allowedInXml(c))
-            throw InvoiceXmlError(QStringLiteral("Недопустимый символ с кодом U+%1 в значении «%2»")
-                                      .arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'),
-                                           where));
-        switch (c) {
-        case u'&': out += u"&amp;"; break;
-        case u'<': out += u"&lt;"; break;
-        case u'>': out += u"&gt;"; break;
-        case u'"': out += attribute ? u"&quot;" : u"\""; break;
-        case u'\r': out += u"&#13;"; break;
-        case u'\n': out += attribute ? u"&#10;" : u"\n"; break;
-        case u'\t': out += attribute ? u"&#9;" : u"\t"; break;
-        default: out += ch;
-        }
-    }
+    if (const std::optional<char32_t> refused = appendXmlEscaped(out, value, place))
+        throw InvoiceXmlError(QStringLiteral("Недопустимый символ с кодом U+%1 в значении «%2»")
+                                  .arg(QString::number(uint(*refused), 16).toUpper().rightJustified(4, u'0'), where));
 }
 
 void serialise(QString& out, const Element& e, int level)
@@ -70,7 +45,7 @@ void serialise(QString& out, const Element& e, int level)
         out += u' ';
         out += name;
         out += u"=\"";
-        appendEscaped(out, value, true, name);
+        appendEscaped(out, value, XmlPlace::Attribute, name);
         out += u'"';
     }
     if (e.children.empty()) {
@@ -78,7 +53,7 @@ void serialise(QString& out, const Element& e, int level)
             out += u"/>";
         } else {
             out += u'>';
-            appendEscaped(out, e.text, false, e.name);
+            appendEscaped(out, e.text, XmlPlace::Text, e.name);
             out += u"</";
             out += e.name;
             out += u'>';
@@ -158,6 +133,163 @@ QString documentTypeWord(qint64 type)
     }
 }
 
+// ---- sections of the document -------------------------------------------------------
+
+void addGeneral(Element& root, const InvoiceForXml& inv, const QString& typeWord, const QDate& issued)
+{
+    Element& general = root.add(QStringLiteral("general"));
+    general.add(QStringLiteral("number"), inv.fullNumber);
+    const QDate today = issued.isValid() ? issued : QDate::currentDate();
+    general.add(QStringLiteral("dateIssuance"), today.toString(QStringLiteral("yyyy-MM-dd")));
+    general.add(QStringLiteral("dateTransaction"), date(inv.dateTransaction, QStringLiteral("дата операции")));
+    general.add(QStringLiteral("documentType"), typeWord);
+    if (inv.documentType == 2) {
+        general.add(QStringLiteral("invoice"), inv.initialInvoice);
+        general.add(QStringLiteral("sendToRecipient"), QStringLiteral("true"));
+    }
+}
+
+// The provider with the vendor's invoice, the tax payment document and the declaration
+// where the invoice has them.
+void addProvider(Element& root, const InvoiceForXml& inv)
+{
+    const InvoiceForXml::Party& p = inv.provider;
+    Element& provider = root.add(QStringLiteral("provider"));
+    provider.add(QStringLiteral("providerStatus"), QStringLiteral("SELLER"));
+    provider.add(QStringLiteral("dependentPerson"), p.dependentPerson);
+    provider.add(QStringLiteral("residentsOfOffshore"), p.residentsOfOffshore);
+    provider.add(QStringLiteral("specialDealGoods"), inv.specialDealGoods);
+    provider.add(QStringLiteral("bigCompany"), p.bigCompany);
+    provider.add(QStringLiteral("countryCode"), p.countryCode);
+    provider.add(QStringLiteral("unp"), p.unp);
+    if (p.branchCode != 0 && p.branchCode != 8000)
+        provider.add(QStringLiteral("branchCode"), ZeroPad(4, p.branchCode));
+    provider.add(QStringLiteral("name"), p.name);
+    provider.add(QStringLiteral("address"), p.address);
+    if (inv.vendor) {
+        Element& vendor = provider.add(QStringLiteral("vendor"));
+        vendor.add(QStringLiteral("number"), inv.vendor->fullNumber);
+        vendor.add(QStringLiteral("date"), date(inv.vendor->date, QStringLiteral("дата ЭСЧФ продавца")));
+    }
+    if (inv.taxes) {
+        Element& taxes = provider.add(QStringLiteral("taxes"));
+        taxes.add(QStringLiteral("number"), inv.taxes->number);
+        taxes.add(QStringLiteral("date"),
+                  date(inv.taxes->date, QStringLiteral("дата документа об уплате косвенных налогов")));
+    }
+    if (inv.declaration) {
+        provider.add(QStringLiteral("declaration"), inv.declaration->number);
+        provider.add(QStringLiteral("dateRelease"),
+                     date(inv.declaration->dateRelease, QStringLiteral("дата выпуска товаров")));
+        provider.add(QStringLiteral("dateActualExport"),
+                     date(inv.declaration->dateActualExport, QStringLiteral("дата фактического вывоза товаров")));
+    }
+}
+
+// `dopUnn`: the recipient's branch code may be written.
+void addRecipient(Element& root, const InvoiceForXml& inv, bool dopUnn)
+{
+    const InvoiceForXml::Party& r = inv.recipient;
+    Element& recipient = root.add(QStringLiteral("recipient"));
+    recipient.add(QStringLiteral("recipientStatus"), QStringLiteral("CUSTOMER"));
+    recipient.add(QStringLiteral("dependentPerson"), r.dependentPerson);
+    recipient.add(QStringLiteral("residentsOfOffshore"), r.residentsOfOffshore);
+    recipient.add(QStringLiteral("specialDealGoods"));
+    recipient.add(QStringLiteral("bigCompany"), r.bigCompany);
+    if (!inv.recipientKnown)
+        return;
+    recipient.add(QStringLiteral("countryCode"), r.countryCode);
+    recipient.add(QStringLiteral("unp"), r.unp);
+    if (dopUnn && r.branchCode != 0 && r.branchCode != 1)
+        recipient.add(QStringLiteral("branchCode"), ZeroPad(4, r.branchCode));
+    recipient.add(QStringLiteral("name"), r.name);
+    recipient.add(QStringLiteral("address"), r.address);
+}
+
+void addSenderReceiver(Element& root, const InvoiceForXml& inv)
+{
+    Element& senderReceiver = root.add(QStringLiteral("senderReceiver"));
+    addPlaces(senderReceiver.add(QStringLiteral("consignors")), QStringLiteral("consignor"), inv.consignors);
+    addPlaces(senderReceiver.add(QStringLiteral("consignees")), QStringLiteral("consignee"), inv.consignees);
+}
+
+// One source document of the contract; `type`: the invoice's type.
+void addDocument(Element& documents, const InvoiceForXml::Document& d, qint64 type)
+{
+    Element& document = documents.add(QStringLiteral("document"));
+    Element& docType = document.add(QStringLiteral("docType"));
+    docType.add(QStringLiteral("code"), QString::number(d.code));
+    docType.add(QStringLiteral("value"), d.code == 601 && !TrimBlanksAndControls(d.additionalValue).isEmpty()
+                                             ? d.additionalValue
+                                             : d.typeValue);
+    document.add(QStringLiteral("date"), date(d.date, QStringLiteral("дата документа № %1").arg(d.number)));
+    if (d.code == 602 || d.code == 603) {
+        document.add(QStringLiteral("blankCode"), d.blankCode);
+        document.add(QStringLiteral("seria"), d.seria.isEmpty() ? QStringLiteral("АА") : d.seria);
+    }
+    document.add(QStringLiteral("number"), d.number);
+    if (type == 2 || type == 4)
+        document.add(QStringLiteral("refund"), refundText(d.refund));
+}
+
+// The contract with its documents, and the invoice's description.
+void addDeliveryCondition(Element& root, const InvoiceForXml& inv)
+{
+    Element& delivery = root.add(QStringLiteral("deliveryCondition"));
+    Element& contract = delivery.add(QStringLiteral("contract"));
+    contract.add(QStringLiteral("number"), inv.contractNumber);
+    contract.add(QStringLiteral("date"), date(inv.contractDate, QStringLiteral("дата договора")));
+    Element& documents = contract.add(QStringLiteral("documents"));
+    for (const InvoiceForXml::Document& d : inv.documents)
+        addDocument(documents, d, inv.documentType);
+    if (!TrimBlanksAndControls(inv.description).isEmpty())
+        delivery.add(QStringLiteral("description"), inv.description);
+}
+
+// A return when any document of an additional invoice is marked as one, whatever the
+// order in which the documents come: its amounts are written negated.
+bool isReturnInvoice(const InvoiceForXml& inv)
+{
+    if (inv.documentType != 2 && inv.documentType != 4)
+        return false;
+    return std::any_of(inv.documents.begin(), inv.documents.end(),
+                       [](const InvoiceForXml::Document& d) { return d.refund.value_or(false); });
+}
+
+void addRosterItem(Element& roster, const InvoiceForXml::Line& line, bool isReturn)
+{
+    Element& item = roster.add(QStringLiteral("rosterItem"));
+    item.add(QStringLiteral("number"), QString::number(line.itemNumber));
+    item.add(QStringLiteral("name"), line.name);
+    if (!line.rateType || *line.rateType != u"CALCULATED")
+        item.add(QStringLiteral("code"), line.code);
+    item.add(QStringLiteral("count"), amountOr0(line.count));
+    item.add(QStringLiteral("price"), amountOr0(line.price));
+    item.add(QStringLiteral("cost"), signedAmount(line.cost, isReturn));
+    item.add(QStringLiteral("summaExcise"), signedAmount(line.summaExcise, isReturn));
+    Element& vat = item.add(QStringLiteral("vat"));
+    vat.add(QStringLiteral("rate"), amountOr0(line.rate));
+    vat.add(QStringLiteral("rateType"), line.rateType.value_or(QString()));
+    vat.add(QStringLiteral("summaVat"), signedAmount(line.summaVat, isReturn));
+    item.add(QStringLiteral("costVat"), signedAmount(line.costVat, isReturn));
+    // Only the line's first mark is written.
+    if (!line.descriptions.empty())
+        item.add(QStringLiteral("descriptions")).add(QStringLiteral("description"), line.descriptions.front());
+}
+
+// The totals as the roster's attributes, then one item per line.
+void addRoster(Element& root, const InvoiceForXml& inv)
+{
+    const bool negate = isReturnInvoice(inv);
+    Element& roster = root.add(QStringLiteral("roster"));
+    roster.attributes.emplace_back(QStringLiteral("totalCostVat"), signedAmount(inv.totalCostVat, negate));
+    roster.attributes.emplace_back(QStringLiteral("totalExcise"), signedAmount(inv.totalExcise, negate));
+    roster.attributes.emplace_back(QStringLiteral("totalVat"), signedAmount(inv.totalVat, negate));
+    roster.attributes.emplace_back(QStringLiteral("totalCost"), signedAmount(inv.totalCost, negate));
+    for (const InvoiceForXml::Line& line : inv.lines)
+        addRosterItem(roster, line, negate);
+}
+
 } // namespace
 
 QString TrimBlanksAndControls(const QString& value)
@@ -180,139 +312,17 @@ QByteArray BuildInvoiceXML(const InvoiceForXml& inv, bool dopUnn, const QDate& i
         throw InvoiceXmlError(QStringLiteral("ЭСЧФ типа %1 («%2») не выгружается")
                                   .arg(type)
                                   .arg(InvoiceTypeName(type >= 0 && type <= 255 ? quint8(type) : 0)));
-    const bool full = type == 1 || type == 4;
 
     Element root{QStringLiteral("issuance"), {}, {}, {}};
     root.attributes.emplace_back(QStringLiteral("xmlns"), QString::fromUtf16(InvoiceXmlNamespace));
     root.attributes.emplace_back(QStringLiteral("sender"), inv.senderUnp);
-
-    // general
-    {
-        Element& general = root.add(QStringLiteral("general"));
-        general.add(QStringLiteral("number"), inv.fullNumber);
-        const QDate today = issued.isValid() ? issued : QDate::currentDate();
-        general.add(QStringLiteral("dateIssuance"), today.toString(QStringLiteral("yyyy-MM-dd")));
-        general.add(QStringLiteral("dateTransaction"), date(inv.dateTransaction, QStringLiteral("дата операции")));
-        general.add(QStringLiteral("documentType"), typeWord);
-        if (type == 2) {
-            general.add(QStringLiteral("invoice"), inv.initialInvoice);
-            general.add(QStringLiteral("sendToRecipient"), QStringLiteral("true"));
-        }
+    addGeneral(root, inv, typeWord, issued);
+    if (type == 1 || type == 4) {
+        addProvider(root, inv);
+        addRecipient(root, inv, dopUnn);
+        addSenderReceiver(root, inv);
     }
-
-    if (full) {
-        const InvoiceForXml::Party& p = inv.provider;
-        Element& provider = root.add(QStringLiteral("provider"));
-        provider.add(QStringLiteral("providerStatus"), QStringLiteral("SELLER"));
-        provider.add(QStringLiteral("dependentPerson"), p.dependentPerson);
-        provider.add(QStringLiteral("residentsOfOffshore"), p.residentsOfOffshore);
-        provider.add(QStringLiteral("specialDealGoods"), inv.specialDealGoods);
-        provider.add(QStringLiteral("bigCompany"), p.bigCompany);
-        provider.add(QStringLiteral("countryCode"), p.countryCode);
-        provider.add(QStringLiteral("unp"), p.unp);
-        if (p.branchCode != 0 && p.branchCode != 8000)
-            provider.add(QStringLiteral("branchCode"), ZeroPad(4, p.branchCode));
-        provider.add(QStringLiteral("name"), p.name);
-        provider.add(QStringLiteral("address"), p.address);
-        if (inv.vendor) {
-            Element& vendor = provider.add(QStringLiteral("vendor"));
-            vendor.add(QStringLiteral("number"), inv.vendor->fullNumber);
-            vendor.add(QStringLiteral("date"), date(inv.vendor->date, QStringLiteral("дата ЭСЧФ продавца")));
-        }
-        if (inv.taxes) {
-            Element& taxes = provider.add(QStringLiteral("taxes"));
-            taxes.add(QStringLiteral("number"), inv.taxes->number);
-            taxes.add(QStringLiteral("date"),
-                      date(inv.taxes->date, QStringLiteral("дата документа об уплате косвенных налогов")));
-        }
-        if (inv.declaration) {
-            provider.add(QStringLiteral("declaration"), inv.declaration->number);
-            provider.add(QStringLiteral("dateRelease"),
-                         date(inv.declaration->dateRelease, QStringLiteral("дата выпуска товаров")));
-            provider.add(QStringLiteral("dateActualExport"),
-                         date(inv.declaration->dateActualExport, QStringLiteral("дата фактического вывоза товаров")));
-        }
-
-        const InvoiceForXml::Party& r = inv.recipient;
-        Element& recipient = root.add(QStringLiteral("recipient"));
-        recipient.add(QStringLiteral("recipientStatus"), QStringLiteral("CUSTOMER"));
-        recipient.add(QStringLiteral("dependentPerson"), r.dependentPerson);
-        recipient.add(QStringLiteral("residentsOfOffshore"), r.residentsOfOffshore);
-        recipient.add(QStringLiteral("specialDealGoods"));
-        recipient.add(QStringLiteral("bigCompany"), r.bigCompany);
-        if (inv.recipientKnown) {
-            recipient.add(QStringLiteral("countryCode"), r.countryCode);
-            recipient.add(QStringLiteral("unp"), r.unp);
-            if (dopUnn && r.branchCode != 0 && r.branchCode != 1)
-                recipient.add(QStringLiteral("branchCode"), ZeroPad(4, r.branchCode));
-            recipient.add(QStringLiteral("name"), r.name);
-            recipient.add(QStringLiteral("address"), r.address);
-        }
-
-        Element& senderReceiver = root.add(QStringLiteral("senderReceiver"));
-        addPlaces(senderReceiver.add(QStringLiteral("consignors")), QStringLiteral("consignor"), inv.consignors);
-        addPlaces(senderReceiver.add(QStringLiteral("consignees")), QStringLiteral("consignee"), inv.consignees);
-    }
-
-    // deliveryCondition; the documents also decide whether the invoice is a return.
-    bool anyRefund = false;
-    {
-        Element& delivery = root.add(QStringLiteral("deliveryCondition"));
-        Element& contract = delivery.add(QStringLiteral("contract"));
-        contract.add(QStringLiteral("number"), inv.contractNumber);
-        contract.add(QStringLiteral("date"), date(inv.contractDate, QStringLiteral("дата договора")));
-        Element& documents = contract.add(QStringLiteral("documents"));
-        for (const InvoiceForXml::Document& d : inv.documents) {
-            anyRefund = anyRefund || d.refund.value_or(false);
-            const QString code = QString::number(d.code);
-            Element& document = documents.add(QStringLiteral("document"));
-            Element& docType = document.add(QStringLiteral("docType"));
-            docType.add(QStringLiteral("code"), code);
-            docType.add(QStringLiteral("value"),
-                        d.code == 601 && !TrimBlanksAndControls(d.additionalValue).isEmpty() ? d.additionalValue
-                                                                                            : d.typeValue);
-            document.add(QStringLiteral("date"), date(d.date, QStringLiteral("дата документа № %1").arg(d.number)));
-            if (d.code == 602 || d.code == 603) {
-                document.add(QStringLiteral("blankCode"), d.blankCode);
-                document.add(QStringLiteral("seria"), d.seria.isEmpty() ? QStringLiteral("АА") : d.seria);
-            }
-            document.add(QStringLiteral("number"), d.number);
-            if (type == 2 || type == 4)
-                document.add(QStringLiteral("refund"), refundText(d.refund));
-        }
-        if (!TrimBlanksAndControls(inv.description).isEmpty())
-            delivery.add(QStringLiteral("description"), inv.description);
-    }
-
-    // A return when any document of an additional invoice is marked as one, whatever the
-    // order in which the documents come.
-    const bool isReturn = (type == 2 || type == 4) && anyRefund;
-
-    Element& roster = root.add(QStringLiteral("roster"));
-    roster.attributes.emplace_back(QStringLiteral("totalCostVat"), signedAmount(inv.totalCostVat, isReturn));
-    roster.attributes.emplace_back(QStringLiteral("totalExcise"), signedAmount(inv.totalExcise, isReturn));
-    roster.attributes.emplace_back(QStringLiteral("totalVat"), signedAmount(inv.totalVat, isReturn));
-    roster.attributes.emplace_back(QStringLiteral("totalCost"), signedAmount(inv.totalCost, isReturn));
-    for (const InvoiceForXml::Line& line : inv.lines) {
-        Element& item = roster.add(QStringLiteral("rosterItem"));
-        item.add(QStringLiteral("number"), QString::number(line.itemNumber));
-        item.add(QStringLiteral("name"), line.name);
-        if (!line.rateType || *line.rateType != u"CALCULATED")
-            item.add(QStringLiteral("code"), line.code);
-        item.add(QStringLiteral("count"), amountOr0(line.count));
-        item.add(QStringLiteral("price"), amountOr0(line.price));
-        item.add(QStringLiteral("cost"), signedAmount(line.cost, isReturn));
-        item.add(QStringLiteral("summaExcise"), signedAmount(line.summaExcise, isReturn));
-        Element& vat = item.add(QStringLiteral("vat"));
-        vat.add(QStringLiteral("rate"), amountOr0(line.rate));
-        vat.add(QStringLiteral("rateType"), line.rateType.value_or(QString()));
-        vat.add(QStringLiteral("summaVat"), signedAmount(line.summaVat, isReturn));
-        item.add(QStringLiteral("costVat"), signedAmount(line.costVat, isReturn));
-        // Only the line's first mark is written.
-        if (!line.descriptions.empty())
-            item.add(QStringLiteral("descriptions"))
-                .add(QStringLiteral("description"), line.descriptions.front());
-    }
-
+    addDeliveryCondition(root, inv);
+    addRoster(root, inv);
     return documentBytes(root);
 }

@@ -3,6 +3,7 @@
 #include "UtilUnit.h"
 #include "text/FileErrors.h"
 #include "text/FileReplace.h"
+#include "XmlEscape.h"
 #include "uDM.h"
 
 #include <QDir>
@@ -15,37 +16,19 @@ namespace {
 
 // ---- request ---------------------------------------------------------------------------
 
-// An attribute value: markup characters and line breaks as references; other control
-// characters cannot stand in XML 1.0 at all.
-void appendEscaped(QByteArray& out, const QString& value)
-{
-    QString escaped;
-    escaped.reserve(value.size());
-    for (QChar ch : value) {
-        switch (ch.unicode()) {
-        case '&': escaped += QLatin1String("&amp;"); break;
-        case '<': escaped += QLatin1String("&lt;"); break;
-        case '>': escaped += QLatin1String("&gt;"); break;
-        case '"': escaped += QLatin1String("&quot;"); break;
-        case '\t': escaped += QLatin1String("&#9;"); break;
-        case '\n': escaped += QLatin1String("&#10;"); break;
-        case '\r': escaped += QLatin1String("&#13;"); break;
-        default:
-            if (ch.unicode() < 0x20)
-                throw StatusFileError(QStringLiteral("Значение «%1» содержит управляющий символ, недопустимый в XML")
-                                          .arg(value));
-            escaped += ch;
-        }
-    }
-    out += escaped.toUtf8();
-}
+// The request is written by hand: QXmlStreamWriter ends its lines with LF alone and names
+// the encoding in the declaration, and the file has CR LF and a declaration without one.
 
+// A value that holds a character XML cannot carry refuses the whole file.
 void appendAttribute(QByteArray& out, const char* name, const QString& value)
 {
     out += ' ';
     out += name;
     out += "=\"";
-    appendEscaped(out, value);
+    QString escaped;
+    if (appendXmlEscaped(escaped, value, XmlPlace::Attribute))
+        throw StatusFileError(QStringLiteral("Значение «%1» содержит управляющий символ, недопустимый в XML").arg(value));
+    out += escaped.toUtf8();
     out += '"';
 }
 
