@@ -1,7 +1,9 @@
 // The declared layering (layers.txt at the source root) against every #include "..." line of
-// the tree: each include is resolved as the compiler would (the including file's folder, then
-// the include roots its library may see) and the library owning the header found must be the
-// including one or one it uses. Planted includes show that the check refuses what it should.
+// the tree and against the build: each include is resolved as the compiler would (the
+// including file's folder, then the include roots its library may see) and the library owning
+// the header found must be the including one or one it uses; each target links the libraries
+// its library uses, no others, and its sources see the include roots of those alone. Planted
+// includes, links and roots show that the check refuses what it should.
 
 #include <gtest/gtest.h>
 
@@ -18,9 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Include edges that other branches are removing now (data and invoice still show boxes
-// through platform/ui). Empty this list once they are merged: an entry that matches no
-// include line fails the check.
+// Edges that other branches are removing now (data and invoice still show boxes through
+// platform/ui). Empty both lists once they are merged: an entry that matches no forbidden
+// include or link fails the check.
 struct Allowance {
     std::string file;
     std::string include;
@@ -31,12 +33,21 @@ const std::vector<Allowance> kPendingRemovals = {
     {"workstation/invoice/InvoicePreparation.cpp", "MessageBoxes.h"},
     {"workstation/invoice/InvoicePreparation.cpp", "ui/Guard.h"},
 };
+struct PendingLink {
+    std::string library;
+    std::string uses;
+};
+const std::vector<PendingLink> kPendingLinks = {
+    {"data", "ui"},
+    {"invoice", "ui"},
+};
 
 struct Library {
     std::string name;
     std::string folder;
     std::vector<std::string> roots;
     std::vector<std::string> uses;
+    std::vector<std::string> targets;   // the CMake targets built from its folder
 };
 
 // Source files by path relative to the source root ('/' separators), with their text.
@@ -73,11 +84,11 @@ std::vector<Library> parseDeclaration(const std::string& text, std::vector<std::
             f.push_back(w);
         if (f.empty())
             continue;
-        if (f.size() != 4) {
-            problems.push_back("layers.txt:" + std::to_string(number) + ": expected 4 columns");
+        if (f.size() != 5) {
+            problems.push_back("layers.txt:" + std::to_string(number) + ": expected 5 columns");
             continue;
         }
-        libs.push_back({f[0], f[1], splitList(f[2]), splitList(f[3])});
+        libs.push_back({f[0], f[1], splitList(f[2]), splitList(f[3]), splitList(f[4])});
     }
     for (size_t i = 0; i < libs.size(); ++i)
         for (const std::string& used : libs[i].uses) {
@@ -88,6 +99,32 @@ std::vector<Library> parseDeclaration(const std::string& text, std::vector<std::
                 problems.push_back("layers.txt: " + libs[i].name + " uses " + used + ", which is not declared before it");
         }
     return libs;
+}
+
+size_t indexOf(const std::vector<Library>& libs, const std::string& name)
+{
+    return size_t(std::find_if(libs.begin(), libs.end(), [&](const Library& l) { return l.name == name; })
+                  - libs.begin());
+}
+
+// What a library may see: itself and what it uses, directly or through those, nearest first;
+// `pending` adds edges not declared.
+std::vector<size_t> reachableFrom(const std::vector<Library>& libs, size_t lib,
+                                  const std::vector<PendingLink>& pending = {})
+{
+    std::vector<size_t> order{lib};
+    for (size_t k = 0; k < order.size(); ++k) {
+        std::vector<std::string> uses = libs[order[k]].uses;
+        for (const PendingLink& p : pending)
+            if (p.library == libs[order[k]].name)
+                uses.push_back(p.uses);
+        for (const std::string& used : uses) {
+            const size_t i = indexOf(libs, used);
+            if (i < libs.size() && std::find(order.begin(), order.end(), i) == order.end())
+                order.push_back(i);
+        }
+    }
+    return order;
 }
 
 std::string normal(const std::string& path)
@@ -108,10 +145,6 @@ std::vector<std::string> checkLayering(const std::string& layers, const SourceTr
 {
     std::vector<std::string> problems;
     const std::vector<Library> libs = parseDeclaration(layers, problems);
-    std::map<std::string, size_t> index;
-    for (size_t i = 0; i < libs.size(); ++i)
-        index[libs[i].name] = i;
-
     // The library owning a path: the one with the deepest folder holding it; -1: none.
     auto ownerOf = [&](const std::string& path) {
         int best = -1;
@@ -121,17 +154,6 @@ std::vector<std::string> checkLayering(const std::string& layers, const SourceTr
                 best = int(i);
         }
         return best;
-    };
-    // What a library may see: itself and what it uses, nearest first.
-    auto reachable = [&](size_t lib) {
-        std::vector<size_t> order{lib};
-        for (size_t k = 0; k < order.size(); ++k)
-            for (const std::string& used : libs[order[k]].uses) {
-                const auto it = index.find(used);
-                if (it != index.end() && std::find(order.begin(), order.end(), it->second) == order.end())
-                    order.push_back(it->second);
-            }
-        return order;
     };
     auto find = [&](const std::string& folder, const std::vector<size_t>& through,
                     const std::string& include) -> std::string {
@@ -155,7 +177,7 @@ std::vector<std::string> checkLayering(const std::string& layers, const SourceTr
             continue;
         }
         const std::string folder = fs::path(path).parent_path().generic_string();
-        const std::vector<size_t> seen = reachable(size_t(from));
+        const std::vector<size_t> seen = reachableFrom(libs, size_t(from));
         std::stringstream in(text);
         std::string line;
         int number = 0;
@@ -213,6 +235,107 @@ std::vector<std::string> checkLayering(const std::string& layers, const SourceTr
     return problems;
 }
 
+std::vector<std::string> splitOn(const std::string& s, char separator)
+{
+    std::vector<std::string> out;
+    std::stringstream in(s);
+    for (std::string item; std::getline(in, item, separator);)
+        if (!item.empty())
+            out.push_back(item);
+    return out;
+}
+
+// Checks the build against the declaration `layers`. `edges` holds one line per target, as the
+// tests' CMakeLists.txt writes it: "target<TAB>links=a;b<TAB>includes=/x;/y", the include
+// folders those the target's sources see; only folders under `sourceRoot` and not under
+// `buildRoot` count. `pending` lists links not declared yet.
+std::vector<std::string> checkBuild(const std::string& layers, const std::string& edges,
+                                    const std::string& sourceRoot, const std::string& buildRoot,
+                                    const std::vector<PendingLink>& pending)
+{
+    std::vector<std::string> problems;
+    const std::vector<Library> libs = parseDeclaration(layers, problems);
+    std::map<std::string, size_t> ownerOfTarget;
+    for (size_t i = 0; i < libs.size(); ++i)
+        for (const std::string& t : libs[i].targets)
+            ownerOfTarget[t] = i;
+
+    struct Target {
+        std::vector<std::string> links;
+        std::vector<std::string> includes;
+    };
+    std::map<std::string, Target> built;
+    for (const std::string& line : splitOn(edges, '\n')) {
+        const std::vector<std::string> f = splitOn(line, '\t');
+        if (f.size() != 3 || !f[1].starts_with("links=") || !f[2].starts_with("includes=")) {
+            problems.push_back("build edges: malformed line: " + line);
+            continue;
+        }
+        built[f[0]] = {splitOn(f[1].substr(6), ';'), splitOn(f[2].substr(9), ';')};
+    }
+    auto under = [](const std::string& path, const std::string& folder) {
+        return path == folder || path.starts_with(folder + "/");
+    };
+
+    std::vector<bool> pendingUsed(pending.size(), false);
+    for (size_t i = 0; i < libs.size(); ++i) {
+        const Library& lib = libs[i];
+        std::set<std::string> linked;   // libraries the targets link
+        for (const std::string& t : lib.targets) {
+            const auto it = built.find(t);
+            if (it == built.end()) {
+                problems.push_back("CMake: no target " + t + " of " + lib.name);
+                continue;
+            }
+            std::set<std::string> reported;
+            for (const std::string& l : it->second.links) {
+                const auto owner = ownerOfTarget.find(l);
+                if (owner == ownerOfTarget.end() || owner->second == i || !reported.insert(l).second)
+                    continue;
+                const std::string& used = libs[owner->second].name;
+                linked.insert(used);
+                if (std::find(lib.uses.begin(), lib.uses.end(), used) != lib.uses.end())
+                    continue;
+                const auto p = std::find_if(pending.begin(), pending.end(), [&](const PendingLink& p) {
+                    return p.library == lib.name && p.uses == used;
+                });
+                if (p != pending.end()) {
+                    pendingUsed[size_t(p - pending.begin())] = true;
+                    continue;
+                }
+                problems.push_back("CMake: " + t + " links " + l + " of " + used + ", which " + lib.name
+                                   + " does not use");
+            }
+
+            if (it->second.includes.empty())
+                continue;   // an interface target: its sources are its users'
+            std::set<std::string> declared;
+            for (size_t r : reachableFrom(libs, i, pending))
+                declared.insert(libs[r].roots.begin(), libs[r].roots.end());
+            std::set<std::string> seen;
+            for (const std::string& folder : it->second.includes)
+                if (under(folder, sourceRoot) && !under(folder, buildRoot))
+                    seen.insert(folder == sourceRoot ? "." : folder.substr(sourceRoot.size() + 1));
+            for (const std::string& folder : seen)
+                if (!declared.count(folder))
+                    problems.push_back("CMake: the sources of " + t + " see the include folder " + folder
+                                       + ", the root of no library that " + lib.name + " uses");
+            for (const std::string& folder : declared)
+                if (!seen.count(folder))
+                    problems.push_back("CMake: the sources of " + t + " do not see the declared include root "
+                                       + folder);
+        }
+        for (const std::string& used : lib.uses)
+            if (!linked.count(used))
+                problems.push_back("CMake: no target of " + lib.name + " links " + used + ", which it uses");
+    }
+    for (size_t i = 0; i < pending.size(); ++i)
+        if (!pendingUsed[i])
+            problems.push_back("CMake: the pending link " + pending[i].library + " -> " + pending[i].uses
+                               + " is gone; remove it");
+    return problems;
+}
+
 std::string readFile(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
@@ -254,12 +377,15 @@ protected:
     {
         layers_ = readFile(fs::path(SOURCE_ROOT) / "layers.txt");
         tree_ = readTree(SOURCE_ROOT);
+        edges_ = readFile(BUILD_EDGES);
     }
     static std::string layers_;
     static SourceTree tree_;
+    static std::string edges_;
 };
 std::string LayersTest::layers_;
 SourceTree LayersTest::tree_;
+std::string LayersTest::edges_;
 
 TEST_F(LayersTest, EveryIncludeFollowsTheDeclaredLayers)
 {
@@ -323,12 +449,53 @@ TEST_F(LayersTest, AnAllowanceThatMatchesNoForbiddenIncludeIsReported)
 
 TEST_F(LayersTest, ALibraryMayUseOnlyLibrariesDeclaredBeforeIt)
 {
-    const std::string layers = "core platform/core platform/core ui\n"
-                               "ui platform/ui platform,platform/ui core\n";
+    const std::string layers = "core platform/core platform/core ui sarvik_core\n"
+                               "ui platform/ui platform,platform/ui core sarvik_ui\n";
     const SourceTree tree = {{"platform/core/A.h", ""}, {"platform/ui/B.h", "#include \"A.h\"\n"}};
     const std::vector<std::string> problems = checkLayering(layers, tree, {});
     ASSERT_EQ(problems.size(), 1u) << joinLines(problems);
     EXPECT_EQ(problems[0], "layers.txt: core uses ui, which is not declared before it");
+}
+
+TEST_F(LayersTest, EveryTargetLinksAndSeesWhatItsLibraryUses)
+{
+    ASSERT_FALSE(edges_.empty());
+    const std::vector<std::string> problems = checkBuild(layers_, edges_, SOURCE_ROOT, BUILD_ROOT, kPendingLinks);
+    EXPECT_TRUE(problems.empty()) << joinLines(problems);
+}
+
+// One link or include folder planted into the real build's edges.
+TEST_F(LayersTest, APlantedLinkOrIncludeFolderOutsideTheLayersIsRefused)
+{
+    const std::string root = SOURCE_ROOT;
+    struct Case {
+        const char* target;
+        std::string links;      // appended to the target's links
+        std::string includes;   // appended to its include folders
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"workstation_model", "sarvik_db", "", "CMake: workstation_model links sarvik_db of db, which model does not use"},
+        {"sarvik_db", "sarvik_ui", "", "CMake: sarvik_db links sarvik_ui of ui, which db does not use"},
+        {"workstation_settings", "", root + "/platform/ui",
+         "CMake: the sources of workstation_settings see the include folder platform/ui, the root of no library"},
+        {"sarvik_text", "", root, "CMake: the sources of sarvik_text see the include folder ., the root of no library"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        std::string edges;
+        for (const std::string& line : splitOn(edges_, '\n')) {
+            std::vector<std::string> f = splitOn(line, '\t');
+            if (f.size() == 3 && f[0] == c.target) {
+                f[1] += ";" + c.links;
+                f[2] += ";" + c.includes;
+            }
+            edges += joinLines({f.empty() ? line : f[0] + "\t" + f[1] + "\t" + f[2]});
+        }
+        const std::vector<std::string> problems = checkBuild(layers_, edges, SOURCE_ROOT, BUILD_ROOT, kPendingLinks);
+        ASSERT_EQ(problems.size(), 1u) << joinLines(problems);
+        EXPECT_TRUE(problems[0].starts_with(c.expected)) << problems[0];
+    }
 }
 
 } // namespace
