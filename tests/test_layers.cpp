@@ -160,9 +160,17 @@ std::vector<std::string> checkLayering(const std::string& layers, const SourceTr
         if (const std::string own = join(folder, include); files.count(own))
             return own;
         for (size_t lib : through)
-            for (const std::string& root : libs[lib].roots)
-                if (const std::string p = join(root, include); files.count(p))
+            for (const std::string& root : libs[lib].roots) {
+                // "db/=platform/db": "db/Query.h" is platform/db/Query.h
+                const auto named = root.find('=');
+                std::string p;
+                if (named == std::string::npos)
+                    p = join(root, include);
+                else if (include.starts_with(root.substr(0, named)))
+                    p = join(root.substr(named + 1), include.substr(named));
+                if (!p.empty() && files.count(p))
                     return p;
+            }
         return {};
     };
     std::vector<size_t> everyone(libs.size());
@@ -247,8 +255,9 @@ std::vector<std::string> splitOn(const std::string& s, char separator)
 
 // Checks the build against the declaration `layers`. `edges` holds one line per target, as the
 // tests' CMakeLists.txt writes it: "target<TAB>links=a;b<TAB>includes=/x;/y", the include
-// folders those the target's sources see; only folders under `sourceRoot` and not under
-// `buildRoot` count. `pending` lists links not declared yet.
+// folders those the target's sources see; of those count the folders under `sourceRoot` and
+// not under `buildRoot`, and the named roots ("db/=platform/db", see namedRoots).
+// `pending` lists links not declared yet.
 std::vector<std::string> checkBuild(const std::string& layers, const std::string& edges,
                                     const std::string& sourceRoot, const std::string& buildRoot,
                                     const std::vector<PendingLink>& pending)
@@ -314,7 +323,9 @@ std::vector<std::string> checkBuild(const std::string& layers, const std::string
                 declared.insert(libs[r].roots.begin(), libs[r].roots.end());
             std::set<std::string> seen;
             for (const std::string& folder : it->second.includes)
-                if (under(folder, sourceRoot) && !under(folder, buildRoot))
+                if (folder.find('=') != std::string::npos)
+                    seen.insert(folder);
+                else if (under(folder, sourceRoot) && !under(folder, buildRoot))
                     seen.insert(folder == sourceRoot ? "." : folder.substr(sourceRoot.size() + 1));
             for (const std::string& folder : seen)
                 if (!declared.count(folder))
@@ -363,6 +374,34 @@ SourceTree readTree(const fs::path& root)
     return tree;
 }
 
+// The build's edges with each include folder of the build that holds links into the source
+// tree (include/db holding db -> platform/db) written as the named roots it gives
+// ("db/=platform/db").
+std::string namedRoots(const std::string& edges, const fs::path& sourceRoot, const fs::path& buildRoot)
+{
+    std::string out;
+    for (const std::string& line : splitOn(edges, '\n')) {
+        const auto at = line.find("\tincludes=");
+        if (at == std::string::npos) {
+            out += line + "\n";
+            continue;
+        }
+        std::string includes;
+        for (const std::string& folder : splitOn(line.substr(at + 10), ';')) {
+            std::string named;
+            const fs::path relative = fs::path(folder).lexically_relative(buildRoot);
+            if (!relative.empty() && *relative.begin() != ".." && fs::is_directory(folder))
+                for (const fs::directory_entry& e : fs::directory_iterator(folder))
+                    if (e.is_symlink())
+                        named += e.path().filename().string() + "/="
+                                 + fs::read_symlink(e.path()).lexically_relative(sourceRoot).generic_string() + ";";
+            includes += named.empty() ? folder + ";" : named;
+        }
+        out += line.substr(0, at) + "\tincludes=" + includes + "\n";
+    }
+    return out;
+}
+
 std::string joinLines(const std::vector<std::string>& lines)
 {
     std::string s;
@@ -377,7 +416,7 @@ protected:
     {
         layers_ = readFile(fs::path(SOURCE_ROOT) / "layers.txt");
         tree_ = readTree(SOURCE_ROOT);
-        edges_ = readFile(BUILD_EDGES);
+        edges_ = namedRoots(readFile(BUILD_EDGES), SOURCE_ROOT, BUILD_ROOT);
     }
     static std::string layers_;
     static SourceTree tree_;
@@ -405,7 +444,7 @@ TEST_F(LayersTest, APlantedIncludeOutsideTheLayersIsRefused)
         const char* expected;   // nullptr: allowed
     };
     const Case cases[] = {
-        // ui/ is reachable through the platform/ root that db exports, and still refused
+        // the header is there, under either name; db's sources may not name it
         {"platform/db/Planted.cpp", "ui/Guard.h", "platform/db/Planted.cpp:3: db -> ui: upward edge"},
         {"platform/db/Planted.cpp", "Guard.h", "platform/db/Planted.cpp:3: db -> ui: upward edge"},
         {"platform/text/Planted.cpp", "db/Query.h", "platform/text/Planted.cpp:3: text -> db: upward edge"},
@@ -480,6 +519,8 @@ TEST_F(LayersTest, APlantedLinkOrIncludeFolderOutsideTheLayersIsRefused)
         {"workstation_settings", "", root + "/platform/ui",
          "CMake: the sources of workstation_settings see the include folder platform/ui, the root of no library"},
         {"sarvik_text", "", root, "CMake: the sources of sarvik_text see the include folder ., the root of no library"},
+        {"sarvik_db", "", "ui/=platform/ui",
+         "CMake: the sources of sarvik_db see the include folder ui/=platform/ui, the root of no library"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
