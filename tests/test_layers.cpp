@@ -53,17 +53,26 @@ struct Library {
 // Source files by path relative to the source root ('/' separators), with their text.
 using SourceTree = std::map<std::string, std::string>;
 
-std::vector<std::string> splitList(const std::string& s)
+std::vector<std::string> splitOn(const std::string& s, char separator)
 {
     std::vector<std::string> out;
-    if (s == "-")
-        return out;
     std::stringstream in(s);
-    std::string item;
-    while (std::getline(in, item, ','))
+    for (std::string item; std::getline(in, item, separator);)
         if (!item.empty())
             out.push_back(item);
     return out;
+}
+
+// A column of the declaration: comma-separated, "-" for none.
+std::vector<std::string> splitList(const std::string& s)
+{
+    return s == "-" ? std::vector<std::string>() : splitOn(s, ',');
+}
+
+size_t indexOf(const std::vector<Library>& libs, const std::string& name)
+{
+    return size_t(std::find_if(libs.begin(), libs.end(), [&](const Library& l) { return l.name == name; })
+                  - libs.begin());
 }
 
 // The libraries of the declaration in their order; a malformed line is a problem.
@@ -90,21 +99,18 @@ std::vector<Library> parseDeclaration(const std::string& text, std::vector<std::
         }
         libs.push_back({f[0], f[1], splitList(f[2]), splitList(f[3]), splitList(f[4])});
     }
-    for (size_t i = 0; i < libs.size(); ++i)
+    for (size_t i = 0; i < libs.size(); ++i) {
+        if (indexOf(libs, libs[i].name) != i)
+            problems.push_back("layers.txt: " + libs[i].name + " is declared twice");
         for (const std::string& used : libs[i].uses) {
-            const auto it = std::find_if(libs.begin(), libs.end(), [&](const Library& l) { return l.name == used; });
-            if (it == libs.end())
+            const size_t u = indexOf(libs, used);
+            if (u == libs.size())
                 problems.push_back("layers.txt: " + libs[i].name + " uses undeclared library " + used);
-            else if (size_t(it - libs.begin()) >= i)
+            else if (u >= i)
                 problems.push_back("layers.txt: " + libs[i].name + " uses " + used + ", which is not declared before it");
         }
+    }
     return libs;
-}
-
-size_t indexOf(const std::vector<Library>& libs, const std::string& name)
-{
-    return size_t(std::find_if(libs.begin(), libs.end(), [&](const Library& l) { return l.name == name; })
-                  - libs.begin());
 }
 
 // What a library may see: itself and what it uses, directly or through those, nearest first;
@@ -241,16 +247,6 @@ std::vector<std::string> checkLayering(const std::string& layers, const SourceTr
             problems.push_back(allowances[i].file + ": the allowance for \"" + allowances[i].include
                                + "\" matches no forbidden include any more; remove it");
     return problems;
-}
-
-std::vector<std::string> splitOn(const std::string& s, char separator)
-{
-    std::vector<std::string> out;
-    std::stringstream in(s);
-    for (std::string item; std::getline(in, item, separator);)
-        if (!item.empty())
-            out.push_back(item);
-    return out;
 }
 
 // Checks the build against the declaration `layers`. `edges` holds one line per target, as the
