@@ -258,7 +258,6 @@ TEST_F(MainWindow, StartsWithTheFilterListsTheFirstTabAndTheSettings)
     EXPECT_EQ(w->LastPredprIndex, -1);
     EXPECT_FALSE(w->PredprListIsBuh);
     EXPECT_TRUE(w->RemoteStatus);                       // Remote=-1 in Vorn.ini
-    EXPECT_EQ(DM->MainFormHWND.data(), w);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Электронные счета-фактуры v2.2.5"));
     // Controls of the document tabs before the first refresh.
     for (bool buh : {false, true}) {
@@ -309,7 +308,6 @@ TEST_F(MainWindow, WithoutVornIniTheCreateHandlerStopsAfterTheLists)
     EXPECT_EQ(second.FirstPicker->date(), QDate::currentDate());
     EXPECT_FALSE(second.RemoteStatus);                   // the steps after it did not
     EXPECT_EQ(second.MainPageControl->currentIndex(), 1);
-    EXPECT_EQ(DM->MainFormHWND.data(), w);
 }
 
 TEST_F(MainWindow, RefreshListsWhatTheDocumentQueryOffersUnderEachFilter)

@@ -1,15 +1,19 @@
 #pragma once
 // The data module's query components, one per text under sql/workstation/, and the state
-// its operations keep between calls. Known to the data module's own files only.
+// its operations keep between calls. Made once by TDM and shared by its area classes;
+// known to the data module's own files only.
 
+#include "Dataset.h"
 #include "Query.h"
-#include "uDM.h"
 
 #include <QHash>
+#include <memory>
+#include <vector>
 
-struct TDM::Queries {
+namespace dm_detail {
+
+struct Queries {
     explicit Queries(db::Connection& connection);
-
 
     // Start-up
     db::Query TradeTablesQ;
@@ -122,3 +126,5 @@ struct TDM::Queries {
     };
     SourceIndex sourceIndex[2];
 };
+
+} // namespace dm_detail

@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "InvoiceExceptions.h"
 #include "MessageBoxes.h"
+#include "Operator.h"
 #include "ui/Guard.h"
 #include "SettingsFiles.h"
 #include "UtilUnit.h"
@@ -13,6 +14,28 @@
 namespace {
 
 const QString kErrorCaption = QStringLiteral("Ошибка");
+
+// What the lines' price rules tell the operator: a box owned by the run's window.
+class OwnerBoxes : public Operator {
+public:
+    explicit OwnerBoxes(QWidget* owner) : owner_(owner) {}
+    void tell(Notice kind, const QString& caption, const QString& text) override
+    {
+        const ui::BoxKind box = kind == Notice::Error     ? ui::BoxKind::Error
+            : kind == Notice::Warning                     ? ui::BoxKind::Warning
+            : kind == Notice::Information                 ? ui::BoxKind::Information
+                                                          : ui::BoxKind::Plain;
+        ui::showMessage(owner_, box, caption, text);
+    }
+    bool ask(const QString& caption, const QString& text) override
+    {
+        return ui::showMessage(owner_, ui::BoxKind::Question, caption, text) == QMessageBox::Yes;
+    }
+    void progress(int) override {}
+
+private:
+    QWidget* owner_;
+};
 
 // A document that cannot become an invoice for a reason the operator can fix; shown
 // without the general prefix.
@@ -82,7 +105,7 @@ struct PreparedDocument {
 // The contract, the lines priced twice (the second reading with the flag the first left),
 // the blank code and the document number of a picked row of the side's list.
 PreparedDocument readDocument(TDM& dm, DocSide side, const OfferedDocument& row, qint16 idPlat,
-                              const BlankCodes& blankCodes)
+                              const BlankCodes& blankCodes, Operator& op)
 {
     PreparedDocument p;
     p.idDoc = row.idDoc;
@@ -102,7 +125,7 @@ PreparedDocument readDocument(TDM& dm, DocSide side, const OfferedDocument& row,
 
     // Sums over the lines, as the rules left the flag after the last of them (the reading
     // starts from a cleared flag).
-    const PricedLines first = dm.ReadDocumentLines(side, p.idDoc, row.prSrCen, prONds);
+    const PricedLines first = dm.ReadDocumentLines(side, p.idDoc, row.prSrCen, prONds, op);
     Money costTotal, vatTotal, exciseTotal;
     for (const DocumentLine& line : first.lines) {
         costTotal += line.cost;
@@ -128,7 +151,7 @@ PreparedDocument readDocument(TDM& dm, DocSide side, const OfferedDocument& row,
     // Lines: read again, starting from the flag the first reading left, so every line after
     // the rule that sets it is priced with it; each line's cost follows the flag as the rules
     // left it at that line.
-    const PricedLines again = dm.ReadDocumentLines(side, p.idDoc, row.prSrCen, prONds, first.priceIncludesVat);
+    const PricedLines again = dm.ReadDocumentLines(side, p.idDoc, row.prSrCen, prONds, op, first.priceIncludesVat);
     int item = 0;
     for (const DocumentLine& line : again.lines) {
         const Money costVat = line.cost + line.vat;
@@ -224,6 +247,7 @@ std::optional<int> PrepareInvoices(TDM& dm, DocSide side, QWidget* owner, const 
     if (!dm.DocumentListOpen(side))
         throw AppError("Список документов закрыт: дождитесь окончания обновления");
     const qint16 idPlat = dm.OwnPayerId();
+    OwnerBoxes lineWarnings(owner);
 
     db::Dataset& docs = dm.DocumentList(side);   // its cursor goes from row to row
     int completed = 0;
@@ -241,7 +265,7 @@ std::optional<int> PrepareInvoices(TDM& dm, DocSide side, QWidget* owner, const 
             continue;
         QString failure;
         try {
-            PreparedDocument p = readDocument(dm, side, row, idPlat, blankCodes);
+            PreparedDocument p = readDocument(dm, side, row, idPlat, blankCodes, lineWarnings);
             // Every row of one invoice is written in one transaction, with the connection kept
             // for it: an invoice that fails leaves nothing behind.
             db::Connection::Transaction tx(dm.MDBConnect);

@@ -512,6 +512,22 @@ LineResult priceBuhLine(const LineInput& in, PriceContext& ctx)
     return r;
 }
 
+// ---------------------------------------------------------------- the warning's number
+
+QString DocumentHeader::numDocText() const
+{
+    if (!numDoc.isValid() || numDoc.isNull())
+        return QString();
+    switch (numDoc.typeId()) {
+    case QMetaType::LongLong: case QMetaType::Int: case QMetaType::UInt: case QMetaType::ULongLong:
+        return QString::number(numDoc.toLongLong());
+    case QMetaType::Double:
+        return QString::number(numDoc.toDouble(), 'f', 0);
+    default:
+        return numDoc.toString();
+    }
+}
+
 // ---------------------------------------------------------------- names
 
 const char* ruleName(Rule rule)

@@ -1,8 +1,10 @@
 // The invoice list: the fields of invoicesSelQ over #invoicesout and its calculated fields.
 
+#include "InvoiceListData.h"
+
 #include "DbError.h"
+#include "EnterpriseData.h"
 #include "UtilUnit.h"
-#include "uDM.h"
 #include "uDM_Internal.h"
 #include "uDM_Queries.h"
 
@@ -93,7 +95,7 @@ struct RowColumns {
 
 } // namespace
 
-InvoiceListRow TDM::InvoiceListRowAt(int position) const
+InvoiceListRow InvoiceListData::InvoiceListRowAt(int position) const
 {
     const db::Dataset& list = q_->invoicesSelQ.data();
     const RowColumns& c = dm_detail::columnsFor<RowColumns>(list);
@@ -135,7 +137,7 @@ InvoiceListRow TDM::InvoiceListRowAt(int position) const
     return row;
 }
 
-std::optional<InvoiceListRow> TDM::CurrentInvoiceRow() const
+std::optional<InvoiceListRow> InvoiceListData::CurrentInvoiceRow() const
 {
     const db::Dataset& list = q_->invoicesSelQ.data();
     if (!q_->invoicesSelQ.isActive() || list.isEmpty() || list.recNo() < 0)
@@ -143,7 +145,7 @@ std::optional<InvoiceListRow> TDM::CurrentInvoiceRow() const
     return InvoiceListRowAt(list.recNo());
 }
 
-std::vector<InvoiceListRow> TDM::InvoiceListRows() const
+std::vector<InvoiceListRow> InvoiceListData::InvoiceListRows() const
 {
     std::vector<InvoiceListRow> rows;
     if (!q_->invoicesSelQ.isActive())
@@ -155,7 +157,7 @@ std::vector<InvoiceListRow> TDM::InvoiceListRows() const
     return rows;
 }
 
-std::vector<InvoiceKey> TDM::PickedInvoices() const
+std::vector<InvoiceKey> InvoiceListData::PickedInvoices() const
 {
     std::vector<InvoiceKey> picked;
     if (!q_->invoicesSelQ.isActive())
@@ -168,12 +170,18 @@ std::vector<InvoiceKey> TDM::PickedInvoices() const
     return picked;
 }
 
-QString TDM::FullInvoiceNumber(const QString& unp, qint64 year, qint64 number)
+QString InvoiceListData::FullInvoiceNumber(const QString& unp, qint64 year, qint64 number)
 {
     return unp + u'-' + QString::number(year) + u'-' + ZeroPad(10, number);
 }
 
-void TDM::SetupInvoiceList()
+InvoiceListData::InvoiceListData(dm_detail::Queries& queries, const EnterpriseData& enterprises)
+    : q_(&queries), enterprises_(enterprises)
+{
+    SetupInvoiceList();
+}
+
+void InvoiceListData::SetupInvoiceList()
 {
     using db::FieldType;
     db::Query& q = q_->invoicesSelQ;
@@ -205,7 +213,7 @@ void TDM::SetupInvoiceList()
     q.addCalcField(QStringLiteral("invoicesType"), FieldType::Text, 20);
     q.addCalcField(QStringLiteral("status"), FieldType::Text, 30);
     q.addCalcField(QStringLiteral("ForeingStatus"), FieldType::Text, 20);
-    q.setOnCalcFields(&TDM::invoicesSelQCalcFields);
+    q.setOnCalcFields(&InvoiceListData::invoicesSelQCalcFields);
 
     q_->rosterStrings.defineField(QStringLiteral("name"), FieldType::Text, 512, true);
     q_->rosterStrings.defineField(QStringLiteral("code"), FieldType::Text, 10, true);
@@ -250,7 +258,7 @@ struct ListColumns {
 
 } // namespace
 
-void TDM::invoicesSelQCalcFields(db::Dataset& ds)
+void InvoiceListData::invoicesSelQCalcFields(db::Dataset& ds)
 {
     const ListColumns& c = dm_detail::columnsFor<ListColumns>(ds);
     auto f = [&ds](int column) { return ds.field(column); };
@@ -274,7 +282,7 @@ void TDM::invoicesSelQCalcFields(db::Dataset& ds)
     f(c.foreingStatus).setValue(foreign);
 }
 
-db::Dataset& TDM::BuildInvoiceList(qint16 idPlat, const QDate& first, const QDate& second,
+db::Dataset& InvoiceListData::BuildInvoiceList(qint16 idPlat, const QDate& first, const QDate& second,
                                    const InvoiceListFilter& filter)
 {
     using namespace dm_detail;
@@ -299,10 +307,10 @@ db::Dataset& TDM::BuildInvoiceList(qint16 idPlat, const QDate& first, const QDat
     return q_->invoicesSelQ.open();
 }
 
-db::Dataset& TDM::ReopenInvoiceList()
+db::Dataset& InvoiceListData::ReopenInvoiceList()
 {
     db::Dataset& rows = q_->invoicesSelQ.data();
-    const db::RowIdentity current = q_->invoicesSelQ.isActive() ? rows.identity(ListRowFields(PickList::Invoices))
+    const db::RowIdentity current = q_->invoicesSelQ.isActive() ? rows.identity(dm_detail::listRowFields(PickList::Invoices))
                                                             : db::RowIdentity{};
     q_->invoicesSelQ.close();
     q_->invoicesSelQ.open();
@@ -310,7 +318,7 @@ db::Dataset& TDM::ReopenInvoiceList()
     return rows;
 }
 
-db::Dataset& TDM::OpenInvoiceListLines(const InvoiceKey& key)
+db::Dataset& InvoiceListData::OpenInvoiceListLines(const InvoiceKey& key)
 {
     q_->rosterStrings.close();
     dm_detail::bindKey(q_->rosterStrings, key, dm_detail::KeyNames::Short);
@@ -384,7 +392,7 @@ std::vector<InvoiceForXml::Place> readPlaces(db::Query& q, const InvoiceKey& key
 
 } // namespace
 
-int TDM::invoiceListPosition(const InvoiceKey& key) const
+int InvoiceListData::Position(const InvoiceKey& key) const
 {
     const db::Dataset& list = q_->invoicesSelQ.data();
     if (!q_->invoicesSelQ.isActive() || list.isEmpty())
@@ -409,9 +417,21 @@ int TDM::invoiceListPosition(const InvoiceKey& key) const
     return -1;
 }
 
-InvoiceForXml TDM::ReadInvoiceForXml(const InvoiceKey& key)
+EInvoiceChangedElsewhereException InvoiceListData::ChangedElsewhere(const InvoiceKey& key) const
 {
-    const int position = invoiceListPosition(key);
+    // The number as the list shows it; an invoice the list no longer holds is the own
+    // enterprise's, as every listed one is.
+    const int position = Position(key);
+    const db::Dataset& list = q_->invoicesSelQ.data();
+    const int fullNumber = list.fieldIndex(QStringLiteral("fullNumber"));
+    if (position >= 0 && fullNumber >= 0)
+        return {key, list.valueAt(position, fullNumber).toString()};
+    return {key, FullInvoiceNumber(enterprises_.OwnEnterpriseValues().unn, key.compilingYear, key.number)};
+}
+
+InvoiceForXml InvoiceListData::ReadInvoiceForXml(const InvoiceKey& key)
+{
+    const int position = Position(key);
     if (position < 0)
         throw db::DbError(QStringLiteral("ЭСЧФ %1 нет в списке").arg(ZeroPad(10, key.number)),
                           q_->invoicesSelQ.component());
@@ -518,27 +538,27 @@ InvoiceForXml TDM::ReadInvoiceForXml(const InvoiceKey& key)
     return inv;
 }
 
-db::Dataset& TDM::InvoiceList()
+db::Dataset& InvoiceListData::InvoiceList()
 {
     return q_->invoicesSelQ.data();
 }
 
-bool TDM::InvoiceListOpen() const
+bool InvoiceListData::InvoiceListOpen() const
 {
     return q_->invoicesSelQ.isActive();
 }
 
-void TDM::CloseInvoiceList()
+void InvoiceListData::CloseInvoiceList()
 {
     q_->invoicesSelQ.close();
 }
 
-void TDM::CloseInvoiceListLines()
+void InvoiceListData::CloseInvoiceListLines()
 {
     q_->rosterStrings.close();
 }
 
-db::Dataset& TDM::InvoiceListLines()
+db::Dataset& InvoiceListData::InvoiceListLines()
 {
     return q_->rosterStrings.data();
 }
