@@ -11,7 +11,6 @@
 #include "uDM_Queries.h"
 
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -375,9 +374,9 @@ void priceLine(db::Dataset& ds, const LineColumns& c, const prices::DocumentHead
 
 // Steps 1 to 7 of "Document totals" for the document row being loaded. Each line is priced
 // straight from the line statement's row as it is stepped and summed in Money: no line is
-// kept, no calculated field of a line is stored. The zero-quantity warnings go to
-// `warnings`, to be told when the whole load has ended.
-void computeTotals(db::Query& lines, db::Dataset& doc, Side side, std::vector<QString>& warnings)
+// kept, no calculated field of a line is stored. The zero-quantity warnings of the document
+// wait until its lines are read, so that no statement stays open while the operator reads them.
+void computeTotals(db::Query& lines, db::Dataset& doc, Side side, const DocumentPrices::ZeroQuantityWarning& warn)
 {
     const HeaderColumns& hc = dm_detail::columnsFor<HeaderColumns>(doc);
     const prices::DocumentHeader h = readHeader(doc, hc, false);
@@ -402,11 +401,9 @@ void computeTotals(db::Query& lines, db::Dataset& doc, Side side, std::vector<QS
         // A cost that no rule sets stays Null and counts as 0.
         t.addLine(r.costSet ? r.cost : Money(), in.sumNDS, moneyAt(line, c.sumExcise));
     });
-    if (zeroQuantity > 0) {
-        const QString text = prices::zeroQuantityText(
-            prices::DocumentHeader{{}, 0, valueOf(doc, hc.numDoc)}.numDocText());
-        warnings.insert(warnings.end(), size_t(zeroQuantity), text);
-    }
+    if (zeroQuantity > 0 && warn)
+        warn(prices::zeroQuantityText(prices::DocumentHeader{{}, 0, valueOf(doc, hc.numDoc)}.numDocText()),
+             zeroQuantity);
     t.finish(run);
     // 7. Nothing of the lines is kept; the query stays for the next document.
 
@@ -482,8 +479,6 @@ DocumentPrices::DocumentPrices(dm_detail::Queries& queries) : q_(&queries)
     for (db::Query* q : {&q_->DataQ, &q_->DataQBuh})
         for (const char* name : {"totalCost", "totalVat", "totalExcise", "totalCostVat"})
             q->addCalcField(QLatin1String(name), FieldType::Money);
-    q_->DataQ.setOnCalcFields([this](db::Dataset& ds) { DataQCalcFields(ds); });
-    q_->DataQBuh.setOnCalcFields([this](db::Dataset& ds) { DataQBuhCalcFields(ds); });
 }
 
 void DocumentPrices::DefineSpecQFields(db::Query& q)
@@ -508,22 +503,10 @@ void DocumentPrices::SpecQBuhCalcFields(db::Dataset& DataSet, bool& priceInclude
     priceSpecLine(DataSet, q_->DataQBuh, Side::Buh, priceIncludesVat, op);
 }
 
-void DocumentPrices::DataQCalcFields(db::Dataset& DataSet)
+void DocumentPrices::DocumentTotals(DocSide side, db::Dataset& DataSet, const ZeroQuantityWarning& warn)
 {
-    computeTotals(q_->TotalsLinesQ, DataSet, Side::Trade, totalsWarnings_[0]);
-}
-
-void DocumentPrices::DataQBuhCalcFields(db::Dataset& DataSet)
-{
-    computeTotals(q_->TotalsLinesQBuh, DataSet, Side::Buh, totalsWarnings_[1]);
-}
-
-void DocumentPrices::ClearTotalsWarnings(DocSide side)
-{
-    totalsWarnings_[side == DocSide::Buh ? 1 : 0].clear();
-}
-
-std::vector<QString> DocumentPrices::TakeTotalsWarnings(DocSide side)
-{
-    return std::exchange(totalsWarnings_[side == DocSide::Buh ? 1 : 0], {});
+    if (side == DocSide::Buh)
+        computeTotals(q_->TotalsLinesQBuh, DataSet, Side::Buh, warn);
+    else
+        computeTotals(q_->TotalsLinesQ, DataSet, Side::Trade, warn);
 }

@@ -8,15 +8,15 @@
 // lines through a line query of their own (TotalsLinesQ, TotalsLinesQBuh), never the
 // shared SpecQ / SpecQBuh, which belong to the main thread (invoice preparation); the
 // document query is one object loaded by one thread at a time, and its totals' line query
-// and warnings keep the same discipline. The price flag is one PriceContext per document,
-// local to the call.
+// keeps the same discipline. The price flag is one PriceContext per document, local to the
+// call.
 
 #include "DataKinds.h"
 #include "Dataset.h"
 #include "PriceRules.h"
 
 #include <QString>
-#include <vector>
+#include <functional>
 
 namespace db { class Query; }
 namespace dm_detail { struct Queries; }
@@ -24,7 +24,7 @@ class Operator;
 
 class DocumentPrices {
 public:
-    // Defines the line queries' fields and binds the totals to the document queries.
+    // Defines the line queries' fields and the document queries' calculated totals.
     explicit DocumentPrices(dm_detail::Queries& queries);
 
     // OnCalcFields of the line queries: the price rules of the current line, with the header
@@ -35,26 +35,21 @@ public:
     void SpecQCalcFields(db::Dataset& DataSet, bool& priceIncludesVat, Operator& op);
     void SpecQBuhCalcFields(db::Dataset& DataSet, bool& priceIncludesVat, Operator& op);
 
-    // The zero-quantity warnings the totals of the side's document query met while it loaded
-    // (one per line, in the order of the lines), to be told once the load has ended. The
-    // load that opens the query clears them first.
-    void ClearTotalsWarnings(DocSide side);
-    std::vector<QString> TakeTotalsWarnings(DocSide side);
+    // OnCalcFields of the document queries: the totals of the row being loaded, in whichever
+    // thread loads the document query. Each call runs the side's own line query with its own
+    // price flag, so a worker shares no query object and no flag with the main thread. The
+    // document's zero-quantity lines go to `warn` (the warning's text, how many lines) once
+    // its lines are read, before its totals are stored. A database error of the line query
+    // passes out to whoever loads the document query.
+    using ZeroQuantityWarning = std::function<void(const QString& text, int lines)>;
+    void DocumentTotals(DocSide side, db::Dataset& DataSet, const ZeroQuantityWarning& warn);
 
     // Field definitions of a line query of either kind (also for the totals' own copies).
     static void DefineSpecQFields(db::Query& q);
     static void DefineSpecQBuhFields(db::Query& q);
 
 private:
-    // OnCalcFields of the document queries: the totals of the row being loaded, in whichever
-    // thread loads the document query. Each call runs its own line query with its own price
-    // flag, so a worker shares no query object and no flag with the main thread.
-    // A database error of the line query passes out to whoever loads the document query.
-    void DataQCalcFields(db::Dataset& DataSet);
-    void DataQBuhCalcFields(db::Dataset& DataSet);
-
     dm_detail::Queries* q_;
-    std::vector<QString> totalsWarnings_[2];   // by side
 };
 
 // ---- Reading the rules' inputs from the data module's datasets ----

@@ -86,21 +86,24 @@ db::Dataset& DocumentsData::OpenDocumentSource(DocSide s, const DocumentFilter& 
     applyDocumentFilter(s, filter);
     db::Query& q = side(s).source;
     q.close();
-    prices_.ClearTotalsWarnings(s);
-    std::exception_ptr failed;
-    try {
-        // The documents and the lines their totals read see one state of the database.
-        db::Connection::Snapshot snapshot(connection_);
-        q.open();
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    // The snapshot has ended: the connection is free while the operator reads the warnings.
-    for (const QString& text : prices_.TakeTotalsWarnings(s))
-        op.tell(Operator::Notice::Plain, prices::zeroQuantityCaption(), text);
-    if (failed)
-        std::rethrow_exception(failed);
-    return q.data();
+    // The documents and the lines their totals read see one state of the database. A
+    // document's warnings end it while the operator reads them (the connection is free for
+    // other threads meanwhile); the read goes on in a new one, with the database as it is then.
+    std::optional<db::Connection::Snapshot> snapshot;
+    const DocumentPrices::ZeroQuantityWarning warn = [&](const QString& text, int lines) {
+        snapshot.reset();
+        for (int i = 0; i < lines; ++i)
+            op.tell(Operator::Notice::Plain, prices::zeroQuantityCaption(), text);
+        snapshot.emplace(connection_);
+    };
+    // The totals are bound to this load's warnings only.
+    q.setOnCalcFields([this, s, &warn](db::Dataset& ds) { prices_.DocumentTotals(s, ds, warn); });
+    struct Unbind {
+        db::Query& q;
+        ~Unbind() { q.setOnCalcFields({}); }
+    } unbind{q};
+    snapshot.emplace(connection_);
+    return q.open();
 }
 
 db::Dataset& DocumentsData::DocumentSource(DocSide s)

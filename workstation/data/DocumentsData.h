@@ -31,9 +31,10 @@ public:
     // Its steps: recreates the side's temporary table, opens the document query for the filter
     // (the totals are computed in the calling thread while its rows load) and copies its
     // current row into the table, picked. Database errors pass on. The documents and the
-    // lines their totals read see one state of the database; the zero-quantity warnings of
-    // the totals are told to `op` after that read has ended (also when it failed, before
-    // its error passes on), so that no read waits for the operator.
+    // lines their totals read see one state of the database; a document's zero-quantity
+    // warnings are told to `op` once its lines are read, and that state ends while the
+    // operator reads them (the read goes on in a new one), so that no read holds the
+    // connection while it waits.
     void RecreateDocumentTable(DocSide side);
     db::Dataset& OpenDocumentSource(DocSide side, const DocumentFilter& filter, Operator& op);
     db::Dataset& DocumentSource(DocSide side);
