@@ -429,22 +429,12 @@ EInvoiceChangedElsewhereException InvoiceListData::ChangedElsewhere(const Invoic
     return {key, FullInvoiceNumber(enterprises_.OwnEnterpriseValues().unn, key.compilingYear, key.number)};
 }
 
-InvoiceForXml InvoiceListData::ReadInvoiceForXml(const InvoiceKey& key)
+namespace {
+
+// The provider's columns of the list's row (p...), with the references it makes: the
+// seller's invoice, the tax document and the customs declaration.
+void readProvider(const ListRowReader& row, InvoiceForXml& inv)
 {
-    const int position = Position(key);
-    if (position < 0)
-        throw db::DbError(QStringLiteral("ЭСЧФ %1 нет в списке").arg(ZeroPad(10, key.number)),
-                          q_->invoicesSelQ.component());
-    const ListRowReader row(q_->invoicesSelQ.data(), position);
-
-    InvoiceForXml inv;
-    inv.key = key;
-    inv.senderUnp = row.text("senderUNP");
-    inv.fullNumber = FullInvoiceNumber(inv.senderUnp, key.compilingYear, key.number);
-    inv.documentType = row.integer("documentType");
-    inv.dateTransaction = row.date("dateTransaction");
-    inv.initialInvoice = row.text("invoice");
-
     InvoiceForXml::Party& p = inv.provider;
     p.dependentPerson = row.text("pDependentPerson");
     p.residentsOfOffshore = row.text("pResidentsOfOffshore");
@@ -462,7 +452,11 @@ InvoiceForXml InvoiceListData::ReadInvoiceForXml(const InvoiceKey& key)
     if (!row.isNull("pDeclaration"))
         inv.declaration =
             InvoiceForXml::Declaration{row.text("pDeclaration"), row.date("dateRelease"), row.date("dateActualExport")};
+}
 
+// The recipient's columns of the list's row (r...).
+void readRecipient(const ListRowReader& row, InvoiceForXml& inv)
+{
     InvoiceForXml::Party& r = inv.recipient;
     r.dependentPerson = row.text("rDependentPerson");
     r.residentsOfOffshore = row.text("rResidentsOfOffshore");
@@ -473,7 +467,93 @@ InvoiceForXml InvoiceListData::ReadInvoiceForXml(const InvoiceKey& key)
     r.branchCode = row.integer("rBranchCode");
     r.name = row.text("rName");
     r.address = row.text("rAddress");
+}
 
+// The invoice's documents (documentsSelQ).
+std::vector<InvoiceForXml::Document> readDocuments(db::Query& q, const InvoiceKey& key)
+{
+    q.close();
+    dm_detail::bindKey(q, key);
+    db::Dataset& docs = q.open();
+    std::vector<InvoiceForXml::Document> documents;
+    for (docs.first(); !docs.eof(); docs.next()) {
+        InvoiceForXml::Document d;
+        d.code = docs.field(QStringLiteral("code")).asInt();
+        d.typeValue = textOf(docs, QStringLiteral("value"));
+        if (const db::Field f = docs.field(QStringLiteral("docDate")); !f.isNull())
+            d.date = f.asDateTime().date();
+        d.blankCode = textOf(docs, QStringLiteral("blankCode"));
+        d.seria = textOf(docs, QStringLiteral("seria"));
+        d.number = textOf(docs, QStringLiteral("docNumber"));
+        if (const db::Field f = docs.field(QStringLiteral("refund")); !f.isNull())
+            d.refund = f.asBool();
+        d.additionalValue = textOf(docs, QStringLiteral("additionalValue"));
+        documents.push_back(std::move(d));
+    }
+    q.close();
+    return documents;
+}
+
+// The marks of one line (descriptionsSelQ): one query per line.
+std::vector<QString> readMarks(db::Query& q, qint32 idStr)
+{
+    q.close();
+    q.setParam(QStringLiteral("idStr"), idStr);
+    db::Dataset& marks = q.open();
+    std::vector<QString> descriptions;
+    for (marks.first(); !marks.eof(); marks.next())
+        descriptions.push_back(textOf(marks, QStringLiteral("descriptionValue")));
+    q.close();
+    return descriptions;
+}
+
+// The invoice's lines (rosterSelQ) with their marks.
+std::vector<InvoiceForXml::Line> readLines(db::Query& q, db::Query& marks, const InvoiceKey& key)
+{
+    q.close();
+    dm_detail::bindKey(q, key);
+    db::Dataset& rows = q.open();
+    std::vector<InvoiceForXml::Line> lines;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        InvoiceForXml::Line l;
+        l.itemNumber = rows.field(QStringLiteral("itemNumber")).asInt();
+        l.name = textOf(rows, QStringLiteral("name"));
+        l.code = textOf(rows, QStringLiteral("code"));
+        l.count = moneyOf(rows, QStringLiteral("count"));
+        l.price = moneyOf(rows, QStringLiteral("price"));
+        l.cost = moneyOf(rows, QStringLiteral("cost"));
+        l.summaExcise = moneyOf(rows, QStringLiteral("summaExcise"));
+        l.rate = moneyOf(rows, QStringLiteral("rate"));
+        if (const db::Field f = rows.field(QStringLiteral("value")); !f.isNull())
+            l.rateType = f.asString();
+        l.summaVat = moneyOf(rows, QStringLiteral("summaVat"));
+        l.costVat = moneyOf(rows, QStringLiteral("costVat"));
+        l.descriptions = readMarks(marks, qint32(rows.field(QStringLiteral("idStr")).asInt()));
+        lines.push_back(std::move(l));
+    }
+    q.close();
+    return lines;
+}
+
+} // namespace
+
+InvoiceForXml InvoiceListData::ReadInvoiceForXml(const InvoiceKey& key)
+{
+    const int position = Position(key);
+    if (position < 0)
+        throw db::DbError(QStringLiteral("ЭСЧФ %1 нет в списке").arg(ZeroPad(10, key.number)),
+                          q_->invoicesSelQ.component());
+    const ListRowReader row(q_->invoicesSelQ.data(), position);
+
+    InvoiceForXml inv;
+    inv.key = key;
+    inv.senderUnp = row.text("senderUNP");
+    inv.fullNumber = FullInvoiceNumber(inv.senderUnp, key.compilingYear, key.number);
+    inv.documentType = row.integer("documentType");
+    inv.dateTransaction = row.date("dateTransaction");
+    inv.initialInvoice = row.text("invoice");
+    readProvider(row, inv);
+    readRecipient(row, inv);
     inv.contractNumber = row.text("contractNumber");
     inv.contractDate = row.date("contractDate");
     inv.description = row.text("description");
@@ -484,57 +564,8 @@ InvoiceForXml InvoiceListData::ReadInvoiceForXml(const InvoiceKey& key)
 
     inv.consignors = readPlaces(q_->consignorsSelQ, key);
     inv.consignees = readPlaces(q_->consigneesSelQ, key);
-
-    {
-        db::Query& q = q_->documentsSelQ;
-        q.close();
-        dm_detail::bindKey(q, key);
-        db::Dataset& docs = q.open();
-        for (docs.first(); !docs.eof(); docs.next()) {
-            InvoiceForXml::Document d;
-            d.code = docs.field(QStringLiteral("code")).asInt();
-            d.typeValue = textOf(docs, QStringLiteral("value"));
-            if (const db::Field f = docs.field(QStringLiteral("docDate")); !f.isNull())
-                d.date = f.asDateTime().date();
-            d.blankCode = textOf(docs, QStringLiteral("blankCode"));
-            d.seria = textOf(docs, QStringLiteral("seria"));
-            d.number = textOf(docs, QStringLiteral("docNumber"));
-            if (const db::Field f = docs.field(QStringLiteral("refund")); !f.isNull())
-                d.refund = f.asBool();
-            d.additionalValue = textOf(docs, QStringLiteral("additionalValue"));
-            inv.documents.push_back(std::move(d));
-        }
-        q.close();
-    }
-
-    db::Query& q = q_->rosterSelQ;
-    q.close();
-    dm_detail::bindKey(q, key);
-    db::Dataset& lines = q.open();
-    for (lines.first(); !lines.eof(); lines.next()) {
-        InvoiceForXml::Line l;
-        l.itemNumber = lines.field(QStringLiteral("itemNumber")).asInt();
-        l.name = textOf(lines, QStringLiteral("name"));
-        l.code = textOf(lines, QStringLiteral("code"));
-        l.count = moneyOf(lines, QStringLiteral("count"));
-        l.price = moneyOf(lines, QStringLiteral("price"));
-        l.cost = moneyOf(lines, QStringLiteral("cost"));
-        l.summaExcise = moneyOf(lines, QStringLiteral("summaExcise"));
-        l.rate = moneyOf(lines, QStringLiteral("rate"));
-        if (const db::Field f = lines.field(QStringLiteral("value")); !f.isNull())
-            l.rateType = f.asString();
-        l.summaVat = moneyOf(lines, QStringLiteral("summaVat"));
-        l.costVat = moneyOf(lines, QStringLiteral("costVat"));
-        // The line's marks: one query per line.
-        q_->descriptionsSelQ.close();
-        q_->descriptionsSelQ.setParam(QStringLiteral("idStr"), qint32(lines.field(QStringLiteral("idStr")).asInt()));
-        db::Dataset& marks = q_->descriptionsSelQ.open();
-        for (marks.first(); !marks.eof(); marks.next())
-            l.descriptions.push_back(textOf(marks, QStringLiteral("descriptionValue")));
-        q_->descriptionsSelQ.close();
-        inv.lines.push_back(std::move(l));
-    }
-    q.close();
+    inv.documents = readDocuments(q_->documentsSelQ, key);
+    inv.lines = readLines(q_->rosterSelQ, q_->descriptionsSelQ, key);
     return inv;
 }
 
