@@ -452,7 +452,7 @@ void priceSpecLine(db::Dataset& ds, const db::Query& docQuery, Side side, bool& 
 
 } // namespace
 
-// ---------------------------------------------------------------- PriceRules.h adapters
+// ---------------------------------------------------------------- the rules' inputs from a data set
 
 namespace prices {
 

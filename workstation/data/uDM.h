@@ -47,6 +47,7 @@ public:
 
     db::Connection MDBConnect;
 
+    // The kinds of the areas' operations, under the names the callers use.
     using OperFlag = DialogLookups::OperFlag;
     using InvoiceDirection = DialogLookups::InvoiceDirection;
     using SearchScope = DialogLookups::SearchScope;
@@ -55,7 +56,7 @@ public:
     using StatusUpdateCommand = StatusData::StatusUpdateCommand;
     using StatusRunReader = StatusData::StatusRunReader;
 
-    // ---- own enterprise, subdivisions, counterparties (main thread) (EnterpriseData.h)
+    // ---- own enterprise, subdivisions, counterparties (main thread): EnterpriseData.h
     db::Dataset& OwnEnterprise();
     OwnEnterpriseInfo OwnEnterpriseValues() const;
     void LoadOwnEnterprise();
@@ -65,7 +66,7 @@ public:
     bool SubdivisionsLoaded(DocSide side) const;
     std::vector<Enterprise> CounterpartyList();
 
-    // ---- settings, statistics and enterprise search dialogs (main thread) (DialogLookups.h)
+    // ---- settings, statistics and enterprise search dialogs (main thread): DialogLookups.h
     db::Dataset& OpenBlankSubdivisions();
     std::optional<qint32> CurrentBlankSubdivision();
     std::vector<Action> ActionList();
@@ -85,7 +86,7 @@ public:
     void FilterPrintList(const std::set<qint64>& statuses);
     std::vector<Enterprise> SearchEnterprises(SearchScope scope, SearchBy by, const QString& text);
 
-    // ---- document lists and what invoice preparation reads of them (DocumentsData.h)
+    // ---- document lists and what invoice preparation reads of them: DocumentsData.h
     std::exception_ptr FillDocumentTable(DocSide side, const DocumentFilter& filter, Operator& op,
                                          const std::function<bool()>& stop = {});
     void RecreateDocumentTable(DocSide side);
@@ -114,13 +115,13 @@ public:
     std::optional<InvoiceKey> FindInvoiceOfDocument(DocSide side, const QString& docNumber, quint8 VidDoc,
                                                     std::optional<qint32> KodSkl, std::optional<qint32> idPredpr);
 
-    // ---- line prices and the line queries' fields (DocumentPrices.h)
+    // ---- line prices and the line queries' fields: DocumentPrices.h
     void SpecQCalcFields(db::Dataset& DataSet, bool& priceIncludesVat, Operator& op);
     void SpecQBuhCalcFields(db::Dataset& DataSet, bool& priceIncludesVat, Operator& op);
     static void DefineSpecQFields(db::Query& q);
     static void DefineSpecQBuhFields(db::Query& q);
 
-    // ---- invoice store (InvoiceStore.h)
+    // ---- invoice store: InvoiceStore.h
     int DeleteInvoice(const InvoiceKey& key);
     void UpdateHistoryNumber(InvTable table, const InvoiceKey& key, qint64 newNumber);
     void InsertInvoice(const InvoiceHeader& h);
@@ -141,7 +142,7 @@ public:
     void MarkInvoiceComplete(const InvoiceKey& key);
     void DeleteIncompleteInvoices();
 
-    // ---- invoice list actions and the invoice dialogs (main thread) (ListActionsData.h)
+    // ---- invoice list actions and the invoice dialogs (main thread): ListActionsData.h
     std::optional<qint64> LastFreeInvoiceNumber(qint16 idPlat, qint16 year);
     void RenumberInvoice(const InvoiceKey& key, qint64 newNumber);
     void SetInvoiceDescription(const InvoiceKey& key, const QString& desc);
@@ -173,7 +174,7 @@ public:
     void UpdateAct(const InvoiceKey& key, qint64 idDocument, const QString& newNumber, const QDate& newDate);
     void SaveAct(const InvoiceKey& key, const ActEdit& act);
 
-    // ---- invoice list (InvoiceListData.h)
+    // ---- invoice list: InvoiceListData.h
     db::Dataset& BuildInvoiceList(qint16 idPlat, const QDate& first, const QDate& second,
                                   const InvoiceListFilter& filter = {});
     db::Dataset& InvoiceList();
@@ -190,7 +191,7 @@ public:
     static QString FullInvoiceNumber(const QString& unp, qint64 year, qint64 number);
     InvoiceForXml ReadInvoiceForXml(const InvoiceKey& key);
 
-    // ---- portal statuses and status files (StatusData.h)
+    // ---- portal statuses and status files: StatusData.h
     std::unique_ptr<StatusUpdateCommand> CreateStatusUpdateCommand();
     std::vector<StatusSender> ReadStatusSenders(const QDate& first, const QDate& second);
     std::vector<StatusRequestInvoice> ReadStatusRequestInvoices(qint32 idSender, const QDate& first,

@@ -67,7 +67,7 @@ struct Queries {
     // Document lines
     db::Query SpecQ;
     db::Query SpecQBuh;
-    // The document totals' own line queries, one per side (see uDM_Prices.cpp).
+    // The document totals' own line queries, one per side (see DocumentPrices.h).
     db::Query TotalsLinesQ;
     db::Query TotalsLinesQBuh;
     // Invoice numbering
