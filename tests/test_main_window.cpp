@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
@@ -431,6 +432,44 @@ TEST_F(MainWindow, APriceWarningOfTheRefreshLeavesTheConnectionFree)
     ASSERT_FALSE(served.empty());
     for (bool s : served)
         EXPECT_TRUE(s);
+    EXPECT_EQ(list(false).rowCount(), int(expectedTrade({}).size()));
+}
+
+// Without a hook: the refresh's price warning is a real box of the main thread, without
+// icon, owned by the main window, shown while the worker waits for it.
+TEST_F(MainWindow, APriceWarningOfTheRefreshIsABoxOwnedByTheMainWindow)
+{
+    ui::setMessageHook({});
+    struct Seen {
+        QString title, text;
+        QMessageBox::Icon icon;
+        bool ownedByMainWindow, inMainThread, workerRunning;
+    };
+    std::vector<Seen> seen;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (!box || !box->isVisible())
+                continue;
+            seen.push_back({box->windowTitle(), box->text(), box->icon(), box->parentWidget() == w, isGuiThread(),
+                            ui::WorkerThread::runningCount() == 1});
+            box->done(QMessageBox::Ok);
+        }
+    });
+    poll.start();
+    refresh(false);
+    poll.stop();
+    ASSERT_FALSE(seen.empty());
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.title, QStringLiteral("Ошибка"));
+        EXPECT_TRUE(s.text.startsWith(QStringLiteral("Товар с нулевым количеством в накладной №"))) << s.text.toStdString();
+        EXPECT_EQ(s.icon, QMessageBox::NoIcon);
+        EXPECT_TRUE(s.ownedByMainWindow);
+        EXPECT_TRUE(s.inMainThread);
+        EXPECT_TRUE(s.workerRunning);
+    }
     EXPECT_EQ(list(false).rowCount(), int(expectedTrade({}).size()));
 }
 
