@@ -464,7 +464,8 @@ TEST_F(MainWindow, APriceWarningOfTheRefreshIsABoxOwnedByTheMainWindow)
     ASSERT_FALSE(seen.empty());
     for (const Seen& s : seen) {
         EXPECT_EQ(s.title, QStringLiteral("Ошибка"));
-        EXPECT_TRUE(s.text.startsWith(QStringLiteral("Товар с нулевым количеством в накладной №"))) << s.text.toStdString();
+        EXPECT_TRUE(s.text.startsWith(QStringLiteral("Товар с нулевым количеством в накладной №")))
+            << s.text.toStdString();
         EXPECT_EQ(s.icon, QMessageBox::NoIcon);
         EXPECT_TRUE(s.ownedByMainWindow);
         EXPECT_TRUE(s.inMainThread);

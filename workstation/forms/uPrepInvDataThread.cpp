@@ -48,7 +48,7 @@ void TPrepInvDataThread::Execute()
     try {
         // The lock is never held while this thread waits for the main thread: each statement
         // holds it for itself, the documents with their totals for their read (one snapshot,
-        // over before the price rules' warnings are shown), the copy for its transaction,
+        // ended while a price warning waits for the operator), the copy for its transaction,
         // which is over before its error is shown.
         const std::exception_ptr failed =
             dm_.FillDocumentTable(side_, filter_, Boxes, [this] { return stopRequested(); });
