@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include "Benches.h"
+#include "BoxOperator.h"
 #include "DemoData.h"
 #include "BoxOperator.h"
 #include "InvoicePreparation.h"
@@ -89,7 +90,8 @@ std::unique_ptr<TDM> openDm(const Demo& d)
 int layerRefreshPath(TDM& dm, DocSide side)
 {
     // The worker's run: the copy in one transaction of the temporary table.
-    if (const std::exception_ptr failed = dm.FillDocumentTable(side, monthFilter()))
+    BoxOperator boxes(nullptr);
+    if (const std::exception_ptr failed = dm.FillDocumentTable(side, monthFilter(), boxes))
         std::rethrow_exception(failed);
     dm.CloseDocumentList(side);
     return dm.OpenDocumentList(side).rowCount();

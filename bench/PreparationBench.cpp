@@ -2,6 +2,7 @@
 // layer's per-statement cost in it.
 
 #include "Benches.h"
+#include "BoxOperator.h"
 #include "DemoData.h"
 #include "DemoFacts.h"
 #include "BoxOperator.h"
@@ -52,7 +53,8 @@ void runPreparationBench(bool smoke)
     filter.first = QDate(2026, 11, 1);
     filter.second = QDate(2026, 11, 30);
     filter.idPlat = demo::kOwnPayerId;
-    if (const std::exception_ptr failed = dm.FillDocumentTable(DocSide::Trade, filter))
+    BoxOperator boxes(nullptr);
+    if (const std::exception_ptr failed = dm.FillDocumentTable(DocSide::Trade, filter, boxes))
         std::rethrow_exception(failed);
     const int picked = dm.OpenDocumentList(DocSide::Trade).rowCount();
 

@@ -6,6 +6,7 @@
 // containers alike, Alloc.cpp) and fails the run when there is one.
 
 #include "Benches.h"
+#include "BoxOperator.h"
 #include "DemoData.h"
 #include "DemoFacts.h"
 #include "PriceRules.h"
@@ -139,8 +140,9 @@ void listBench(TDM& dm, bool buh)
     long long allocationsPlain = 0, allocationsTotals = 0;
     const double sPlain = timeOpen(dm, [&]() -> db::Dataset& { return plain.open(); }, buh, rowsPlain, lines,
                                    allocationsPlain);
-    const double sTotals = timeOpen(dm, [&]() -> db::Dataset& { return dm.OpenDocumentSource(side, filter); }, buh,
-                                    rowsTotals, lines, allocationsTotals);
+    BoxOperator boxes(nullptr);
+    const double sTotals = timeOpen(dm, [&]() -> db::Dataset& { return dm.OpenDocumentSource(side, filter, boxes); },
+                                    buh, rowsTotals, lines, allocationsTotals);
     const long long allocations = allocationsTotals - allocationsPlain;
     const double extra = sTotals - sPlain;
     std::printf("%s: %d documents, %lld lines: without calculated fields %.3f s, with totals %.3f s (x%.1f);"
@@ -167,11 +169,13 @@ void handlerBench(TDM& dm, int documents)
     long long allocations = 0, lines = 0;
     qint64 ns = 0;
     QElapsedTimer t;
+    BoxOperator boxes(nullptr);
     int n = 0;
     for (docs.first(); !docs.eof() && n < documents; docs.next(), ++n) {
         bool flag = false;
         db::Dataset& l = dm.OpenAllDocumentLines(DocSide::Trade, qint32(docs.field(QStringLiteral("IdDoc")).asInt()),
-                                                 docs.field(QStringLiteral("Pr_SrCen")).asBool(), std::nullopt, flag);
+                                                 docs.field(QStringLiteral("Pr_SrCen")).asBool(), std::nullopt, boxes,
+                                                 flag);
         const int kolFCol = l.fieldIndex(QStringLiteral("KolF"));
         for (int p = 0; p < l.rowCount(); ++p) {
             l.moveTo(p);
@@ -179,7 +183,7 @@ void handlerBench(TDM& dm, int documents)
                 continue;
             const long long before = bench::allocationCount();
             t.start();
-            dm.SpecQCalcFields(l, flag);
+            dm.SpecQCalcFields(l, flag, boxes);
             ns += t.nsecsElapsed();
             allocations += bench::allocationCount() - before;
             ++lines;

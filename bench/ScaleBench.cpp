@@ -8,6 +8,7 @@
 
 #include "BareLists.h"
 #include "Benches.h"
+#include "BoxOperator.h"
 #include "ui/DataGrid.h"
 #include "ui/MessageBoxes.h"
 #include "uMain.h"
@@ -42,9 +43,10 @@ void documentsAgainstBare(TDM& dm, BareDb& bare, DocSide side, int pairs, const 
     const bool buh = side == DocSide::Buh;
     BareDocuments docs(bare, side);
     FlatTable rows;
+    BoxOperator boxes(nullptr);
     const Alternated a = alternate(
         QStringLiteral("scale %1: %2 with totals").arg(size, QLatin1String(buh ? "DataQBuh" : "DataQ")), pairs,
-        {[&] { dm.OpenDocumentSource(side, monthFilter()); }, [&] { return datasetChecksum(dm.DocumentSource(side)); }},
+        {[&] { dm.OpenDocumentSource(side, monthFilter(), boxes); }, [&] { return datasetChecksum(dm.DocumentSource(side)); }},
         {[&] { docs.load(rows); }, [&] { return rows.checksum(fieldTypes(dm.DocumentSource(side))); }});
     ratioFigure(QStringLiteral("refresh_%1_%2_ratio").arg(QLatin1String(buh ? "buh" : "trade"), size), a);
 }

@@ -28,14 +28,12 @@ struct Allowance {
     std::string include;
 };
 const std::vector<Allowance> kPendingRemovals = {
-    {"workstation/data/uDM_Prices.cpp", "ui/MessageBoxes.h"},
 };
 struct PendingLink {
     std::string library;
     std::string uses;
 };
 const std::vector<PendingLink> kPendingLinks = {
-    {"data", "ui"},
 };
 
 struct Library {

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
@@ -258,7 +259,6 @@ TEST_F(MainWindow, StartsWithTheFilterListsTheFirstTabAndTheSettings)
     EXPECT_EQ(w->LastPredprIndex, -1);
     EXPECT_FALSE(w->PredprListIsBuh);
     EXPECT_TRUE(w->RemoteStatus);                       // Remote=-1 in Vorn.ini
-    EXPECT_EQ(DM->MainFormHWND.data(), w);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Электронные счета-фактуры v2.2.5"));
     // Controls of the document tabs before the first refresh.
     for (bool buh : {false, true}) {
@@ -309,7 +309,6 @@ TEST_F(MainWindow, WithoutVornIniTheCreateHandlerStopsAfterTheLists)
     EXPECT_EQ(second.FirstPicker->date(), QDate::currentDate());
     EXPECT_FALSE(second.RemoteStatus);                   // the steps after it did not
     EXPECT_EQ(second.MainPageControl->currentIndex(), 1);
-    EXPECT_EQ(DM->MainFormHWND.data(), w);
 }
 
 TEST_F(MainWindow, RefreshListsWhatTheDocumentQueryOffersUnderEachFilter)
@@ -433,6 +432,45 @@ TEST_F(MainWindow, APriceWarningOfTheRefreshLeavesTheConnectionFree)
     ASSERT_FALSE(served.empty());
     for (bool s : served)
         EXPECT_TRUE(s);
+    EXPECT_EQ(list(false).rowCount(), int(expectedTrade({}).size()));
+}
+
+// Without a hook: the refresh's price warning is a real box of the main thread, without
+// icon, owned by the main window, shown while the worker waits for it.
+TEST_F(MainWindow, APriceWarningOfTheRefreshIsABoxOwnedByTheMainWindow)
+{
+    ui::setMessageHook({});
+    struct Seen {
+        QString title, text;
+        QMessageBox::Icon icon;
+        bool ownedByMainWindow, inMainThread, workerRunning;
+    };
+    std::vector<Seen> seen;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (!box || !box->isVisible())
+                continue;
+            seen.push_back({box->windowTitle(), box->text(), box->icon(), box->parentWidget() == w, isGuiThread(),
+                            ui::WorkerThread::runningCount() == 1});
+            box->done(QMessageBox::Ok);
+        }
+    });
+    poll.start();
+    refresh(false);
+    poll.stop();
+    ASSERT_FALSE(seen.empty());
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.title, QStringLiteral("Ошибка"));
+        EXPECT_TRUE(s.text.startsWith(QStringLiteral("Товар с нулевым количеством в накладной №")))
+            << s.text.toStdString();
+        EXPECT_EQ(s.icon, QMessageBox::NoIcon);
+        EXPECT_TRUE(s.ownedByMainWindow);
+        EXPECT_TRUE(s.inMainThread);
+        EXPECT_TRUE(s.workerRunning);
+    }
     EXPECT_EQ(list(false).rowCount(), int(expectedTrade({}).size()));
 }
 

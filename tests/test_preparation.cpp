@@ -2,6 +2,7 @@
 // lines with their rate types and marks, parties, source documents with their codes, the
 // per-document failures that leave nothing behind, and the closing summary.
 
+#include "BoxOperator.h"
 #include "DemoFacts.h"
 #include "InvoicePreparation.h"
 #include "TestSupport.h"
@@ -717,7 +718,8 @@ TEST_F(Preparation, EachDocumentIsFoundOnItsRowOfTheListAsLastRead)
     for (std::optional<qint32> subdivision : {std::optional<qint32>(12), std::optional<qint32>(), std::optional<qint32>(11)}) {
         SCOPED_TRACE(subdivision.value_or(0));
         f.subdivision = subdivision;
-        db::Dataset& source = DM->OpenDocumentSource(DocSide::Trade, f);
+        BoxOperator boxes(nullptr);
+        db::Dataset& source = DM->OpenDocumentSource(DocSide::Trade, f, boxes);
         // Where each document first stands, read row by row.
         std::map<int, int> firstRow;
         for (int p = source.rowCount() - 1; p >= 0; --p)

@@ -7,6 +7,7 @@
 // totals likewise from the values of DemoFacts.h. Where a naive double computation gives
 // another result, the table says so and a test checks that it does.
 
+#include "BoxOperator.h"
 #include "DemoFacts.h"
 #include "PriceRules.h"
 #include "TestSupport.h"
@@ -601,7 +602,7 @@ protected:
     }
 
     static DocSide sideOf(bool buh) { return buh ? DocSide::Buh : DocSide::Trade; }
-    db::Dataset& openDocs(bool buh) { return dm->OpenDocumentSource(sideOf(buh), filter); }
+    db::Dataset& openDocs(bool buh) { return dm->OpenDocumentSource(sideOf(buh), filter, boxOperator); }
     db::Dataset& docs(bool buh) { return dm->DocumentSource(sideOf(buh)); }
 
     static bool locateDoc(db::Dataset& d, int idDoc)
@@ -620,8 +621,8 @@ protected:
         const bool prSrCen = doc.field(QStringLiteral("Pr_SrCen")).asBool();
         const std::optional<bool> prONds =
             buh ? std::optional<bool>(doc.field(QStringLiteral("Pr_ONds")).asBool()) : std::nullopt;
-        return forPreparation ? dm->OpenDocumentLines(sideOf(buh), idDoc, prSrCen, prONds, flag)
-                              : dm->OpenAllDocumentLines(sideOf(buh), idDoc, prSrCen, prONds, flag);
+        return forPreparation ? dm->OpenDocumentLines(sideOf(buh), idDoc, prSrCen, prONds, boxOperator, flag)
+                              : dm->OpenAllDocumentLines(sideOf(buh), idDoc, prSrCen, prONds, boxOperator, flag);
     }
 
     std::unique_ptr<testing_support::DemoDb> demo;
@@ -630,6 +631,7 @@ protected:
     bool flag = false;            // the price flag of the line readings
     std::mutex boxMutex;
     std::vector<Box> boxes;
+    BoxOperator boxOperator{nullptr};   // the data module's warnings, as boxes without owner
 };
 
 Money moneyField(db::Dataset& d, const char* name) { return d.field(QLatin1String(name)).asMoney(); }
@@ -765,7 +767,7 @@ TEST_F(DemoPrices, TheLinesReadAsValuesCarryTheirFlag)
     takeBoxes();
     ASSERT_TRUE(locateDoc(doc, 4)); // 504: its last line (B2.4) sets the flag
     const bool prSrCen = doc.field(QStringLiteral("Pr_SrCen")).asBool();
-    const PricedLines first = dm->ReadDocumentLines(DocSide::Trade, 4, prSrCen, std::nullopt);
+    const PricedLines first = dm->ReadDocumentLines(DocSide::Trade, 4, prSrCen, std::nullopt, boxOperator);
     ASSERT_EQ(first.lines.size(), 10u);
     EXPECT_TRUE(first.priceIncludesVat);
     for (size_t i = 0; i < first.lines.size(); ++i)
@@ -775,7 +777,8 @@ TEST_F(DemoPrices, TheLinesReadAsValuesCarryTheirFlag)
     EXPECT_EQ(first.lines[8].cost, 0_m);  // B4.4: no cost
     EXPECT_EQ(first.lines[8].price, 0_m);
 
-    const PricedLines second = dm->ReadDocumentLines(DocSide::Trade, 4, prSrCen, std::nullopt, first.priceIncludesVat);
+    const PricedLines second = dm->ReadDocumentLines(DocSide::Trade, 4, prSrCen, std::nullopt, boxOperator,
+                                                         first.priceIncludesVat);
     ASSERT_EQ(second.lines.size(), 10u);
     EXPECT_TRUE(second.priceIncludesVat);
     for (const DocumentLine& l : second.lines)
@@ -855,10 +858,10 @@ TEST_F(DemoPrices, TheWorkersWarningIsAMainThreadBoxOwnedByTheMainWindow)
 {
     ui::setMessageHook({});
     QWidget mainWindow;
-    dm->MainFormHWND = &mainWindow;
+    BoxOperator mainWindowBoxes(&mainWindow);
     std::atomic<bool> loaded{false};
     QThread* worker = QThread::create([&] {
-        openDocs(true);
+        dm->OpenDocumentSource(sideOf(true), filter, mainWindowBoxes);
         loaded = true;
     });
     struct Seen {
@@ -888,7 +891,6 @@ TEST_F(DemoPrices, TheWorkersWarningIsAMainThreadBoxOwnedByTheMainWindow)
     poll.stop();
     ASSERT_TRUE(worker->wait(1000));
     delete worker;
-    dm->MainFormHWND = nullptr;
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].title, QStringLiteral("Ошибка"));
     EXPECT_EQ(seen[0].text, QStringLiteral("Товар с нулевым количеством в накладной №3010"));

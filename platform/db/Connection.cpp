@@ -180,19 +180,13 @@ void Connection::Transaction::commit()
     done_ = true;
 }
 
-namespace {
-thread_local Connection::Snapshot* currentSnapshot = nullptr;
-} // namespace
-
-Connection::Snapshot::Snapshot(Connection& c) : c_(c), lock_(c.mutex_), outer_(currentSnapshot)
+Connection::Snapshot::Snapshot(Connection& c) : c_(c), lock_(c.mutex_)
 {
     begin();
-    currentSnapshot = this;
 }
 
 Connection::Snapshot::~Snapshot()
 {
-    currentSnapshot = outer_;
     end();
 }
 
@@ -212,29 +206,6 @@ void Connection::Snapshot::end() noexcept
         c_.backend_->endRead();
     } catch (...) {
         // Only reads ran in it; the connection reports a failure on its next use.
-    }
-}
-
-Connection::Snapshot::StepAside::StepAside() : s_(currentSnapshot)
-{
-    // A snapshot that began none (inside another transaction) cannot let go of the lock.
-    if (!s_ || !s_->reading_) {
-        s_ = nullptr;
-        return;
-    }
-    s_->end();
-    s_->lock_.unlock();
-}
-
-Connection::Snapshot::StepAside::~StepAside()
-{
-    if (!s_)
-        return;
-    s_->lock_.lock();
-    try {
-        s_->begin();
-    } catch (...) {
-        // The statements after it run each in its own transaction, as without a snapshot.
     }
 }
 

@@ -89,8 +89,8 @@ public:
 
     // One state of the database for a run of reads, e.g. a list with the lines of each of
     // its documents, and SQLite's read locks taken once for the run. Holds the connection's
-    // lock for its life, except while the thread steps aside: a thread that waits for
-    // another one (a box shown by the main thread) must not keep the connection.
+    // lock for its life: a thread that must wait for another one (a box shown by the main
+    // thread) ends its snapshot first and begins a new one after.
     // Not nested in a Lock or Transaction of the same thread.
     class Snapshot {
     public:
@@ -99,25 +99,12 @@ public:
         Snapshot(const Snapshot&) = delete;
         Snapshot& operator=(const Snapshot&) = delete;
 
-        // Ends the thread's snapshot and lets other threads in for its life; the snapshot
-        // begins again after it (with the database as it is then). Does nothing outside one.
-        class StepAside {
-        public:
-            StepAside();
-            ~StepAside();
-            StepAside(const StepAside&) = delete;
-            StepAside& operator=(const StepAside&) = delete;
-        private:
-            Snapshot* s_;
-        };
-
     private:
         void begin();
         void end() noexcept;
 
         Connection& c_;
         std::unique_lock<std::recursive_mutex> lock_;
-        Snapshot* outer_;
         bool reading_ = false;
     };
 

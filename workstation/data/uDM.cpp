@@ -2,134 +2,25 @@
 
 #include "DbError.h"
 #include "text/Cp1251.h"
-#include "uDM_Internal.h"
 #include "uDM_Queries.h"
 
 #include <QDir>
 
 TDM* DM = nullptr;
 
-namespace {
-db::Query sqlQuery(db::Connection& c, const char* name)
-{
-    return db::Query::fromSql(c, QStringLiteral("workstation/") + QLatin1String(name));
-}
-} // namespace
-
-namespace dm_detail {
-
-void pasteSlot(db::Query& q, const char* slot, const char* variant, qint64 value)
-{
-    q.pasteSlot(QLatin1String(slot), QLatin1String(variant), QString::number(value));
-}
-
-void pasteSlot(db::Query& q, const char* slot, const char* variant, const QDate& date)
-{
-    if (!date.isValid())
-        throw db::DbError(QStringLiteral("Не задана дата периода"));
-    q.pasteSlot(QLatin1String(slot), QLatin1String(variant), date.toString(QStringLiteral("dd.MM.yyyy")));
-}
-
-void bindKey(db::Query& q, const InvoiceKey& key, KeyNames names)
-{
-    const bool columns = names == KeyNames::Columns;
-    q.setParam(columns ? QStringLiteral("idSender") : QStringLiteral("sender"), int(key.idSender));
-    q.setParam(columns ? QStringLiteral("compilingYear") : QStringLiteral("year"), int(key.compilingYear));
-    q.setParam(QStringLiteral("number"), key.number);
-}
-
-} // namespace dm_detail
-
-TDM::Queries::Queries(db::Connection& MDBConnect)
-    : TradeTablesQ(sqlQuery(MDBConnect, "TradeTablesQ")),
-      ChangeColl(sqlQuery(MDBConnect, "ChangeColl")),
-      invoicesDelQ(sqlQuery(MDBConnect, "invoicesDelQ")),
-      NastrPredprQ(sqlQuery(MDBConnect, "NastrPredprQ")),
-      InvInsertQ(sqlQuery(MDBConnect, "InvInsertQ")),
-      rosterInsertQ(sqlQuery(MDBConnect, "rosterInsertQ")),
-      descriptionsInsQ(sqlQuery(MDBConnect, "descriptionsInsQ")),
-      consignorsInsQ(sqlQuery(MDBConnect, "consignorsInsQ")),
-      consigneesInsQ(sqlQuery(MDBConnect, "consigneesInsQ")),
-      documentsInsQ(sqlQuery(MDBConnect, "documentsInsQ")),
-      UpdateDocumentQ(sqlQuery(MDBConnect, "UpdateDocumentQ")),
-      CheckDocExistQ(sqlQuery(MDBConnect, "CheckDocExistQ")),
-      CheckRefundQ(sqlQuery(MDBConnect, "CheckRefundQ")),
-      CheckInvoiceExistQ(sqlQuery(MDBConnect, "CheckInvoiceExistQ")),
-      InvDeleteQ(sqlQuery(MDBConnect, "InvDeleteQ")),
-      UpdateHistoryNumberQ(sqlQuery(MDBConnect, "UpdateHistoryNumberQ")),
-      UpdateInvDescQ(sqlQuery(MDBConnect, "UpdateInvDescQ")),
-      UpdateInvForeignInfoQ(sqlQuery(MDBConnect, "UpdateInvForeignInfoQ")),
-      completedUpdQ(sqlQuery(MDBConnect, "completedUpdQ")),
-      UpdateVendorQ(sqlQuery(MDBConnect, "UpdateVendor")),
-      UpdateInvoiceQ(sqlQuery(MDBConnect, "UpdateInvoice")),
-      StatusUpdateQuery(sqlQuery(MDBConnect, "StatusUpdateQuery")),
-      PredprQ(sqlQuery(MDBConnect, "PredprQ")),
-      PredprQBuh(sqlQuery(MDBConnect, "PredprQBuh")),
-      RecipientQ(sqlQuery(MDBConnect, "RecipientQ")),
-      PredprsQ(dm_detail::dialogQuery(MDBConnect, "PredprsQ")),
-      DeistSelQ(dm_detail::dialogQuery(MDBConnect, "DeistSelQ")),
-      DeistChanger(dm_detail::dialogQuery(MDBConnect, "DeistChanger")),
-      DeistChangerPost(dm_detail::dialogQuery(MDBConnect, "DeistChangerPost")),
-      ChangePicker(dm_detail::dialogQuery(MDBConnect, "ChangePicker")),
-      statQ(dm_detail::dialogQuery(MDBConnect, "statQ")),
-      ListQ(dm_detail::dialogQuery(MDBConnect, "ListQ")),
-      SelectPredpr(dm_detail::dialogQuery(MDBConnect, "SelectPredpr")),
-      PrintSelect(dm_detail::dialogQuery(MDBConnect, "PrintSelect")),
-      SearchQuery(dm_detail::dialogQuery(MDBConnect, "SearchQuery")),
-      DataQ(sqlQuery(MDBConnect, "DataQ")),
-      CreateQ(sqlQuery(MDBConnect, "CreateQ")),
-      InsertQ(sqlQuery(MDBConnect, "InsertQ")),
-      SelectDocs(sqlQuery(MDBConnect, "SelectDocs")),
-      DataQBuh(sqlQuery(MDBConnect, "DataQBuh")),
-      CreateQBuh(sqlQuery(MDBConnect, "CreateQBuh")),
-      InsertQBuh(sqlQuery(MDBConnect, "InsertQBuh")),
-      SelectDocsBuh(sqlQuery(MDBConnect, "SelectDocsBuh")),
-      PickChange(sqlQuery(MDBConnect, "PickChange")),
-      SpecQ(sqlQuery(MDBConnect, "SpecQ")),
-      SpecQBuh(sqlQuery(MDBConnect, "SpecQBuh")),
-      TotalsLinesQ(sqlQuery(MDBConnect, "SpecQ")),
-      TotalsLinesQBuh(sqlQuery(MDBConnect, "SpecQBuh")),
-      FreeInvNumber(sqlQuery(MDBConnect, "FreeInvNumber")),
-      FreeInvNumberBuh(sqlQuery(MDBConnect, "FreeInvNumberBuh")),
-      CheckDocInvoicedQ(sqlQuery(MDBConnect, "CheckDocInvoicedQ")),
-      Data2Q(sqlQuery(MDBConnect, "Data2Q")),
-      invoicesSelQ(sqlQuery(MDBConnect, "invoicesSelQ")),
-      rosterStrings(sqlQuery(MDBConnect, "rosterStrings")),
-      consignorsSelQ(sqlQuery(MDBConnect, "consignorsSelQ")),
-      consigneesSelQ(sqlQuery(MDBConnect, "consigneesSelQ")),
-      documentsSelQ(sqlQuery(MDBConnect, "documentsSelQ")),
-      rosterSelQ(sqlQuery(MDBConnect, "rosterSelQ")),
-      descriptionsSelQ(sqlQuery(MDBConnect, "descriptionsSelQ")),
-      SelectSenderList(sqlQuery(MDBConnect, "SelectSenderList")),
-      SelectInvoicesList(sqlQuery(MDBConnect, "SelectInvoicesList")),
-      SelectXMLSender(sqlQuery(MDBConnect, "SelectXMLSender")),
-      UpdateInvoiceStatus(sqlQuery(MDBConnect, "UpdateInvoiceStatus")),
-      FreeInvNumberLight(sqlQuery(MDBConnect, "FreeInvNumberLight")),
-      NewYearUpdate(sqlQuery(MDBConnect, "NewYearUpdate")),
-      PickQuery(sqlQuery(MDBConnect, "PickQuery")),
-      PickUslugi(sqlQuery(MDBConnect, "PickUslugi")),
-      SearchByDocNumber(sqlQuery(MDBConnect, "SearchByDocNumber")),
-      PredprSelQ(sqlQuery(MDBConnect, "PredprSelQ")),
-      SearchOriginal(sqlQuery(MDBConnect, "SearchOriginal")),
-      SelectInvDocuments(sqlQuery(MDBConnect, "SelectInvDocuments")),
-      UpdateInvDocument(sqlQuery(MDBConnect, "UpdateInvDocument")),
-      DeleteAkt(sqlQuery(MDBConnect, "DeleteAkt")),
-      UpdateAkt(sqlQuery(MDBConnect, "UpdateAkt"))
-{
-}
-
 TDM::TDM(const QString& exeDir)
-    : exeDir_(exeDir), q_(std::make_unique<Queries>(MDBConnect))
+    : exeDir_(exeDir),
+      q_(std::make_unique<dm_detail::Queries>(MDBConnect)),
+      enterprises_(*q_, startFailure_),
+      invoiceList_(*q_, enterprises_),
+      store_(*q_, invoiceList_),
+      listActions_(MDBConnect, *q_, store_, invoiceList_),
+      status_(MDBConnect, *q_),
+      dialogs_(*q_),
+      prices_(*q_),
+      documents_(MDBConnect, *q_, prices_)
 {
     MDBConnect.setBaseDir(exeDir);
-    q_->NastrPredprQ.defineField(QStringLiteral("idPlat"), db::FieldType::Int, 0, true);
-    q_->NastrPredprQ.defineField(QStringLiteral("UNN"), db::FieldType::Text, 20);
-    q_->NastrPredprQ.defineField(QStringLiteral("namePredpr"), db::FieldType::Text, 150);
-    q_->NastrPredprQ.defineField(QStringLiteral("address"), db::FieldType::Text, 177, true);
-    q_->NastrPredprQ.defineField(QStringLiteral("PrCountryCode"), db::FieldType::Text, 100, true);
-    SetupInvoiceList();
-    SetupDocumentLists();
-    SetupLinePrices();
 }
 
 TDM::~TDM() = default;
@@ -184,91 +75,285 @@ void TDM::CheckTradeDatabase(const QString& connectionString)
                       q_->TradeTablesQ.component());
 }
 
-void TDM::LoadOwnEnterprise()
+// ---------------------------------------------------------------- delegations
+
+// ---- EnterpriseData
+db::Dataset& TDM::OwnEnterprise() { return enterprises_.OwnEnterprise(); }
+OwnEnterpriseInfo TDM::OwnEnterpriseValues() const { return enterprises_.OwnEnterpriseValues(); }
+void TDM::LoadOwnEnterprise() { enterprises_.LoadOwnEnterprise(); }
+bool TDM::OwnEnterpriseLoaded() const { return enterprises_.OwnEnterpriseLoaded(); }
+qint16 TDM::OwnPayerId() { return enterprises_.OwnPayerId(); }
+std::vector<Enterprise> TDM::SubdivisionList(DocSide side) { return enterprises_.SubdivisionList(side); }
+bool TDM::SubdivisionsLoaded(DocSide side) const { return enterprises_.SubdivisionsLoaded(side); }
+std::vector<Enterprise> TDM::CounterpartyList() { return enterprises_.CounterpartyList(); }
+
+// ---- DialogLookups
+db::Dataset& TDM::OpenBlankSubdivisions() { return dialogs_.OpenBlankSubdivisions(); }
+std::optional<qint32> TDM::CurrentBlankSubdivision() { return dialogs_.CurrentBlankSubdivision(); }
+std::vector<Action> TDM::ActionList() { return dialogs_.ActionList(); }
+db::Dataset& TDM::OpenOperationGroups(OperFlag flag, const QString& childKind, std::optional<qint32> action)
 {
-    q_->NastrPredprQ.close();
-    q_->NastrPredprQ.open();
+    return dialogs_.OpenOperationGroups(flag, childKind, action);
+}
+db::Dataset& TDM::OperationGroups() { return dialogs_.OperationGroups(); }
+OperationGroup TDM::OperationGroupAt(int position) const { return dialogs_.OperationGroupAt(position); }
+void TDM::SetOperationGroupFlag(OperFlag flag, qint32 idGrOper, bool on)
+{
+    dialogs_.SetOperationGroupFlag(flag, idGrOper, on);
+}
+void TDM::SetOperationGroupFlags(OperFlag flag, const QString& childKind, std::optional<qint32> action, bool on)
+{
+    dialogs_.SetOperationGroupFlags(flag, childKind, action, on);
+}
+std::optional<qint64> TDM::CountInvoicesByStatus(InvoiceDirection direction, qint32 idPlat, int status,
+                                                 const QDate& first, const QDate& second)
+{
+    return dialogs_.CountInvoicesByStatus(direction, idPlat, status, first, second);
+}
+db::Dataset& TDM::OpenStatusRunList(const QDate& first, const QDate& second, bool notFinalOnly)
+{
+    return dialogs_.OpenStatusRunList(first, second, notFinalOnly);
+}
+db::Dataset& TDM::StatusRunList() { return dialogs_.StatusRunList(); }
+std::vector<Enterprise> TDM::InvoiceRecipientList() { return dialogs_.InvoiceRecipientList(); }
+db::Dataset& TDM::OpenPrintList(const QDate& first, const QDate& second, std::optional<qint32> recipient)
+{
+    return dialogs_.OpenPrintList(first, second, recipient);
+}
+db::Dataset& TDM::PrintList() { return dialogs_.PrintList(); }
+void TDM::ClosePrintList() { dialogs_.ClosePrintList(); }
+void TDM::FilterPrintList(const std::set<qint64>& statuses) { dialogs_.FilterPrintList(statuses); }
+std::vector<Enterprise> TDM::SearchEnterprises(SearchScope scope, SearchBy by, const QString& text)
+{
+    return dialogs_.SearchEnterprises(scope, by, text);
 }
 
-OwnEnterpriseInfo TDM::OwnEnterpriseValues() const
+// ---- DocumentsData
+std::exception_ptr TDM::FillDocumentTable(DocSide side, const DocumentFilter& filter, Operator& op,
+                                          const std::function<bool()>& stop)
 {
-    OwnEnterpriseInfo own;
-    const db::Dataset& d = q_->NastrPredprQ.data();
-    if (!q_->NastrPredprQ.isActive() || d.isEmpty())
-        return own;
-    const auto at = [&d](const char* name) {
-        const int column = d.fieldIndex(QLatin1String(name));
-        return column < 0 ? QVariant() : d.valueAt(d.recNo(), column);
-    };
-    if (const QVariant id = at("idPlat"); !id.isNull())
-        own.idPlat = id.toLongLong();
-    own.unn = at("UNN").toString();
-    own.namePredpr = at("namePredpr").toString();
-    return own;
+    return documents_.FillDocumentTable(side, filter, op, stop);
+}
+void TDM::RecreateDocumentTable(DocSide side) { documents_.RecreateDocumentTable(side); }
+db::Dataset& TDM::OpenDocumentSource(DocSide side, const DocumentFilter& filter, Operator& op)
+{
+    return documents_.OpenDocumentSource(side, filter, op);
+}
+db::Dataset& TDM::DocumentSource(DocSide side) { return documents_.DocumentSource(side); }
+void TDM::CopyDocumentRow(DocSide side, const db::Dataset& source) { documents_.CopyDocumentRow(side, source); }
+std::exception_ptr TDM::CopyDocumentSource(DocSide side, const std::function<bool()>& stop)
+{
+    return documents_.CopyDocumentSource(side, stop);
+}
+db::Dataset& TDM::OpenDocumentList(DocSide side) { return documents_.OpenDocumentList(side); }
+void TDM::CloseDocumentList(DocSide side) { documents_.CloseDocumentList(side); }
+db::Dataset& TDM::DocumentList(DocSide side) { return documents_.DocumentList(side); }
+bool TDM::DocumentListOpen(DocSide side) const { return documents_.DocumentListOpen(side); }
+std::optional<int> TDM::DocumentKindAt(DocSide side, int position) const
+{
+    return documents_.DocumentKindAt(side, position);
+}
+void TDM::SetAllPicks(PickList list, bool pick) { documents_.SetAllPicks(list, pick); }
+OfferedDocument TDM::CurrentOfferedDocument(DocSide side) { return documents_.CurrentOfferedDocument(side); }
+bool TDM::LocateSourceDocument(DocSide side, qint32 idDoc) { return documents_.LocateSourceDocument(side, idDoc); }
+std::optional<bool> TDM::SourceDocumentPrONds(DocSide side) { return documents_.SourceDocumentPrONds(side); }
+InvoiceKey TDM::TakeInvoiceNumber(DocSide side, qint16 idSender, qint32 idDoc, qint64 startNumber)
+{
+    return documents_.TakeInvoiceNumber(side, idSender, idDoc, startNumber);
+}
+PricedLines TDM::ReadDocumentLines(DocSide side, qint32 idDoc, std::optional<bool> prSrCen,
+                                   std::optional<bool> prONds, Operator& op, bool priceIncludesVat)
+{
+    return documents_.ReadDocumentLines(side, idDoc, prSrCen, prONds, op, priceIncludesVat);
+}
+db::Dataset& TDM::OpenDocumentLines(DocSide side, qint32 idDoc, std::optional<bool> prSrCen,
+                                    std::optional<bool> prONds, Operator& op, bool& priceIncludesVat)
+{
+    return documents_.OpenDocumentLines(side, idDoc, prSrCen, prONds, op, priceIncludesVat);
+}
+db::Dataset& TDM::OpenAllDocumentLines(DocSide side, qint32 idDoc, std::optional<bool> prSrCen,
+                                       std::optional<bool> prONds, Operator& op, bool& priceIncludesVat)
+{
+    return documents_.OpenAllDocumentLines(side, idDoc, prSrCen, prONds, op, priceIncludesVat);
+}
+db::Dataset& TDM::DocumentLines(DocSide side) { return documents_.DocumentLines(side); }
+void TDM::CloseDocumentLines(DocSide side) { documents_.CloseDocumentLines(side); }
+std::optional<InvoiceKey> TDM::FindInvoiceOfDocument(DocSide side, const QString& docNumber, quint8 VidDoc,
+                                                     std::optional<qint32> KodSkl, std::optional<qint32> idPredpr)
+{
+    return documents_.FindInvoiceOfDocument(side, docNumber, VidDoc, KodSkl, idPredpr);
 }
 
-qint16 TDM::OwnPayerId()
+// ---- DocumentPrices
+void TDM::SpecQCalcFields(db::Dataset& DataSet, bool& priceIncludesVat, Operator& op)
 {
-    // A start that failed left it unloaded: its cause is the one to tell again, not its
-    // consequence.
-    if (!q_->NastrPredprQ.isActive() && startFailure_)
-        std::rethrow_exception(startFailure_);
-    if (!q_->NastrPredprQ.isActive() || q_->NastrPredprQ.data().isEmpty())
-        throw db::DbError(QStringLiteral("Не загружены данные своего предприятия"), q_->NastrPredprQ.component());
-    const qint64 id = q_->NastrPredprQ.data().field(QStringLiteral("idPlat")).asInt();
-    if (id < -32768 || id > 32767)
-        throw db::DbError(QStringLiteral("Код плательщика своего предприятия %1 не помещается в номер ЭСЧФ").arg(id),
-                          q_->NastrPredprQ.component());
-    return qint16(id);
+    prices_.SpecQCalcFields(DataSet, priceIncludesVat, op);
 }
-
-std::vector<Enterprise> TDM::EnterpriseRows(db::Dataset& rows)
+void TDM::SpecQBuhCalcFields(db::Dataset& DataSet, bool& priceIncludesVat, Operator& op)
 {
-    std::vector<Enterprise> out;
-    out.reserve(size_t(rows.rowCount()));
-    for (rows.first(); !rows.eof(); rows.next())
-        out.push_back({qint32(rows.field(QStringLiteral("idPredpr")).asInt()),
-                       rows.field(QStringLiteral("namePredpr")).asString()});
-    return out;
+    prices_.SpecQBuhCalcFields(DataSet, priceIncludesVat, op);
 }
+void TDM::DefineSpecQFields(db::Query& q) { DocumentPrices::DefineSpecQFields(q); }
+void TDM::DefineSpecQBuhFields(db::Query& q) { DocumentPrices::DefineSpecQBuhFields(q); }
 
-std::vector<Enterprise> TDM::SubdivisionList(DocSide s)
+// ---- InvoiceStore
+int TDM::DeleteInvoice(const InvoiceKey& key) { return store_.DeleteInvoice(key); }
+void TDM::UpdateHistoryNumber(InvTable table, const InvoiceKey& key, qint64 newNumber)
 {
-    db::Query& q = s == DocSide::Buh ? q_->PredprQBuh : q_->PredprQ;
-    if (!q.isActive())
-        q.open();
-    return EnterpriseRows(q.data());
+    store_.UpdateHistoryNumber(table, key, newNumber);
 }
-
-bool TDM::SubdivisionsLoaded(DocSide s) const
+void TDM::InsertInvoice(const InvoiceHeader& h) { store_.InsertInvoice(h); }
+qint32 TDM::InsertRoster(const RosterLine& l) { return store_.InsertRoster(l); }
+void TDM::InsertDescription(qint32 idStr, qint32 idDesc) { store_.InsertDescription(idStr, idDesc); }
+void TDM::InsertConsignor(const InvoiceKey& key, std::optional<qint32> idPredpr)
 {
-    return (s == DocSide::Buh ? q_->PredprQBuh : q_->PredprQ).isActive();
+    store_.InsertConsignor(key, idPredpr);
 }
-
-std::vector<Enterprise> TDM::CounterpartyList()
+void TDM::InsertConsignee(const InvoiceKey& key, std::optional<qint32> idPredpr)
 {
-    if (!q_->RecipientQ.isActive())
-        q_->RecipientQ.open();
-    return EnterpriseRows(q_->RecipientQ.data());
+    store_.InsertConsignee(key, idPredpr);
 }
-
-void TDM::MarkInvoiceComplete(const InvoiceKey& key)
+void TDM::InsertDocument(const DocumentRow& d) { store_.InsertDocument(d); }
+void TDM::UpdateDocument(const DocumentRow& d) { store_.UpdateDocument(d); }
+bool TDM::CheckDocumentExist(const InvoiceKey& key, const QString& docNumber, quint8 VidDoc,
+                             std::optional<qint32> KodSkl, std::optional<qint32> idPredpr)
 {
-    dm_detail::bindKey(q_->completedUpdQ, key);
-    q_->completedUpdQ.exec();
+    return store_.CheckDocumentExist(key, docNumber, VidDoc, KodSkl, idPredpr);
 }
-
-void TDM::DeleteIncompleteInvoices()
+void TDM::UpdateIvoiceDescription(InvTable table, const InvoiceKey& key, const QString& desc)
 {
-    q_->invoicesDelQ.exec();
+    store_.UpdateIvoiceDescription(table, key, desc);
 }
-
-db::Dataset& TDM::OwnEnterprise()
+bool TDM::CheckRefund(const InvoiceKey& key) { return store_.CheckRefund(key); }
+void TDM::UpdateInvForeignInfo(InvTable table, const InvoiceKey& key, const ForeignInfo& info)
 {
-    return q_->NastrPredprQ.data();
+    store_.UpdateInvForeignInfo(table, key, info);
 }
-
-bool TDM::OwnEnterpriseLoaded() const
+void TDM::UpdateVendor(InvTable table, const InvoiceKey& key, const std::optional<VendorReference>& vendor)
 {
-    return q_->NastrPredprQ.isActive();
+    store_.UpdateVendor(table, key, vendor);
+}
+void TDM::UpdateInvoiceReference(InvTable table, const InvoiceKey& key, const QString& initialFullNumber)
+{
+    store_.UpdateInvoiceReference(table, key, initialFullNumber);
+}
+void TDM::SetInvoiceStatus(const InvoiceKey& key, int status, const QDateTime& when)
+{
+    store_.SetInvoiceStatus(key, status, when);
+}
+void TDM::MarkInvoiceComplete(const InvoiceKey& key) { store_.MarkInvoiceComplete(key); }
+void TDM::DeleteIncompleteInvoices() { store_.DeleteIncompleteInvoices(); }
+
+// ---- ListActionsData
+std::optional<qint64> TDM::LastFreeInvoiceNumber(qint16 idPlat, qint16 year)
+{
+    return listActions_.LastFreeInvoiceNumber(idPlat, year);
+}
+void TDM::RenumberInvoice(const InvoiceKey& key, qint64 newNumber) { listActions_.RenumberInvoice(key, newNumber); }
+void TDM::SetInvoiceDescription(const InvoiceKey& key, const QString& desc)
+{
+    listActions_.SetInvoiceDescription(key, desc);
+}
+void TDM::SetForeignInfo(const InvoiceKey& key, const ForeignInfo& info) { listActions_.SetForeignInfo(key, info); }
+void TDM::SetVendorReference(const InvoiceKey& key, const std::optional<VendorReference>& vendor)
+{
+    listActions_.SetVendorReference(key, vendor);
+}
+void TDM::SetInitialInvoiceReference(const InvoiceKey& key, const QString& initialFullNumber)
+{
+    listActions_.SetInitialInvoiceReference(key, initialFullNumber);
+}
+void TDM::MoveLastYearInvoices(const std::function<qint64()>& startNumber)
+{
+    listActions_.MoveLastYearInvoices(startNumber);
+}
+void TDM::PickInvoices(InvoicePick pick) { listActions_.PickInvoices(pick); }
+int TDM::DeleteInvoices(const std::vector<InvoiceKey>& keys) { return listActions_.DeleteInvoices(keys); }
+db::Dataset& TDM::SearchInvoicesByDocNumber(qint16 idPlat, const QString& text)
+{
+    return listActions_.SearchInvoicesByDocNumber(idPlat, text);
+}
+db::Dataset& TDM::InvoiceSearchHits() { return listActions_.InvoiceSearchHits(); }
+bool TDM::InvoiceSearchOpen() const { return listActions_.InvoiceSearchOpen(); }
+void TDM::CloseInvoiceSearch() { listActions_.CloseInvoiceSearch(); }
+bool TDM::SearchByDocNumberAfterScroll() { return listActions_.SearchByDocNumberAfterScroll(); }
+bool TDM::LocateInvoice(const InvoiceKey& key) { return listActions_.LocateInvoice(key); }
+std::optional<Enterprise> TDM::FindEnterpriseByUnp(const QString& unp)
+{
+    return listActions_.FindEnterpriseByUnp(unp);
+}
+void TDM::SearchInitialInvoices(qint32 idRecipient, const QDate& first, const QDate& second)
+{
+    listActions_.SearchInitialInvoices(idRecipient, first, second);
+}
+void TDM::SearchInitialInvoicesByWaybill(qint32 idRecipient, const QDate& date, const QString& docNumber)
+{
+    listActions_.SearchInitialInvoicesByWaybill(idRecipient, date, docNumber);
+}
+db::Dataset& TDM::InitialInvoiceHits() { return listActions_.InitialInvoiceHits(); }
+void TDM::CloseInitialInvoiceSearch() { listActions_.CloseInitialInvoiceSearch(); }
+std::optional<InitialInvoiceHit> TDM::CurrentInitialInvoiceHit() const
+{
+    return listActions_.CurrentInitialInvoiceHit();
+}
+db::Dataset& TDM::OpenInvoiceDocuments(const InvoiceKey& key) { return listActions_.OpenInvoiceDocuments(key); }
+db::Dataset& TDM::InvoiceDocuments() { return listActions_.InvoiceDocuments(); }
+void TDM::CloseInvoiceDocuments() { listActions_.CloseInvoiceDocuments(); }
+InvoiceDocument TDM::InvoiceDocumentAt(int position) const { return listActions_.InvoiceDocumentAt(position); }
+std::optional<InvoiceDocument> TDM::CurrentInvoiceDocument() const { return listActions_.CurrentInvoiceDocument(); }
+void TDM::UpdateInvoiceDocument(const InvoiceKey& key, qint64 idDocument, const DocumentEdit& edit)
+{
+    listActions_.UpdateInvoiceDocument(key, idDocument, edit);
+}
+void TDM::DeleteAct(const InvoiceKey& key, qint64 idDocument) { listActions_.DeleteAct(key, idDocument); }
+void TDM::UpdateAct(const InvoiceKey& key, qint64 idDocument, const QString& newNumber, const QDate& newDate)
+{
+    listActions_.UpdateAct(key, idDocument, newNumber, newDate);
+}
+void TDM::SaveAct(const InvoiceKey& key, const ActEdit& act) { listActions_.SaveAct(key, act); }
+
+// ---- InvoiceListData
+db::Dataset& TDM::BuildInvoiceList(qint16 idPlat, const QDate& first, const QDate& second,
+                                   const InvoiceListFilter& filter)
+{
+    return invoiceList_.BuildInvoiceList(idPlat, first, second, filter);
+}
+db::Dataset& TDM::InvoiceList() { return invoiceList_.InvoiceList(); }
+bool TDM::InvoiceListOpen() const { return invoiceList_.InvoiceListOpen(); }
+void TDM::CloseInvoiceList() { invoiceList_.CloseInvoiceList(); }
+InvoiceListRow TDM::InvoiceListRowAt(int position) const { return invoiceList_.InvoiceListRowAt(position); }
+std::optional<InvoiceListRow> TDM::CurrentInvoiceRow() const { return invoiceList_.CurrentInvoiceRow(); }
+std::vector<InvoiceListRow> TDM::InvoiceListRows() const { return invoiceList_.InvoiceListRows(); }
+std::vector<InvoiceKey> TDM::PickedInvoices() const { return invoiceList_.PickedInvoices(); }
+db::Dataset& TDM::ReopenInvoiceList() { return invoiceList_.ReopenInvoiceList(); }
+db::Dataset& TDM::OpenInvoiceListLines(const InvoiceKey& key) { return invoiceList_.OpenInvoiceListLines(key); }
+void TDM::CloseInvoiceListLines() { invoiceList_.CloseInvoiceListLines(); }
+db::Dataset& TDM::InvoiceListLines() { return invoiceList_.InvoiceListLines(); }
+QString TDM::FullInvoiceNumber(const QString& unp, qint64 year, qint64 number)
+{
+    return InvoiceListData::FullInvoiceNumber(unp, year, number);
+}
+InvoiceForXml TDM::ReadInvoiceForXml(const InvoiceKey& key) { return invoiceList_.ReadInvoiceForXml(key); }
+
+// ---- StatusData
+std::unique_ptr<TDM::StatusUpdateCommand> TDM::CreateStatusUpdateCommand()
+{
+    return status_.CreateStatusUpdateCommand();
+}
+std::vector<StatusSender> TDM::ReadStatusSenders(const QDate& first, const QDate& second)
+{
+    return status_.ReadStatusSenders(first, second);
+}
+std::vector<StatusRequestInvoice> TDM::ReadStatusRequestInvoices(qint32 idSender, const QDate& first,
+                                                                 const QDate& second, bool withSigned)
+{
+    return status_.ReadStatusRequestInvoices(idSender, first, second, withSigned);
+}
+std::vector<qint32> TDM::FindStatusSender(const QVariant& unn, const QVariant& dopUnn)
+{
+    return status_.FindStatusSender(unn, dopUnn);
+}
+bool TDM::WriteAnswerStatus(const InvoiceKey& key, std::optional<int> status, const std::optional<QDateTime>& date)
+{
+    return status_.WriteAnswerStatus(key, status, date);
 }

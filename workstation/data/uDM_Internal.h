@@ -1,7 +1,10 @@
 #pragma once
-// Helpers of the data module's operations (uDM*.cpp only): values pasted into a slot of a
-// query text where binding is impossible, typed binding, and columns resolved once per list.
+// Helpers of the data module's area classes (their .cpp files only): values pasted into a
+// slot of a query text where binding is impossible, typed binding, the rows of an
+// enterprise list, and columns resolved once per list.
 
+#include "DataKinds.h"
+#include "Enterprises.h"
 #include "InvoiceKey.h"
 #include "Money.h"
 #include "Query.h"
@@ -15,8 +18,15 @@
 namespace dm_detail {
 
 // The query of a component of the settings, statistics and search dialogs, with its field
-// definitions (uDM_Dialogs.cpp).
+// definitions.
 db::Query dialogQuery(db::Connection& connection, const char* component);
+
+// The rows of a list of enterprises (idPredpr, namePredpr), from its first, as values.
+std::vector<Enterprise> enterpriseRows(db::Dataset& rows);
+
+// The fields that tell a row of a list from the others: an invoice's whole key, a
+// document's host id.
+QStringList listRowFields(PickList list);
 
 // A variant of a slot written with a value pasted at its mark (Query::pasteSlot). Only
 // here: the invoice list's batch (Data2Q) creates a temporary table and must run as it

@@ -1,22 +1,26 @@
 #pragma once
 // The data module's query components, one per text under sql/workstation/, and the state
-// its operations keep between calls. Known to the data module's own files only.
+// its operations keep between calls. Made once by TDM and shared by its area classes;
+// known to the data module's own files only.
 
+#include "Dataset.h"
 #include "Query.h"
-#include "uDM.h"
 
 #include <QHash>
+#include <memory>
+#include <vector>
 
-struct TDM::Queries {
+namespace dm_detail {
+
+struct Queries {
     explicit Queries(db::Connection& connection);
 
-
-    // Start-up
+    // Start-up (TDM); NastrPredprQ: EnterpriseData, invoicesDelQ: InvoiceStore too
     db::Query TradeTablesQ;
     db::Query ChangeColl;
     db::Query invoicesDelQ;
     db::Query NastrPredprQ;
-    // Invoice store
+    // Invoice store (InvoiceStore)
     db::Query InvInsertQ;
     db::Query rosterInsertQ;
     db::Query descriptionsInsQ;
@@ -35,11 +39,11 @@ struct TDM::Queries {
     db::Query UpdateVendorQ;
     db::Query UpdateInvoiceQ;
     db::Query StatusUpdateQuery;
-    // Subdivisions and counterparties
+    // Subdivisions and counterparties (EnterpriseData)
     db::Query PredprQ;
     db::Query PredprQBuh;
     db::Query RecipientQ;
-    // Settings, statistics and enterprise search dialogs
+    // Settings, statistics and enterprise search dialogs (DialogLookups)
     db::Query PredprsQ;
     db::Query DeistSelQ;
     db::Query DeistChanger;
@@ -50,7 +54,7 @@ struct TDM::Queries {
     db::Query SelectPredpr;
     db::Query PrintSelect;
     db::Query SearchQuery;
-    // Document lists
+    // Document lists (DocumentsData; PickChange: ListActionsData too)
     db::Query DataQ;
     db::Query CreateQ;
     db::Query InsertQ;
@@ -60,32 +64,32 @@ struct TDM::Queries {
     db::Query InsertQBuh;
     db::Query SelectDocsBuh;
     db::Query PickChange;
-    // Document lines
+    // Document lines (DocumentsData; their fields and prices: DocumentPrices)
     db::Query SpecQ;
     db::Query SpecQBuh;
-    // The document totals' own line queries, one per side (see uDM_Prices.cpp).
+    // The document totals' own line queries, one per side (see DocumentPrices.h).
     db::Query TotalsLinesQ;
     db::Query TotalsLinesQBuh;
-    // Invoice numbering
+    // Invoice numbering (DocumentsData)
     db::Query FreeInvNumber;
     db::Query FreeInvNumberBuh;
     db::Query CheckDocInvoicedQ;
-    // Invoice list
+    // Invoice list (InvoiceListData; invoicesSelQ: read and moved by the list actions)
     db::Query Data2Q;
     db::Query invoicesSelQ;
     db::Query rosterStrings;
-    // E-invoice XML detail queries
+    // E-invoice XML detail queries (InvoiceListData)
     db::Query consignorsSelQ;
     db::Query consigneesSelQ;
     db::Query documentsSelQ;
     db::Query rosterSelQ;
     db::Query descriptionsSelQ;
-    // Status files
+    // Status files (StatusData)
     db::Query SelectSenderList;
     db::Query SelectInvoicesList;
     db::Query SelectXMLSender;
     db::Query UpdateInvoiceStatus;
-    // Invoice list actions
+    // Invoice list actions (ListActionsData)
     db::Query FreeInvNumberLight;
     db::Query NewYearUpdate;
     db::Query PickQuery;
@@ -122,3 +126,5 @@ struct TDM::Queries {
     };
     SourceIndex sourceIndex[2];
 };
+
+} // namespace dm_detail

@@ -126,8 +126,6 @@ TfrmMain::~TfrmMain()
 {
     // The data module goes after this window; no worker may still use it then.
     ui::WorkerThread::finishAll();
-    if (dm_.MainFormHWND == this)
-        dm_.MainFormHWND = nullptr;
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e)
@@ -269,7 +267,6 @@ void TfrmMain::FormCreate()
     settings.convertLegacyIfNeeded();
     RemoteStatus = settings.remoteStatus();
     MainPageControl->setActivePage(0);
-    dm_.MainFormHWND = this;
 }
 
 std::vector<Enterprise> TfrmMain::SubdivisionItems(DocSide side)

@@ -14,7 +14,8 @@
 TPrepInvDataThread::TPrepInvDataThread(bool CreateSuspended, TDM& dm, TDocumentTab& tab,
                                        const DocumentFilter& filter, QWidget* CInvoicesSheet,
                                        ui::PanelStatusBar* CStatusBar, ui::ProgressBar* CProgressBar)
-    : dm_(dm), side_(tab.side), filter_(filter), SelAllCB(tab.SelAllCB), SelAllBtn(tab.SelAllBtn),
+    : dm_(dm), Owner(tab.Sheet ? tab.Sheet->window() : nullptr), Boxes(Owner.data()), side_(tab.side),
+      filter_(filter), SelAllCB(tab.SelAllCB), SelAllBtn(tab.SelAllBtn),
       PrepareBtn(tab.PrepareBtn), PrintBtn(tab.PrintBtn), WorkSheet(tab.other ? tab.other->Sheet : nullptr),
       InvoicesSheet(CInvoicesSheet),
       RefreshBtn(tab.RefreshBtn), StatusBar(CStatusBar), ProgressBar(CProgressBar), Grid(tab.Grid)
@@ -31,7 +32,7 @@ void TPrepInvDataThread::ApplyProgressStyle()
 
 void TPrepInvDataThread::ShowError()
 {
-    ui::showMessage(dm_.MainFormHWND.data(), ui::BoxKind::Error, QStringLiteral("Ошибка"), ErrorCode);
+    ui::showMessage(Owner.data(), ui::BoxKind::Error, QStringLiteral("Ошибка"), ErrorCode);
 }
 
 void TPrepInvDataThread::Fail(const std::exception& e)
@@ -48,9 +49,10 @@ void TPrepInvDataThread::Execute()
     try {
         // The lock is never held while this thread waits for the main thread: each statement
         // holds it for itself, the documents with their totals for their read (one snapshot,
-        // which the price rules step aside from while their box waits), the copy for its
-        // transaction, which is over before its error is shown.
-        const std::exception_ptr failed = dm_.FillDocumentTable(side_, filter_, [this] { return stopRequested(); });
+        // ended while a price warning waits for the operator), the copy for its transaction,
+        // which is over before its error is shown.
+        const std::exception_ptr failed =
+            dm_.FillDocumentTable(side_, filter_, Boxes, [this] { return stopRequested(); });
         if (failed) {
             try {
                 std::rethrow_exception(failed);

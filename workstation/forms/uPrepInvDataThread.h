@@ -8,6 +8,7 @@
 // goes; the data module goes after the main window. A control that is gone already is
 // left alone.
 
+#include "BoxOperator.h"
 #include "uDM.h"
 #include "ui/WorkerThread.h"
 
@@ -43,6 +44,9 @@ private:
 
     QString ErrorCode;
     TDM& dm_;
+    // The boxes of the run, owned by the tab's window (the main window).
+    QPointer<QWidget> Owner;
+    BoxOperator Boxes;
     const DocSide side_;
     const DocumentFilter filter_;
     QPointer<QCheckBox> SelAllCB;

@@ -28,6 +28,16 @@ qint16 smallKey(qint64 v, const db::Dataset& d)
     return qint16(v);
 }
 
+// The window that owns the run's boxes: the main window, the owner of the window that
+// shows the run (the statistics dialog is the main window's own).
+QWidget* boxOwner(QWidget* tab)
+{
+    QWidget* w = tab ? tab->window() : nullptr;
+    while (w && w->parentWidget())
+        w = w->parentWidget()->window();
+    return w;
+}
+
 } // namespace
 
 int PortalStatusCode(const QString& word)
@@ -73,13 +83,13 @@ void TThreadStatus::AddMemoLine()
 
 void TThreadStatus::ShowError()
 {
-    ui::showMessage(dm_.MainFormHWND.data(), ui::BoxKind::Information, kInfoCaption, ErrorMessageText);
+    ui::showMessage(boxOwner(Tab), ui::BoxKind::Information, kInfoCaption, ErrorMessageText);
 }
 
 void TThreadStatus::ShowSummary()
 {
     // What was stored: a row whose invoice has no history row is not counted.
-    ui::showMessage(dm_.MainFormHWND.data(), ui::BoxKind::Information, kInfoCaption,
+    ui::showMessage(boxOwner(Tab), ui::BoxKind::Information, kInfoCaption,
                     QStringLiteral("Операция завершена успешно. Статусов получено: ") + QString::number(Received)
                         + QStringLiteral(" из ") + QString::number(Count));
 }

@@ -150,7 +150,7 @@ DocumentRow documentRowOf(const OfferedDocument& row, const BlankCodes& blankCod
 // The contract, the lines priced twice (the second reading with the flag the first left),
 // the blank code and the document number of a picked row of the side's list.
 PreparedDocument readDocument(TDM& dm, DocSide side, const OfferedDocument& row, qint16 idPlat,
-                              const BlankCodes& blankCodes)
+                              const BlankCodes& blankCodes, Operator& op)
 {
     PreparedDocument p;
     p.idDoc = row.idDoc;
@@ -169,9 +169,9 @@ PreparedDocument readDocument(TDM& dm, DocSide side, const OfferedDocument& row,
     const std::optional<bool> prONds = side == DocSide::Buh ? dm.SourceDocumentPrONds(side) : std::nullopt;
     // The reading for the sums starts from a cleared flag; the lines are read again starting
     // from the flag it left, so every line after the rule that sets it is priced with it.
-    const PricedLines first = dm.ReadDocumentLines(side, p.idDoc, row.prSrCen, prONds);
+    const PricedLines first = dm.ReadDocumentLines(side, p.idDoc, row.prSrCen, prONds, op);
     p.header = headerOf(row, idPlat, *contract, first);
-    p.lines = rosterOf(dm.ReadDocumentLines(side, p.idDoc, row.prSrCen, prONds, first.priceIncludesVat));
+    p.lines = rosterOf(dm.ReadDocumentLines(side, p.idDoc, row.prSrCen, prONds, op, first.priceIncludesVat));
     p.document = documentRowOf(row, blankCodes);
     return p;
 }
@@ -235,10 +235,11 @@ std::optional<RunSettings> readRunSettings(TDM& dm, Operator& op)
 // Reads, numbers and writes the invoice of one picked row. Returns the text that reports
 // why the document got no invoice, empty when it got one. An error of the database as a
 // whole passes on.
-QString prepareDocument(TDM& dm, DocSide side, const OfferedDocument& row, qint16 idPlat, const RunSettings& settings)
+QString prepareDocument(TDM& dm, DocSide side, const OfferedDocument& row, qint16 idPlat, const RunSettings& settings,
+                        Operator& op)
 {
     try {
-        PreparedDocument p = readDocument(dm, side, row, idPlat, settings.blankCodes);
+        PreparedDocument p = readDocument(dm, side, row, idPlat, settings.blankCodes, op);
         // Every row of one invoice is written in one transaction, with the connection kept
         // for it: an invoice that fails leaves nothing behind.
         db::Connection::Transaction tx(dm.MDBConnect);
@@ -336,7 +337,7 @@ std::optional<int> PrepareInvoices(TDM& dm, DocSide side, Operator& op)
             continue;
         QString failure;
         try {
-            failure = prepareDocument(dm, side, row, idPlat, *settings);
+            failure = prepareDocument(dm, side, row, idPlat, *settings, op);
         } catch (const db::DbError& e) {   // the database as a whole failed
             end.stopped = e;
             break;

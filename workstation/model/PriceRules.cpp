@@ -279,237 +279,339 @@ void assignFlag(const LineInput& in, PriceContext& ctx, quint32& branches)
 
 // ---------------------------------------------------------------- trade documents
 
-LineResult priceTradeLine(const LineInput& in, PriceContext& ctx)
-{
-    if (in.vidDoc == 1) {
-        const Money p = in.prSrCen ? in.cenRoz : in.cenO;
-        if (k67(in))
-            return finishPartA(R(mul(qh(in), p)) - in.sumNDS2, Rule::TradeA1, in);
-        if (in.prSrCen)
-            return finishPartA(R(mul(qh(in), in.cenRoz)) - in.sumNDS, Rule::TradeA2, in);
-        if (in.prSkidOv)
-            return finishPartA(R(mul(in.kolF - in.kolOv, in.cenO)), Rule::TradeA3, in);
-        return finishPartA(R(mul(in.kolF, PM(in))), Rule::TradeA4, in);
-    }
+namespace {
 
-    LineResult r;
-    Priced c;
+// Part A of a trade document (kind 1).
+LineResult tradePartA(const LineInput& in)
+{
+    const Money p = in.prSrCen ? in.cenRoz : in.cenO;
+    if (k67(in))
+        return finishPartA(R(mul(qh(in), p)) - in.sumNDS2, Rule::TradeA1, in);
+    if (in.prSrCen)
+        return finishPartA(R(mul(qh(in), in.cenRoz)) - in.sumNDS, Rule::TradeA2, in);
+    if (in.prSkidOv)
+        return finishPartA(R(mul(in.kolF - in.kolOv, in.cenO)), Rule::TradeA3, in);
+    return finishPartA(R(mul(in.kolF, PM(in))), Rule::TradeA4, in);
+}
+
+// Block B2 of a trade line: no services, no purchase price.
+Priced tradeBlockB2(const LineInput& in, PriceContext& ctx, LineResult& r)
+{
+    if (in.prONds) {
+        if (in.idPrizLog == 5) {
+            if (in.kodGr == 99) {
+                r.rule = Rule::TradeB2_1;
+                return {R(mul(in.kolF, PO(in)))};
+            }
+            r.rule = Rule::TradeB2_2;
+            return {R(mul(qd(in), PO(in)))};
+        }
+        if (in.kodGr == 99) {
+            r.rule = Rule::TradeB2_3;
+            return {R(mul(in.kolF, PN99(in))) - in.sumNDS2};
+        }
+        r.rule = Rule::TradeB2_4;
+        ctx.PriceIncludesVat = true;
+        r.branches |= FlagSet;
+        return {R(mul(in.kolF, PO2(in))) - in.sumNDS2};
+    }
+    if (in.priznSyria) {
+        r.rule = Rule::TradeB2_5;
+        return {R(mul(qd(in), in.cenRoz))};
+    }
+    if (in.perPortion) {
+        r.rule = Rule::TradeB2_6;
+        return perPortion(in, in.nalProd, r.branches);
+    }
+    if (in.prSrCen) {
+        if (in.skidOv.scaled() != 0) {
+            r.rule = Rule::TradeB2_7;
+            return {R(mul(in.kolF - in.kolOv, in.cenRoz))};
+        }
+        if (k67(in)) {
+            r.rule = Rule::TradeB2_8;
+            return {R(mul(in.kolF, in.cenRoz)) - in.sumNDS};
+        }
+        r.rule = Rule::TradeB2_9;
+        return {R(mul(in.kolF, in.cenRoz))};
+    }
+    if (in.idPrizLog == 5) {
+        r.rule = Rule::TradeB2_10;
+        return {R(mul(in.kolF, RF5(in, in.nalProd)))};
+    }
+    r.rule = Rule::TradeB2_11;
+    return {R(mul(in.kolF, RF2(in, in.nalProd))) - in.sumNDS2};
+}
+
+// Block B4 of a trade line: services, no purchase price.
+Priced tradeBlockB4(const LineInput& in, LineResult& r)
+{
+    if (in.prONds) {
+        static constexpr Rule rules[4] = {Rule::TradeB4_1, Rule::TradeB4_2, Rule::TradeB4_3, Rule::TradeB4_4};
+        return blockB4withVat(in, rules, r.rule);
+    }
+    if (in.priznSyria) {
+        r.rule = Rule::TradeB4_5;
+        return {R(mul(in.kolF, in.cenRoz))};
+    }
+    if (in.perPortion) {
+        r.rule = Rule::TradeB4_6;
+        return perPortion(in, in.usl, r.branches);
+    }
+    if (in.idPrizLog == 5) {
+        r.rule = Rule::TradeB4_7;
+        return {R(mul(in.kolF, RF5(in, in.usl)))};
+    }
+    if (k67(in)) {
+        r.rule = Rule::TradeB4_8;
+        return {R(mul(in.kolF, RF2(in, in.usl))) - in.sumNDS2};
+    }
+    r.rule = Rule::TradeB4_9;
+    return {Money(), false};
+}
+
+// The cost of part B of a trade line, by the block its services and purchase price choose.
+Priced tradePartBCost(const LineInput& in, PriceContext& ctx, LineResult& r)
+{
     const bool noUsl = in.usl.scaled() == 0;
     const bool noPurchase = in.cenPriobr.scaled() == 0;
     if (noUsl && !noPurchase) {
         static constexpr Rule rules[6] = {Rule::TradeB1_1, Rule::TradeB1_2, Rule::TradeB1_3,
-                                Rule::TradeB1_4, Rule::TradeB1_5, Rule::TradeB1_6};
-        c = blockB1(in, rules, r.rule);
-    } else if (noUsl) {
-        if (in.prONds) {
-            if (in.idPrizLog == 5) {
-                if (in.kodGr == 99) {
-                    r.rule = Rule::TradeB2_1;
-                    c = {R(mul(in.kolF, PO(in)))};
-                } else {
-                    r.rule = Rule::TradeB2_2;
-                    c = {R(mul(qd(in), PO(in)))};
-                }
-            } else if (in.kodGr == 99) {
-                r.rule = Rule::TradeB2_3;
-                c = {R(mul(in.kolF, PN99(in))) - in.sumNDS2};
-            } else {
-                r.rule = Rule::TradeB2_4;
-                c = {R(mul(in.kolF, PO2(in))) - in.sumNDS2};
-                ctx.PriceIncludesVat = true;
-                r.branches |= FlagSet;
-            }
-        } else if (in.priznSyria) {
-            r.rule = Rule::TradeB2_5;
-            c = {R(mul(qd(in), in.cenRoz))};
-        } else if (in.perPortion) {
-            r.rule = Rule::TradeB2_6;
-            c = perPortion(in, in.nalProd, r.branches);
-        } else if (in.prSrCen) {
-            if (in.skidOv.scaled() != 0) {
-                r.rule = Rule::TradeB2_7;
-                c = {R(mul(in.kolF - in.kolOv, in.cenRoz))};
-            } else if (k67(in)) {
-                r.rule = Rule::TradeB2_8;
-                c = {R(mul(in.kolF, in.cenRoz)) - in.sumNDS};
-            } else {
-                r.rule = Rule::TradeB2_9;
-                c = {R(mul(in.kolF, in.cenRoz))};
-            }
-        } else if (in.idPrizLog == 5) {
-            r.rule = Rule::TradeB2_10;
-            c = {R(mul(in.kolF, RF5(in, in.nalProd)))};
-        } else {
-            r.rule = Rule::TradeB2_11;
-            c = {R(mul(in.kolF, RF2(in, in.nalProd))) - in.sumNDS2};
-        }
-    } else if (!noPurchase) {
-        static constexpr Rule rules[4] = {Rule::TradeB3_1, Rule::TradeB3_2, Rule::TradeB3_3, Rule::TradeB3_4};
-        c = blockB3(in, rules, r.rule);
-    } else if (in.prONds) {
-        static constexpr Rule rules[4] = {Rule::TradeB4_1, Rule::TradeB4_2, Rule::TradeB4_3, Rule::TradeB4_4};
-        c = blockB4withVat(in, rules, r.rule);
-    } else if (in.priznSyria) {
-        r.rule = Rule::TradeB4_5;
-        c = {R(mul(in.kolF, in.cenRoz))};
-    } else if (in.perPortion) {
-        r.rule = Rule::TradeB4_6;
-        c = perPortion(in, in.usl, r.branches);
-    } else if (in.idPrizLog == 5) {
-        r.rule = Rule::TradeB4_7;
-        c = {R(mul(in.kolF, RF5(in, in.usl)))};
-    } else if (k67(in)) {
-        r.rule = Rule::TradeB4_8;
-        c = {R(mul(in.kolF, RF2(in, in.usl))) - in.sumNDS2};
-    } else {
-        r.rule = Rule::TradeB4_9;
-        c = {Money(), false};
+                                          Rule::TradeB1_4, Rule::TradeB1_5, Rule::TradeB1_6};
+        return blockB1(in, rules, r.rule);
     }
+    if (noUsl)
+        return tradeBlockB2(in, ctx, r);
+    if (!noPurchase) {
+        static constexpr Rule rules[4] = {Rule::TradeB3_1, Rule::TradeB3_2, Rule::TradeB3_3, Rule::TradeB3_4};
+        return blockB3(in, rules, r.rule);
+    }
+    return tradeBlockB4(in, r);
+}
+
+// The cost a block of part B chose, into the result.
+void takeCost(LineResult& r, const Priced& c)
+{
     r.cost = c.cost;
     r.costSet = c.set;
     if (!r.costSet)
         r.branches |= CostNotSet;
+}
 
-    // Tail of part B: the correction, then the warning, then the price.
-    if (in.prSrCen && in.idPrizLog == 5) {
-        r.cost = (r.costSet ? r.cost : Money()) - in.sumNDS;
-        r.costSet = true;
-        r.branches |= TailCostCorrection;
-    }
+// The tail of part B's cost: less SumNDS (a Null cost counts as 0).
+void correctCost(LineResult& r, const LineInput& in)
+{
+    r.cost = (r.costSet ? r.cost : Money()) - in.sumNDS;
+    r.costSet = true;
+    r.branches |= TailCostCorrection;
+}
+
+void warnZeroQuantity(LineResult& r, const LineInput& in)
+{
     if (in.kolF.scaled() == 0) {
         r.warnZeroQuantity = true;
         r.branches |= ZeroQuantity;
     }
+}
+
+} // namespace
+
+LineResult priceTradeLine(const LineInput& in, PriceContext& ctx)
+{
+    if (in.vidDoc == 1)
+        return tradePartA(in);
+
+    LineResult r;
+    takeCost(r, tradePartBCost(in, ctx, r));
+    // Tail of part B: the correction, then the warning, then the price.
+    if (in.prSrCen && in.idPrizLog == 5)
+        correctCost(r, in);
+    warnZeroQuantity(r, in);
     partBPrice(r, in, ctx);
     return r;
 }
 
 // ---------------------------------------------------------------- accounting documents
 
-LineResult priceBuhLine(const LineInput& in, PriceContext& ctx)
-{
-    if (in.vidDoc == 9) {
-        if (!in.prSrCen) {
-            if (k67(in))
-                return finishPartA(R(mul(qh(in), in.cenO)) - in.sumNDS2, Rule::BuhA1, in);
-            if (in.prSkidOv)
-                return finishPartA(R(mul(in.kolF - in.kolOv, in.cenO)), Rule::BuhA2, in);
-            return finishPartA(R(mul(in.kolF, PM(in))), Rule::BuhA3, in);
-        }
-        if (!in.prONds) {
-            if (k67(in))
-                return finishPartA(R(mul(qh(in), in.cenRoz)) - in.sumNDS2, Rule::BuhA4, in);
-            return finishPartA(R(mul(qh(in), in.cenRoz)) - in.sumNDS, Rule::BuhA5, in);
-        }
-        return finishPartA(R(mul(qh(in), in.cenO)), Rule::BuhA6, in);
-    }
+namespace {
 
-    LineResult r;
-    Priced c;
-    const bool cut = in.idColor == 1;
-    // Rx: T when the line's idColor is 1, else R.
-    auto Rx = [&](Money x) {
-        if (!cut)
-            return R(x);
-        if (T(x) != R(x))
-            r.branches |= CutToCent;
-        return T(x);
-    };
+// Part A of an accounting document (kind 9).
+LineResult buhPartA(const LineInput& in)
+{
+    if (!in.prSrCen) {
+        if (k67(in))
+            return finishPartA(R(mul(qh(in), in.cenO)) - in.sumNDS2, Rule::BuhA1, in);
+        if (in.prSkidOv)
+            return finishPartA(R(mul(in.kolF - in.kolOv, in.cenO)), Rule::BuhA2, in);
+        return finishPartA(R(mul(in.kolF, PM(in))), Rule::BuhA3, in);
+    }
+    if (!in.prONds) {
+        if (k67(in))
+            return finishPartA(R(mul(qh(in), in.cenRoz)) - in.sumNDS2, Rule::BuhA4, in);
+        return finishPartA(R(mul(qh(in), in.cenRoz)) - in.sumNDS, Rule::BuhA5, in);
+    }
+    return finishPartA(R(mul(qh(in), in.cenO)), Rule::BuhA6, in);
+}
+
+// Rx: T when the line's idColor is 1, else R.
+Money Rx(const LineInput& in, Money x, quint32& branches)
+{
+    if (in.idColor != 1)
+        return R(x);
+    if (T(x) != R(x))
+        branches |= CutToCent;
+    return T(x);
+}
+
+// B2.9: the retail price built from the purchase price in two cut steps.
+Money buhB2_9(const LineInput& in, quint32& branches)
+{
+    const Money pm = Rx(in, chain(in.cenO, plus(in.nacPosr)), branches);
+    const Money ps = Rx(in, chain(pm, plus(in.nalTr), plus(in.nacOpt), minus(in.skidPokup)), branches);
+    return R(mul(in.kolF, ps)) + in.sumNDS2;
+}
+
+// Block B2 of an accounting line with the header's Pr_ONds set.
+Priced buhBlockB2withVat(const LineInput& in, PriceContext& ctx, LineResult& r)
+{
+    if (in.idPrizLog == 5) {
+        if (in.kodGr == 99) {
+            r.rule = Rule::BuhB2_1;
+            return {R(mul(in.kolF, PO(in)))};
+        }
+        r.rule = Rule::BuhB2_2;
+        const Money px = Rx(in, chain(in.cenO, plus(in.nalTr), plus(in.nacOpt), minus(in.skidPokup)), r.branches);
+        return {R(mul(qd(in), px))};
+    }
+    if (in.kodGr == 99) {
+        r.rule = Rule::BuhB2_3;
+        const Priced c{R(mul(in.kolF, PN99(in))) - in.sumNDS2};
+        assignFlag(in, ctx, r.branches);
+        return c;
+    }
+    r.rule = Rule::BuhB2_4;
+    const Priced c{R(mul(in.kolF, PO2(in))) - in.sumNDS2};
+    assignFlag(in, ctx, r.branches);
+    return c;
+}
+
+// Block B2 of an accounting line: no services, no purchase price or one equal to CenO.
+Priced buhBlockB2(const LineInput& in, PriceContext& ctx, LineResult& r)
+{
+    if (in.prONds)
+        return buhBlockB2withVat(in, ctx, r);
+    if (in.priznSyria) {
+        r.rule = Rule::BuhB2_5;
+        return {R(mul(qd(in), in.cenRoz))};
+    }
+    if (in.prSrCen) {
+        if (in.skidOv.scaled() != 0) {
+            r.rule = Rule::BuhB2_6;
+            return {R(mul(in.kolF - in.kolOv, in.cenRoz))};
+        }
+        if (k67(in)) {
+            r.rule = Rule::BuhB2_7;
+            const Priced c{R(mul(in.kolF, in.cenRoz)) - in.sumNDS};
+            assignFlag(in, ctx, r.branches);
+            return c;
+        }
+        if (!in.socRound) {
+            r.rule = Rule::BuhB2_8;
+            return {R(mul(in.kolF, in.cenRoz))};
+        }
+        r.rule = Rule::BuhB2_9;
+        return {buhB2_9(in, r.branches)};
+    }
+    if (in.idPrizLog == 5) {
+        r.rule = Rule::BuhB2_10;
+        return {R(mul(in.kolF, RF4(in, in.nalProd)))};
+    }
+    if (in.idPrizLog == 41) {
+        r.rule = Rule::BuhB2_11;
+        ctx.PriceIncludesVat = true;
+        r.branches |= FlagSet;
+        return {R(mul(in.kolF, RF2(in, in.nalProd))) - in.sumNDS2};
+    }
+    r.rule = Rule::BuhB2_12;
+    return {R(mul(in.kolF, RF2(in, in.nalProd))) - in.sumNDS2};
+}
+
+// Block B4 of an accounting line: services, no purchase price.
+Priced buhBlockB4(const LineInput& in, PriceContext& ctx, LineResult& r)
+{
+    if (in.prONds) {
+        static constexpr Rule rules[4] = {Rule::BuhB4_1, Rule::BuhB4_2, Rule::BuhB4_3, Rule::BuhB4_4};
+        return blockB4withVat(in, rules, r.rule);
+    }
+    if (in.priznSyria) {
+        r.rule = Rule::BuhB4_5;
+        return {R(mul(in.kolF, in.cenRoz))};
+    }
+    if (in.idPrizLog == 5) {
+        r.rule = Rule::BuhB4_6;
+        return {R(mul(in.kolF, RF4(in, in.usl)))};
+    }
+    if (k67(in)) {
+        r.rule = Rule::BuhB4_7;
+        const Priced c{R(mul(in.kolF, RF2(in, in.usl))) - in.sumNDS2};
+        assignFlag(in, ctx, r.branches);
+        return c;
+    }
+    r.rule = Rule::BuhB4_8;
+    return {Money(), false};
+}
+
+// The cost of part B of an accounting line, by the block its services and purchase price
+// choose.
+Priced buhPartBCost(const LineInput& in, PriceContext& ctx, LineResult& r)
+{
     const bool noUsl = in.usl.scaled() == 0;
     const bool noPurchase = in.cenPriobr.scaled() == 0;
     if (noUsl && !noPurchase && in.cenPriobr != in.cenO) {
         static constexpr Rule rules[6] = {Rule::BuhB1_1, Rule::BuhB1_2, Rule::BuhB1_3,
-                                Rule::BuhB1_4, Rule::BuhB1_5, Rule::BuhB1_6};
-        c = blockB1(in, rules, r.rule);
-    } else if (noUsl) {
-        if (in.prONds) {
-            if (in.idPrizLog == 5) {
-                if (in.kodGr == 99) {
-                    r.rule = Rule::BuhB2_1;
-                    c = {R(mul(in.kolF, PO(in)))};
-                } else {
-                    r.rule = Rule::BuhB2_2;
-                    const Money px = Rx(chain(in.cenO, plus(in.nalTr), plus(in.nacOpt), minus(in.skidPokup)));
-                    c = {R(mul(qd(in), px))};
-                }
-            } else if (in.kodGr == 99) {
-                r.rule = Rule::BuhB2_3;
-                c = {R(mul(in.kolF, PN99(in))) - in.sumNDS2};
-                assignFlag(in, ctx, r.branches);
-            } else {
-                r.rule = Rule::BuhB2_4;
-                c = {R(mul(in.kolF, PO2(in))) - in.sumNDS2};
-                assignFlag(in, ctx, r.branches);
-            }
-        } else if (in.priznSyria) {
-            r.rule = Rule::BuhB2_5;
-            c = {R(mul(qd(in), in.cenRoz))};
-        } else if (in.prSrCen) {
-            if (in.skidOv.scaled() != 0) {
-                r.rule = Rule::BuhB2_6;
-                c = {R(mul(in.kolF - in.kolOv, in.cenRoz))};
-            } else if (k67(in)) {
-                r.rule = Rule::BuhB2_7;
-                c = {R(mul(in.kolF, in.cenRoz)) - in.sumNDS};
-                assignFlag(in, ctx, r.branches);
-            } else if (!in.socRound) {
-                r.rule = Rule::BuhB2_8;
-                c = {R(mul(in.kolF, in.cenRoz))};
-            } else {
-                r.rule = Rule::BuhB2_9;
-                const Money pm = Rx(chain(in.cenO, plus(in.nacPosr)));
-                const Money ps = Rx(chain(pm, plus(in.nalTr), plus(in.nacOpt), minus(in.skidPokup)));
-                c = {R(mul(in.kolF, ps)) + in.sumNDS2};
-            }
-        } else if (in.idPrizLog == 5) {
-            r.rule = Rule::BuhB2_10;
-            c = {R(mul(in.kolF, RF4(in, in.nalProd)))};
-        } else if (in.idPrizLog == 41) {
-            r.rule = Rule::BuhB2_11;
-            c = {R(mul(in.kolF, RF2(in, in.nalProd))) - in.sumNDS2};
-            ctx.PriceIncludesVat = true;
-            r.branches |= FlagSet;
-        } else {
-            r.rule = Rule::BuhB2_12;
-            c = {R(mul(in.kolF, RF2(in, in.nalProd))) - in.sumNDS2};
-        }
-    } else if (!noPurchase) {
+                                          Rule::BuhB1_4, Rule::BuhB1_5, Rule::BuhB1_6};
+        return blockB1(in, rules, r.rule);
+    }
+    if (noUsl)
+        return buhBlockB2(in, ctx, r);
+    if (!noPurchase) {
         static constexpr Rule rules[4] = {Rule::BuhB3_1, Rule::BuhB3_2, Rule::BuhB3_3, Rule::BuhB3_4};
-        c = blockB3(in, rules, r.rule);
-    } else if (in.prONds) {
-        static constexpr Rule rules[4] = {Rule::BuhB4_1, Rule::BuhB4_2, Rule::BuhB4_3, Rule::BuhB4_4};
-        c = blockB4withVat(in, rules, r.rule);
-    } else if (in.priznSyria) {
-        r.rule = Rule::BuhB4_5;
-        c = {R(mul(in.kolF, in.cenRoz))};
-    } else if (in.idPrizLog == 5) {
-        r.rule = Rule::BuhB4_6;
-        c = {R(mul(in.kolF, RF4(in, in.usl)))};
-    } else if (k67(in)) {
-        r.rule = Rule::BuhB4_7;
-        c = {R(mul(in.kolF, RF2(in, in.usl))) - in.sumNDS2};
-        assignFlag(in, ctx, r.branches);
-    } else {
-        r.rule = Rule::BuhB4_8;
-        c = {Money(), false};
+        return blockB3(in, rules, r.rule);
     }
-    r.cost = c.cost;
-    r.costSet = c.set;
-    if (!r.costSet)
-        r.branches |= CostNotSet;
+    return buhBlockB4(in, ctx, r);
+}
 
+} // namespace
+
+LineResult priceBuhLine(const LineInput& in, PriceContext& ctx)
+{
+    if (in.vidDoc == 9)
+        return buhPartA(in);
+
+    LineResult r;
+    takeCost(r, buhPartBCost(in, ctx, r));
     // Tail of part B: the warning, then the correction, then the price.
-    if (in.kolF.scaled() == 0) {
-        r.warnZeroQuantity = true;
-        r.branches |= ZeroQuantity;
-    }
-    if (in.prSrCen && !in.prONds && in.idPrizLog == 5) {
-        r.cost = (r.costSet ? r.cost : Money()) - in.sumNDS;
-        r.costSet = true;
-        r.branches |= TailCostCorrection;
-    }
+    warnZeroQuantity(r, in);
+    if (in.prSrCen && !in.prONds && in.idPrizLog == 5)
+        correctCost(r, in);
     partBPrice(r, in, ctx);
     return r;
+}
+
+// ---------------------------------------------------------------- the warning's number
+
+QString DocumentHeader::numDocText() const
+{
+    if (!numDoc.isValid() || numDoc.isNull())
+        return QString();
+    switch (numDoc.typeId()) {
+    case QMetaType::LongLong: case QMetaType::Int: case QMetaType::UInt: case QMetaType::ULongLong:
+        return QString::number(numDoc.toLongLong());
+    case QMetaType::Double:
+        return QString::number(numDoc.toDouble(), 'f', 0);
+    default:
+        return numDoc.toString();
+    }
 }
 
 // ---------------------------------------------------------------- names

@@ -15,17 +15,13 @@
 //
 // Thread safety: every function here is reentrant; the only state is the PriceContext that
 // the caller passes, one per document run (see below). The rules throw nothing; only the
-// dataset adapters near the end throw (db::DbError, for a value that cannot be read).
+// data module's readers of its datasets throw (db::DbError, for a value that cannot be read).
 
 #include "Money.h"
 
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
-
-namespace db {
-class Dataset;
-}
 
 namespace prices {
 
@@ -175,11 +171,8 @@ inline QString zeroQuantityText(const QString& numDoc)
     return QStringLiteral("Товар с нулевым количеством в накладной №") + numDoc;
 }
 
-// ---- Reading the inputs from the data module's datasets (defined in uDM_Prices.cpp) ----
-// Values convert as the fields' types do: Null reads as 0 / false / the empty text; a value
-// that cannot be read (junk text in a money column) throws db::DbError, as Field does.
-
-// The header values of the current row of DataQ or DataQBuh.
+// The header values of the current row of DataQ or DataQBuh (the data module reads them:
+// DocumentPrices.h).
 struct DocumentHeader {
     LineInput header;   // only the header values are filled in
     qint64 idDoc = 0;
@@ -187,10 +180,6 @@ struct DocumentHeader {
     // NumDoc as decimal text, for the warning (made only when it is shown).
     QString numDocText() const;
 };
-DocumentHeader readDocumentHeader(const db::Dataset& doc);
-// The rules' inputs of the current line of SpecQ or SpecQBuh, with the header values of
-// `header`.
-LineInput readLineInput(const db::Dataset& lines, const LineInput& header);
 
 // ---- The numeric model, exposed for the tests ----
 namespace num {

@@ -1,8 +1,10 @@
 // The invoice list: the fields of invoicesSelQ over #invoicesout and its calculated fields.
 
+#include "InvoiceListData.h"
+
 #include "DbError.h"
+#include "EnterpriseData.h"
 #include "UtilUnit.h"
-#include "uDM.h"
 #include "uDM_Internal.h"
 #include "uDM_Queries.h"
 
@@ -93,7 +95,7 @@ struct RowColumns {
 
 } // namespace
 
-InvoiceListRow TDM::InvoiceListRowAt(int position) const
+InvoiceListRow InvoiceListData::InvoiceListRowAt(int position) const
 {
     const db::Dataset& list = q_->invoicesSelQ.data();
     const RowColumns& c = dm_detail::columnsFor<RowColumns>(list);
@@ -135,7 +137,7 @@ InvoiceListRow TDM::InvoiceListRowAt(int position) const
     return row;
 }
 
-std::optional<InvoiceListRow> TDM::CurrentInvoiceRow() const
+std::optional<InvoiceListRow> InvoiceListData::CurrentInvoiceRow() const
 {
     const db::Dataset& list = q_->invoicesSelQ.data();
     if (!q_->invoicesSelQ.isActive() || list.isEmpty() || list.recNo() < 0)
@@ -143,7 +145,7 @@ std::optional<InvoiceListRow> TDM::CurrentInvoiceRow() const
     return InvoiceListRowAt(list.recNo());
 }
 
-std::vector<InvoiceListRow> TDM::InvoiceListRows() const
+std::vector<InvoiceListRow> InvoiceListData::InvoiceListRows() const
 {
     std::vector<InvoiceListRow> rows;
     if (!q_->invoicesSelQ.isActive())
@@ -155,7 +157,7 @@ std::vector<InvoiceListRow> TDM::InvoiceListRows() const
     return rows;
 }
 
-std::vector<InvoiceKey> TDM::PickedInvoices() const
+std::vector<InvoiceKey> InvoiceListData::PickedInvoices() const
 {
     std::vector<InvoiceKey> picked;
     if (!q_->invoicesSelQ.isActive())
@@ -168,12 +170,18 @@ std::vector<InvoiceKey> TDM::PickedInvoices() const
     return picked;
 }
 
-QString TDM::FullInvoiceNumber(const QString& unp, qint64 year, qint64 number)
+QString InvoiceListData::FullInvoiceNumber(const QString& unp, qint64 year, qint64 number)
 {
     return unp + u'-' + QString::number(year) + u'-' + ZeroPad(10, number);
 }
 
-void TDM::SetupInvoiceList()
+InvoiceListData::InvoiceListData(dm_detail::Queries& queries, const EnterpriseData& enterprises)
+    : q_(&queries), enterprises_(enterprises)
+{
+    SetupInvoiceList();
+}
+
+void InvoiceListData::SetupInvoiceList()
 {
     using db::FieldType;
     db::Query& q = q_->invoicesSelQ;
@@ -205,7 +213,7 @@ void TDM::SetupInvoiceList()
     q.addCalcField(QStringLiteral("invoicesType"), FieldType::Text, 20);
     q.addCalcField(QStringLiteral("status"), FieldType::Text, 30);
     q.addCalcField(QStringLiteral("ForeingStatus"), FieldType::Text, 20);
-    q.setOnCalcFields(&TDM::invoicesSelQCalcFields);
+    q.setOnCalcFields(&InvoiceListData::invoicesSelQCalcFields);
 
     q_->rosterStrings.defineField(QStringLiteral("name"), FieldType::Text, 512, true);
     q_->rosterStrings.defineField(QStringLiteral("code"), FieldType::Text, 10, true);
@@ -250,7 +258,7 @@ struct ListColumns {
 
 } // namespace
 
-void TDM::invoicesSelQCalcFields(db::Dataset& ds)
+void InvoiceListData::invoicesSelQCalcFields(db::Dataset& ds)
 {
     const ListColumns& c = dm_detail::columnsFor<ListColumns>(ds);
     auto f = [&ds](int column) { return ds.field(column); };
@@ -274,7 +282,7 @@ void TDM::invoicesSelQCalcFields(db::Dataset& ds)
     f(c.foreingStatus).setValue(foreign);
 }
 
-db::Dataset& TDM::BuildInvoiceList(qint16 idPlat, const QDate& first, const QDate& second,
+db::Dataset& InvoiceListData::BuildInvoiceList(qint16 idPlat, const QDate& first, const QDate& second,
                                    const InvoiceListFilter& filter)
 {
     using namespace dm_detail;
@@ -299,10 +307,10 @@ db::Dataset& TDM::BuildInvoiceList(qint16 idPlat, const QDate& first, const QDat
     return q_->invoicesSelQ.open();
 }
 
-db::Dataset& TDM::ReopenInvoiceList()
+db::Dataset& InvoiceListData::ReopenInvoiceList()
 {
     db::Dataset& rows = q_->invoicesSelQ.data();
-    const db::RowIdentity current = q_->invoicesSelQ.isActive() ? rows.identity(ListRowFields(PickList::Invoices))
+    const db::RowIdentity current = q_->invoicesSelQ.isActive() ? rows.identity(dm_detail::listRowFields(PickList::Invoices))
                                                             : db::RowIdentity{};
     q_->invoicesSelQ.close();
     q_->invoicesSelQ.open();
@@ -310,7 +318,7 @@ db::Dataset& TDM::ReopenInvoiceList()
     return rows;
 }
 
-db::Dataset& TDM::OpenInvoiceListLines(const InvoiceKey& key)
+db::Dataset& InvoiceListData::OpenInvoiceListLines(const InvoiceKey& key)
 {
     q_->rosterStrings.close();
     dm_detail::bindKey(q_->rosterStrings, key, dm_detail::KeyNames::Short);
@@ -384,7 +392,7 @@ std::vector<InvoiceForXml::Place> readPlaces(db::Query& q, const InvoiceKey& key
 
 } // namespace
 
-int TDM::invoiceListPosition(const InvoiceKey& key) const
+int InvoiceListData::Position(const InvoiceKey& key) const
 {
     const db::Dataset& list = q_->invoicesSelQ.data();
     if (!q_->invoicesSelQ.isActive() || list.isEmpty())
@@ -409,22 +417,24 @@ int TDM::invoiceListPosition(const InvoiceKey& key) const
     return -1;
 }
 
-InvoiceForXml TDM::ReadInvoiceForXml(const InvoiceKey& key)
+EInvoiceChangedElsewhereException InvoiceListData::ChangedElsewhere(const InvoiceKey& key) const
 {
-    const int position = invoiceListPosition(key);
-    if (position < 0)
-        throw db::DbError(QStringLiteral("ЭСЧФ %1 нет в списке").arg(ZeroPad(10, key.number)),
-                          q_->invoicesSelQ.component());
-    const ListRowReader row(q_->invoicesSelQ.data(), position);
+    // The number as the list shows it; an invoice the list no longer holds is the own
+    // enterprise's, as every listed one is.
+    const int position = Position(key);
+    const db::Dataset& list = q_->invoicesSelQ.data();
+    const int fullNumber = list.fieldIndex(QStringLiteral("fullNumber"));
+    if (position >= 0 && fullNumber >= 0)
+        return {key, list.valueAt(position, fullNumber).toString()};
+    return {key, FullInvoiceNumber(enterprises_.OwnEnterpriseValues().unn, key.compilingYear, key.number)};
+}
 
-    InvoiceForXml inv;
-    inv.key = key;
-    inv.senderUnp = row.text("senderUNP");
-    inv.fullNumber = FullInvoiceNumber(inv.senderUnp, key.compilingYear, key.number);
-    inv.documentType = row.integer("documentType");
-    inv.dateTransaction = row.date("dateTransaction");
-    inv.initialInvoice = row.text("invoice");
+namespace {
 
+// The provider's columns of the list's row (p...), with the references it makes: the
+// seller's invoice, the tax document and the customs declaration.
+void readProvider(const ListRowReader& row, InvoiceForXml& inv)
+{
     InvoiceForXml::Party& p = inv.provider;
     p.dependentPerson = row.text("pDependentPerson");
     p.residentsOfOffshore = row.text("pResidentsOfOffshore");
@@ -442,7 +452,11 @@ InvoiceForXml TDM::ReadInvoiceForXml(const InvoiceKey& key)
     if (!row.isNull("pDeclaration"))
         inv.declaration =
             InvoiceForXml::Declaration{row.text("pDeclaration"), row.date("dateRelease"), row.date("dateActualExport")};
+}
 
+// The recipient's columns of the list's row (r...).
+void readRecipient(const ListRowReader& row, InvoiceForXml& inv)
+{
     InvoiceForXml::Party& r = inv.recipient;
     r.dependentPerson = row.text("rDependentPerson");
     r.residentsOfOffshore = row.text("rResidentsOfOffshore");
@@ -453,7 +467,93 @@ InvoiceForXml TDM::ReadInvoiceForXml(const InvoiceKey& key)
     r.branchCode = row.integer("rBranchCode");
     r.name = row.text("rName");
     r.address = row.text("rAddress");
+}
 
+// The invoice's documents (documentsSelQ).
+std::vector<InvoiceForXml::Document> readDocuments(db::Query& q, const InvoiceKey& key)
+{
+    q.close();
+    dm_detail::bindKey(q, key);
+    db::Dataset& docs = q.open();
+    std::vector<InvoiceForXml::Document> documents;
+    for (docs.first(); !docs.eof(); docs.next()) {
+        InvoiceForXml::Document d;
+        d.code = docs.field(QStringLiteral("code")).asInt();
+        d.typeValue = textOf(docs, QStringLiteral("value"));
+        if (const db::Field f = docs.field(QStringLiteral("docDate")); !f.isNull())
+            d.date = f.asDateTime().date();
+        d.blankCode = textOf(docs, QStringLiteral("blankCode"));
+        d.seria = textOf(docs, QStringLiteral("seria"));
+        d.number = textOf(docs, QStringLiteral("docNumber"));
+        if (const db::Field f = docs.field(QStringLiteral("refund")); !f.isNull())
+            d.refund = f.asBool();
+        d.additionalValue = textOf(docs, QStringLiteral("additionalValue"));
+        documents.push_back(std::move(d));
+    }
+    q.close();
+    return documents;
+}
+
+// The marks of one line (descriptionsSelQ): one query per line.
+std::vector<QString> readMarks(db::Query& q, qint32 idStr)
+{
+    q.close();
+    q.setParam(QStringLiteral("idStr"), idStr);
+    db::Dataset& marks = q.open();
+    std::vector<QString> descriptions;
+    for (marks.first(); !marks.eof(); marks.next())
+        descriptions.push_back(textOf(marks, QStringLiteral("descriptionValue")));
+    q.close();
+    return descriptions;
+}
+
+// The invoice's lines (rosterSelQ) with their marks.
+std::vector<InvoiceForXml::Line> readLines(db::Query& q, db::Query& marks, const InvoiceKey& key)
+{
+    q.close();
+    dm_detail::bindKey(q, key);
+    db::Dataset& rows = q.open();
+    std::vector<InvoiceForXml::Line> lines;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        InvoiceForXml::Line l;
+        l.itemNumber = rows.field(QStringLiteral("itemNumber")).asInt();
+        l.name = textOf(rows, QStringLiteral("name"));
+        l.code = textOf(rows, QStringLiteral("code"));
+        l.count = moneyOf(rows, QStringLiteral("count"));
+        l.price = moneyOf(rows, QStringLiteral("price"));
+        l.cost = moneyOf(rows, QStringLiteral("cost"));
+        l.summaExcise = moneyOf(rows, QStringLiteral("summaExcise"));
+        l.rate = moneyOf(rows, QStringLiteral("rate"));
+        if (const db::Field f = rows.field(QStringLiteral("value")); !f.isNull())
+            l.rateType = f.asString();
+        l.summaVat = moneyOf(rows, QStringLiteral("summaVat"));
+        l.costVat = moneyOf(rows, QStringLiteral("costVat"));
+        l.descriptions = readMarks(marks, qint32(rows.field(QStringLiteral("idStr")).asInt()));
+        lines.push_back(std::move(l));
+    }
+    q.close();
+    return lines;
+}
+
+} // namespace
+
+InvoiceForXml InvoiceListData::ReadInvoiceForXml(const InvoiceKey& key)
+{
+    const int position = Position(key);
+    if (position < 0)
+        throw db::DbError(QStringLiteral("ЭСЧФ %1 нет в списке").arg(ZeroPad(10, key.number)),
+                          q_->invoicesSelQ.component());
+    const ListRowReader row(q_->invoicesSelQ.data(), position);
+
+    InvoiceForXml inv;
+    inv.key = key;
+    inv.senderUnp = row.text("senderUNP");
+    inv.fullNumber = FullInvoiceNumber(inv.senderUnp, key.compilingYear, key.number);
+    inv.documentType = row.integer("documentType");
+    inv.dateTransaction = row.date("dateTransaction");
+    inv.initialInvoice = row.text("invoice");
+    readProvider(row, inv);
+    readRecipient(row, inv);
     inv.contractNumber = row.text("contractNumber");
     inv.contractDate = row.date("contractDate");
     inv.description = row.text("description");
@@ -464,81 +564,32 @@ InvoiceForXml TDM::ReadInvoiceForXml(const InvoiceKey& key)
 
     inv.consignors = readPlaces(q_->consignorsSelQ, key);
     inv.consignees = readPlaces(q_->consigneesSelQ, key);
-
-    {
-        db::Query& q = q_->documentsSelQ;
-        q.close();
-        dm_detail::bindKey(q, key);
-        db::Dataset& docs = q.open();
-        for (docs.first(); !docs.eof(); docs.next()) {
-            InvoiceForXml::Document d;
-            d.code = docs.field(QStringLiteral("code")).asInt();
-            d.typeValue = textOf(docs, QStringLiteral("value"));
-            if (const db::Field f = docs.field(QStringLiteral("docDate")); !f.isNull())
-                d.date = f.asDateTime().date();
-            d.blankCode = textOf(docs, QStringLiteral("blankCode"));
-            d.seria = textOf(docs, QStringLiteral("seria"));
-            d.number = textOf(docs, QStringLiteral("docNumber"));
-            if (const db::Field f = docs.field(QStringLiteral("refund")); !f.isNull())
-                d.refund = f.asBool();
-            d.additionalValue = textOf(docs, QStringLiteral("additionalValue"));
-            inv.documents.push_back(std::move(d));
-        }
-        q.close();
-    }
-
-    db::Query& q = q_->rosterSelQ;
-    q.close();
-    dm_detail::bindKey(q, key);
-    db::Dataset& lines = q.open();
-    for (lines.first(); !lines.eof(); lines.next()) {
-        InvoiceForXml::Line l;
-        l.itemNumber = lines.field(QStringLiteral("itemNumber")).asInt();
-        l.name = textOf(lines, QStringLiteral("name"));
-        l.code = textOf(lines, QStringLiteral("code"));
-        l.count = moneyOf(lines, QStringLiteral("count"));
-        l.price = moneyOf(lines, QStringLiteral("price"));
-        l.cost = moneyOf(lines, QStringLiteral("cost"));
-        l.summaExcise = moneyOf(lines, QStringLiteral("summaExcise"));
-        l.rate = moneyOf(lines, QStringLiteral("rate"));
-        if (const db::Field f = lines.field(QStringLiteral("value")); !f.isNull())
-            l.rateType = f.asString();
-        l.summaVat = moneyOf(lines, QStringLiteral("summaVat"));
-        l.costVat = moneyOf(lines, QStringLiteral("costVat"));
-        // The line's marks: one query per line.
-        q_->descriptionsSelQ.close();
-        q_->descriptionsSelQ.setParam(QStringLiteral("idStr"), qint32(lines.field(QStringLiteral("idStr")).asInt()));
-        db::Dataset& marks = q_->descriptionsSelQ.open();
-        for (marks.first(); !marks.eof(); marks.next())
-            l.descriptions.push_back(textOf(marks, QStringLiteral("descriptionValue")));
-        q_->descriptionsSelQ.close();
-        inv.lines.push_back(std::move(l));
-    }
-    q.close();
+    inv.documents = readDocuments(q_->documentsSelQ, key);
+    inv.lines = readLines(q_->rosterSelQ, q_->descriptionsSelQ, key);
     return inv;
 }
 
-db::Dataset& TDM::InvoiceList()
+db::Dataset& InvoiceListData::InvoiceList()
 {
     return q_->invoicesSelQ.data();
 }
 
-bool TDM::InvoiceListOpen() const
+bool InvoiceListData::InvoiceListOpen() const
 {
     return q_->invoicesSelQ.isActive();
 }
 
-void TDM::CloseInvoiceList()
+void InvoiceListData::CloseInvoiceList()
 {
     q_->invoicesSelQ.close();
 }
 
-void TDM::CloseInvoiceListLines()
+void InvoiceListData::CloseInvoiceListLines()
 {
     q_->rosterStrings.close();
 }
 
-db::Dataset& TDM::InvoiceListLines()
+db::Dataset& InvoiceListData::InvoiceListLines()
 {
     return q_->rosterStrings.data();
 }

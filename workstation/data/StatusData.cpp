@@ -2,7 +2,9 @@
 // StatusUpdateQuery (one per run), the reader of a run's list, SelectSenderList,
 // SelectInvoicesList, SelectXMLSender and UpdateInvoiceStatus.
 
-#include "uDM.h"
+#include "StatusData.h"
+
+#include "DbError.h"
 #include "uDM_Internal.h"
 #include "uDM_Queries.h"
 
@@ -26,14 +28,19 @@ void bindPeriod(db::Query& q, const QDate& first, const QDate& second)
 
 } // namespace
 
-TDM::StatusUpdateCommand::StatusUpdateCommand(db::Connection& connection)
+StatusData::StatusData(db::Connection& connection, dm_detail::Queries& queries)
+    : connection_(connection), q_(&queries)
+{
+}
+
+StatusData::StatusUpdateCommand::StatusUpdateCommand(db::Connection& connection)
     : q_(std::make_unique<db::Query>(db::Query::fromSql(connection, QStringLiteral("workstation/StatusUpdateQuery"))))
 {
 }
 
-TDM::StatusUpdateCommand::~StatusUpdateCommand() = default;
+StatusData::StatusUpdateCommand::~StatusUpdateCommand() = default;
 
-bool TDM::StatusUpdateCommand::Write(const InvoiceKey& key, int status, const QDateTime& when)
+bool StatusData::StatusUpdateCommand::Write(const InvoiceKey& key, int status, const QDateTime& when)
 {
     q_->setParam(QStringLiteral("invstat"), status);
     q_->setParam(QStringLiteral("invstatdate"), when.isValid() ? QVariant(when) : QVariant());
@@ -41,9 +48,9 @@ bool TDM::StatusUpdateCommand::Write(const InvoiceKey& key, int status, const QD
     return q_->exec() > 0;
 }
 
-std::unique_ptr<TDM::StatusUpdateCommand> TDM::CreateStatusUpdateCommand()
+std::unique_ptr<StatusData::StatusUpdateCommand> StatusData::CreateStatusUpdateCommand()
 {
-    return std::make_unique<StatusUpdateCommand>(MDBConnect);
+    return std::make_unique<StatusUpdateCommand>(connection_);
 }
 
 namespace {
@@ -58,14 +65,14 @@ int statusRunColumn(const db::Dataset& d, const char* name)
 
 } // namespace
 
-TDM::StatusRunReader::StatusRunReader(db::Dataset& list)
+StatusData::StatusRunReader::StatusRunReader(db::Dataset& list)
     : list_(list), invStatus_(statusRunColumn(list, "invStatus")), senderUNP_(statusRunColumn(list, "senderUNP")),
       compilingYear_(statusRunColumn(list, "compilingYear")), number_(statusRunColumn(list, "number")),
       idSender_(statusRunColumn(list, "idSender"))
 {
 }
 
-StatusRunItem TDM::StatusRunReader::Current() const
+StatusRunItem StatusData::StatusRunReader::Current() const
 {
     StatusRunItem item;
     item.invStatus = list_.field(invStatus_).asInt();
@@ -76,7 +83,7 @@ StatusRunItem TDM::StatusRunReader::Current() const
     return item;
 }
 
-db::Dataset& TDM::OpenStatusSenders(const QDate& first, const QDate& second)
+db::Dataset& StatusData::OpenStatusSenders(const QDate& first, const QDate& second)
 {
     db::Query& q = q_->SelectSenderList;
     q.close();
@@ -84,7 +91,7 @@ db::Dataset& TDM::OpenStatusSenders(const QDate& first, const QDate& second)
     return q.open();
 }
 
-db::Dataset& TDM::OpenStatusRequestInvoices(qint32 idSender, const QDate& first, const QDate& second, bool withSigned)
+db::Dataset& StatusData::OpenStatusRequestInvoices(qint32 idSender, const QDate& first, const QDate& second, bool withSigned)
 {
     db::Query& q = q_->SelectInvoicesList;
     q.close();
@@ -94,7 +101,7 @@ db::Dataset& TDM::OpenStatusRequestInvoices(qint32 idSender, const QDate& first,
     return q.open();
 }
 
-std::vector<StatusSender> TDM::ReadStatusSenders(const QDate& first, const QDate& second)
+std::vector<StatusSender> StatusData::ReadStatusSenders(const QDate& first, const QDate& second)
 {
     db::Dataset& rows = OpenStatusSenders(first, second);
     const int id = rows.fieldIndex(QStringLiteral("idPredpr"));
@@ -110,7 +117,7 @@ std::vector<StatusSender> TDM::ReadStatusSenders(const QDate& first, const QDate
     return senders;
 }
 
-std::vector<StatusRequestInvoice> TDM::ReadStatusRequestInvoices(qint32 idSender, const QDate& first,
+std::vector<StatusRequestInvoice> StatusData::ReadStatusRequestInvoices(qint32 idSender, const QDate& first,
                                                                       const QDate& second, bool withSigned)
 {
     db::Dataset& rows = OpenStatusRequestInvoices(idSender, first, second, withSigned);
@@ -123,7 +130,7 @@ std::vector<StatusRequestInvoice> TDM::ReadStatusRequestInvoices(qint32 idSender
     return invoices;
 }
 
-std::vector<qint32> TDM::FindStatusSender(const QVariant& unn, const QVariant& dopUnn)
+std::vector<qint32> StatusData::FindStatusSender(const QVariant& unn, const QVariant& dopUnn)
 {
     db::Query& q = q_->SelectXMLSender;
     q.close();
@@ -138,7 +145,7 @@ std::vector<qint32> TDM::FindStatusSender(const QVariant& unn, const QVariant& d
     return ids;
 }
 
-bool TDM::WriteAnswerStatus(const InvoiceKey& key, std::optional<int> status, const std::optional<QDateTime>& date)
+bool StatusData::WriteAnswerStatus(const InvoiceKey& key, std::optional<int> status, const std::optional<QDateTime>& date)
 {
     db::Query& q = q_->UpdateInvoiceStatus;
     q.setParam(QStringLiteral("invstat"), status ? QVariant(*status) : QVariant());

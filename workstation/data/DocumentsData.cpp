@@ -2,12 +2,16 @@
 // temporary tables they are copied into, the offered lists with their picks, and what
 // invoice preparation reads of them (lines, numbering).
 
+#include "DocumentsData.h"
+
 #include "DbError.h"
-#include "uDM.h"
-#include "uDM_Internal.h"
-#include "uDM_Queries.h"
+#include "DocumentPrices.h"
+#include "InvoiceListData.h"
+#include "Operator.h"
 #include "TempTableColumns.h"
 #include "UtilUnit.h"
+#include "uDM_Internal.h"
+#include "uDM_Queries.h"
 
 using namespace dm_detail;
 
@@ -24,14 +28,15 @@ void setFilterSlot(db::Query& q, const char* slot, const char* variant, bool on)
 
 } // namespace
 
-TDM::SideQueries TDM::side(DocSide s)
+DocumentsData::SideQueries DocumentsData::side(DocSide s)
 {
     if (s == DocSide::Buh)
         return {q_->CreateQBuh, q_->DataQBuh, q_->InsertQBuh, q_->SelectDocsBuh, q_->SpecQBuh, q_->FreeInvNumberBuh};
     return {q_->CreateQ, q_->DataQ, q_->InsertQ, q_->SelectDocs, q_->SpecQ, q_->FreeInvNumber};
 }
 
-void TDM::SetupDocumentLists()
+DocumentsData::DocumentsData(db::Connection& connection, dm_detail::Queries& queries, DocumentPrices& prices)
+    : connection_(connection), q_(&queries), prices_(prices)
 {
     // The lists keep the temporary table's columns; the operator edits only the picks, the
     // "Доп." mark and the blank code, and those edits stay in the client's rows.
@@ -46,7 +51,7 @@ void TDM::SetupDocumentLists()
         }
         // The insert's parameters stand in the table's column order and bear the names of
         // the document query's fields; each value takes the type of its column.
-        Queries::InsertPlan& plan = q_->insertPlan[s == DocSide::Buh ? 1 : 0];
+        dm_detail::Queries::InsertPlan& plan = q_->insertPlan[s == DocSide::Buh ? 1 : 0];
         plan.names = q.insert.parameterNames();
         for (qsizetype i = 0; i < plan.names.size(); ++i)
             plan.types.push_back(size_t(i) < columns.size() ? columns[size_t(i)].type : db::FieldType::Unknown);
@@ -54,7 +59,7 @@ void TDM::SetupDocumentLists()
 }
 
 // The side's document query set for the filter, by the call that opens it.
-void TDM::applyDocumentFilter(DocSide s, const DocumentFilter& f)
+void DocumentsData::applyDocumentFilter(DocSide s, const DocumentFilter& f)
 {
     db::Query& q = side(s).source;
     q.close();
@@ -71,31 +76,45 @@ void TDM::applyDocumentFilter(DocSide s, const DocumentFilter& f)
         setFilterSlot(q, "onlyReport", "filterOnlyReport", f.onlyReport);
 }
 
-void TDM::RecreateDocumentTable(DocSide s)
+void DocumentsData::RecreateDocumentTable(DocSide s)
 {
     side(s).create.exec();
 }
 
-db::Dataset& TDM::OpenDocumentSource(DocSide s, const DocumentFilter& filter)
+db::Dataset& DocumentsData::OpenDocumentSource(DocSide s, const DocumentFilter& filter, Operator& op)
 {
     applyDocumentFilter(s, filter);
     db::Query& q = side(s).source;
     q.close();
-    // The documents and the lines their totals read see one state of the database; the
-    // price rules step aside from it while a warning waits for the operator.
-    db::Connection::Snapshot snapshot(MDBConnect);
+    // The documents and the lines their totals read see one state of the database. A
+    // document's warnings end it while the operator reads them (the connection is free for
+    // other threads meanwhile); the read goes on in a new one, with the database as it is then.
+    std::optional<db::Connection::Snapshot> snapshot;
+    const DocumentPrices::ZeroQuantityWarning warn = [&](const QString& text, int lines) {
+        snapshot.reset();
+        for (int i = 0; i < lines; ++i)
+            op.tell(Operator::Notice::Plain, prices::zeroQuantityCaption(), text);
+        snapshot.emplace(connection_);
+    };
+    // The totals are bound to this load's warnings only.
+    q.setOnCalcFields([this, s, &warn](db::Dataset& ds) { prices_.DocumentTotals(s, ds, warn); });
+    struct Unbind {
+        db::Query& q;
+        ~Unbind() { q.setOnCalcFields({}); }
+    } unbind{q};
+    snapshot.emplace(connection_);
     return q.open();
 }
 
-db::Dataset& TDM::DocumentSource(DocSide s)
+db::Dataset& DocumentsData::DocumentSource(DocSide s)
 {
     return side(s).source.data();
 }
 
-void TDM::CopyDocumentRow(DocSide s, const db::Dataset& rows)
+void DocumentsData::CopyDocumentRow(DocSide s, const db::Dataset& rows)
 {
     db::Query& insert = side(s).insert;
-    Queries::InsertPlan& plan = q_->insertPlan[s == DocSide::Buh ? 1 : 0];
+    dm_detail::Queries::InsertPlan& plan = q_->insertPlan[s == DocSide::Buh ? 1 : 0];
     // Names are resolved once per field list of the source (once per list), not per row.
     if (plan.source != rows.fieldList() || plan.params.size() != size_t(plan.names.size())) {
         plan.params.clear();
@@ -124,11 +143,11 @@ void TDM::CopyDocumentRow(DocSide s, const db::Dataset& rows)
     insert.execValues(plan.values);
 }
 
-std::exception_ptr TDM::CopyDocumentSource(DocSide s, const std::function<bool()>& stop)
+std::exception_ptr DocumentsData::CopyDocumentSource(DocSide s, const std::function<bool()>& stop)
 {
     db::Dataset& rows = DocumentSource(s);
     // Autocommitted, every row would be a transaction of its own with its journal.
-    db::Connection::Transaction copy(MDBConnect, db::Connection::Transaction::Scope::Local);
+    db::Connection::Transaction copy(connection_, db::Connection::Transaction::Scope::Local);
     std::exception_ptr failed;
     for (rows.first(); !rows.eof() && !(stop && stop()); rows.next()) {
         try {
@@ -151,36 +170,37 @@ std::exception_ptr TDM::CopyDocumentSource(DocSide s, const std::function<bool()
     return failed;
 }
 
-std::exception_ptr TDM::FillDocumentTable(DocSide s, const DocumentFilter& filter, const std::function<bool()>& stop)
+std::exception_ptr DocumentsData::FillDocumentTable(DocSide s, const DocumentFilter& filter, Operator& op,
+                                                  const std::function<bool()>& stop)
 {
     RecreateDocumentTable(s);
-    OpenDocumentSource(s, filter);
+    OpenDocumentSource(s, filter, op);
     return CopyDocumentSource(s, stop);
 }
 
-db::Dataset& TDM::OpenDocumentList(DocSide s)
+db::Dataset& DocumentsData::OpenDocumentList(DocSide s)
 {
     db::Query& q = side(s).list;
     q.close();
     return q.open();
 }
 
-void TDM::CloseDocumentList(DocSide s)
+void DocumentsData::CloseDocumentList(DocSide s)
 {
     side(s).list.close();
 }
 
-db::Dataset& TDM::DocumentList(DocSide s)
+db::Dataset& DocumentsData::DocumentList(DocSide s)
 {
     return side(s).list.data();
 }
 
-bool TDM::DocumentListOpen(DocSide s) const
+bool DocumentsData::DocumentListOpen(DocSide s) const
 {
     return listOf(s).isActive();
 }
 
-std::optional<int> TDM::DocumentKindAt(DocSide s, int position) const
+std::optional<int> DocumentsData::DocumentKindAt(DocSide s, int position) const
 {
     const db::Dataset& rows = listOf(s).data();
     const int column = rows.fieldIndex(QStringLiteral("VidDoc"));
@@ -192,22 +212,13 @@ std::optional<int> TDM::DocumentKindAt(DocSide s, int position) const
     return kind.toInt();
 }
 
-QStringList TDM::ListRowFields(PickList list)
-{
-    // A document stands on several equal rows when it has several unfinished invoices: the
-    // occurrence among equal rows tells those apart.
-    if (list == PickList::Invoices)
-        return {QStringLiteral("idSender"), QStringLiteral("compilingYear"), QStringLiteral("number")};
-    return {QStringLiteral("IdDoc")};
-}
-
-void TDM::SetAllPicks(PickList list, bool pick)
+void DocumentsData::SetAllPicks(PickList list, bool pick)
 {
     db::Query& rows = list == PickList::Invoices ? q_->invoicesSelQ : list == PickList::Buh ? q_->SelectDocsBuh : q_->SelectDocs;
     const char* table = list == PickList::Invoices ? "tableOut" : list == PickList::Buh ? "tableBuh" : "tableTrade";
-    const db::RowIdentity current = rows.isActive() ? rows.data().identity(ListRowFields(list)) : db::RowIdentity{};
+    const db::RowIdentity current = rows.isActive() ? rows.data().identity(listRowFields(list)) : db::RowIdentity{};
     // The update and the re-read see the same table.
-    db::Connection::Lock lock(MDBConnect);
+    db::Connection::Lock lock(connection_);
     q_->PickChange.setSlot("table", table);
     q_->PickChange.setParam(QStringLiteral("pick"), pick);
     q_->PickChange.exec();
@@ -216,7 +227,7 @@ void TDM::SetAllPicks(PickList list, bool pick)
     rows.data().locateIdentity(current);
 }
 
-OfferedDocument TDM::CurrentOfferedDocument(DocSide s)
+OfferedDocument DocumentsData::CurrentOfferedDocument(DocSide s)
 {
     db::Dataset& row = DocumentList(s);
     const auto optionalInt = [&row](const QString& name) {
@@ -245,16 +256,16 @@ OfferedDocument TDM::CurrentOfferedDocument(DocSide s)
     return d;
 }
 
-std::optional<bool> TDM::SourceDocumentPrONds(DocSide s)
+std::optional<bool> DocumentsData::SourceDocumentPrONds(DocSide s)
 {
     const db::Field f = side(s).source.data().field(QStringLiteral("Pr_ONds"));
     return f.isNull() ? std::nullopt : std::optional<bool>(f.asBool());
 }
 
-bool TDM::LocateSourceDocument(DocSide s, qint32 idDoc)
+bool DocumentsData::LocateSourceDocument(DocSide s, qint32 idDoc)
 {
     db::Dataset& rows = side(s).source.data();
-    Queries::SourceIndex& index = q_->sourceIndex[s == DocSide::Buh ? 1 : 0];
+    dm_detail::Queries::SourceIndex& index = q_->sourceIndex[s == DocSide::Buh ? 1 : 0];
     if (index.loadId != rows.loadId()) {
         index.rowOf.clear();
         const int column = rows.fieldIndex(QStringLiteral("IdDoc"));
@@ -274,7 +285,7 @@ bool TDM::LocateSourceDocument(DocSide s, qint32 idDoc)
     return rows.gotoBookmark(found.value()) || rows.locate({QStringLiteral("IdDoc")}, {idDoc});
 }
 
-InvoiceKey TDM::TakeInvoiceNumber(DocSide s, qint16 idSender, qint32 idDoc, qint64 startNumber)
+InvoiceKey DocumentsData::TakeInvoiceNumber(DocSide s, qint16 idSender, qint32 idDoc, qint64 startNumber)
 {
     db::Query& q = side(s).number;
     q.close();
@@ -290,7 +301,7 @@ InvoiceKey TDM::TakeInvoiceNumber(DocSide s, qint16 idSender, qint32 idDoc, qint
     return InvoiceKey{idSender, qint16(year), number};
 }
 
-std::optional<InvoiceKey> TDM::FindInvoiceOfDocument(DocSide s, const QString& docNumber, quint8 VidDoc,
+std::optional<InvoiceKey> DocumentsData::FindInvoiceOfDocument(DocSide s, const QString& docNumber, quint8 VidDoc,
                                                      std::optional<qint32> KodSkl, std::optional<qint32> idPredpr)
 {
     db::Query& q = q_->CheckDocInvoicedQ;
@@ -310,7 +321,7 @@ std::optional<InvoiceKey> TDM::FindInvoiceOfDocument(DocSide s, const QString& d
     return key;
 }
 
-db::Dataset& TDM::OpenLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen, std::optional<bool> prONds,
+db::Dataset& DocumentsData::OpenLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen, std::optional<bool> prONds,
                             bool forPreparation)
 {
     db::Query& q = side(s).lines;
@@ -323,24 +334,45 @@ db::Dataset& TDM::OpenLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen
     return q.open();
 }
 
-db::Dataset& TDM::OpenDocumentLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen, std::optional<bool> prONds,
-                                    bool& priceIncludesVat)
+// The rules are bound to the flag and the operator of this load only: SpecQ and SpecQBuh
+// carry no handler between loads, so no reading starts from a flag that another one left.
+db::Dataset& DocumentsData::openPricedLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen,
+                                            std::optional<bool> prONds, bool forPreparation, Operator& op,
+                                            bool& priceIncludesVat)
 {
-    return openPricedLines(s, idDoc, prSrCen, prONds, true, priceIncludesVat);
+    db::Query& q = side(s).lines;
+    bool flag = priceIncludesVat;
+    if (s == DocSide::Buh)
+        q.setOnCalcFields([this, &flag, &op](db::Dataset& ds) { prices_.SpecQBuhCalcFields(ds, flag, op); });
+    else
+        q.setOnCalcFields([this, &flag, &op](db::Dataset& ds) { prices_.SpecQCalcFields(ds, flag, op); });
+    struct Unbind {
+        db::Query& q;
+        ~Unbind() { q.setOnCalcFields({}); }
+    } unbind{q};
+    db::Dataset& rows = OpenLines(s, idDoc, prSrCen, prONds, forPreparation);
+    priceIncludesVat = flag;
+    return rows;
 }
 
-db::Dataset& TDM::OpenAllDocumentLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen,
-                                       std::optional<bool> prONds, bool& priceIncludesVat)
+db::Dataset& DocumentsData::OpenDocumentLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen,
+                                              std::optional<bool> prONds, Operator& op, bool& priceIncludesVat)
 {
-    return openPricedLines(s, idDoc, prSrCen, prONds, false, priceIncludesVat);
+    return openPricedLines(s, idDoc, prSrCen, prONds, true, op, priceIncludesVat);
 }
 
-PricedLines TDM::ReadDocumentLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen, std::optional<bool> prONds,
-                                   bool priceIncludesVat)
+db::Dataset& DocumentsData::OpenAllDocumentLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen,
+                                                 std::optional<bool> prONds, Operator& op, bool& priceIncludesVat)
+{
+    return openPricedLines(s, idDoc, prSrCen, prONds, false, op, priceIncludesVat);
+}
+
+PricedLines DocumentsData::ReadDocumentLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen,
+                                             std::optional<bool> prONds, Operator& op, bool priceIncludesVat)
 {
     PricedLines read;
     read.priceIncludesVat = priceIncludesVat;
-    db::Dataset& rows = OpenDocumentLines(s, idDoc, prSrCen, prONds, read.priceIncludesVat);
+    db::Dataset& rows = OpenDocumentLines(s, idDoc, prSrCen, prONds, op, read.priceIncludesVat);
     const auto column = [&rows](const QString& name) {
         const int c = rows.fieldIndex(name);
         if (c < 0)
@@ -378,19 +410,19 @@ PricedLines TDM::ReadDocumentLines(DocSide s, qint32 idDoc, std::optional<bool> 
     return read;
 }
 
-db::Dataset& TDM::DocumentLines(DocSide s)
+db::Dataset& DocumentsData::DocumentLines(DocSide s)
 {
     return side(s).lines.data();
 }
 
-void TDM::CloseDocumentLines(DocSide s)
+void DocumentsData::CloseDocumentLines(DocSide s)
 {
     db::Query& q = side(s).lines;
     q.close();
     q.resetSlot("preparation");
 }
 
-const db::Query& TDM::listOf(DocSide s) const
+const db::Query& DocumentsData::listOf(DocSide s) const
 {
     return s == DocSide::Buh ? q_->SelectDocsBuh : q_->SelectDocs;
 }

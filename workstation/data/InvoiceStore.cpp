@@ -1,8 +1,10 @@
 // The writers and tests of the invoice tables.
 
+#include "InvoiceStore.h"
+
 #include "DbError.h"
 #include "InvoiceExceptions.h"
-#include "uDM.h"
+#include "InvoiceListData.h"
 #include "uDM_Internal.h"
 #include "uDM_Queries.h"
 
@@ -33,19 +35,21 @@ void wrapped(F&& f)
 
 } // namespace
 
-void TDM::writeInvoice(db::Query& q, InvTable table, const InvoiceKey& key)
+InvoiceStore::InvoiceStore(Queries& queries, const InvoiceListData& list) : q_(&queries), list_(list) {}
+
+void InvoiceStore::writeInvoice(db::Query& q, InvTable table, const InvoiceKey& key)
 {
     execKeyed(q, table == InvTable::Permanent ? KeyedRows::One : KeyedRows::AtLeastOne,
-              [&] { return invoiceChangedElsewhere(key); });
+              [&] { return list_.ChangedElsewhere(key); });
 }
 
-int TDM::DeleteInvoice(const InvoiceKey& key)
+int InvoiceStore::DeleteInvoice(const InvoiceKey& key)
 {
     bindKey(q_->InvDeleteQ, key);
     return int(q_->InvDeleteQ.exec());
 }
 
-void TDM::UpdateHistoryNumber(InvTable table, const InvoiceKey& key, qint64 newNumber)
+void InvoiceStore::UpdateHistoryNumber(InvTable table, const InvoiceKey& key, qint64 newNumber)
 {
     setTableSlot(q_->UpdateHistoryNumberQ, table, "tableHistory");
     q_->UpdateHistoryNumberQ.setParam(QStringLiteral("newNumber"), newNumber);
@@ -53,7 +57,7 @@ void TDM::UpdateHistoryNumber(InvTable table, const InvoiceKey& key, qint64 newN
     writeInvoice(q_->UpdateHistoryNumberQ, table, key);
 }
 
-void TDM::InsertInvoice(const InvoiceHeader& h)
+void InvoiceStore::InsertInvoice(const InvoiceHeader& h)
 {
     wrapped<EInsertInvoiceException>([&] {
         db::Query& q = q_->InvInsertQ;
@@ -78,7 +82,7 @@ void TDM::InsertInvoice(const InvoiceHeader& h)
     });
 }
 
-qint32 TDM::InsertRoster(const RosterLine& l)
+qint32 InvoiceStore::InsertRoster(const RosterLine& l)
 {
     qint32 id = 0;
     wrapped<EInsertRosterException>([&] {
@@ -101,7 +105,7 @@ qint32 TDM::InsertRoster(const RosterLine& l)
     return id;
 }
 
-void TDM::InsertDescription(qint32 idStr, qint32 idDesc)
+void InvoiceStore::InsertDescription(qint32 idStr, qint32 idDesc)
 {
     wrapped<EInsertDescriptionException>([&] {
         q_->descriptionsInsQ.setParam(QStringLiteral("idDesc"), idDesc);
@@ -119,12 +123,12 @@ void insertParty(db::Query& q, const InvoiceKey& key, std::optional<qint32> idPr
 }
 } // namespace
 
-void TDM::InsertConsignor(const InvoiceKey& key, std::optional<qint32> idPredpr)
+void InvoiceStore::InsertConsignor(const InvoiceKey& key, std::optional<qint32> idPredpr)
 {
     wrapped<EInsertConsignorException>([&] { insertParty(q_->consignorsInsQ, key, idPredpr); });
 }
 
-void TDM::InsertConsignee(const InvoiceKey& key, std::optional<qint32> idPredpr)
+void InvoiceStore::InsertConsignee(const InvoiceKey& key, std::optional<qint32> idPredpr)
 {
     wrapped<EInsertConsigneeException>([&] { insertParty(q_->consigneesInsQ, key, idPredpr); });
 }
@@ -146,7 +150,7 @@ void bindDocument(db::Query& q, const DocumentRow& d, bool withRefund)
 }
 } // namespace
 
-void TDM::InsertDocument(const DocumentRow& d)
+void InvoiceStore::InsertDocument(const DocumentRow& d)
 {
     wrapped<EInsertDocumentException>([&] {
         bindDocument(q_->documentsInsQ, d, true);
@@ -154,7 +158,7 @@ void TDM::InsertDocument(const DocumentRow& d)
     });
 }
 
-void TDM::UpdateDocument(const DocumentRow& d)
+void InvoiceStore::UpdateDocument(const DocumentRow& d)
 {
     wrapped<EUpdateDocumentException>([&] {
         bindDocument(q_->UpdateDocumentQ, d, false);
@@ -162,7 +166,7 @@ void TDM::UpdateDocument(const DocumentRow& d)
     });
 }
 
-bool TDM::CheckDocumentExist(const InvoiceKey& key, const QString& docNumber, quint8 VidDoc,
+bool InvoiceStore::CheckDocumentExist(const InvoiceKey& key, const QString& docNumber, quint8 VidDoc,
                              std::optional<qint32> KodSkl, std::optional<qint32> idPredpr)
 {
     db::Query& q = q_->CheckDocExistQ;
@@ -175,7 +179,7 @@ bool TDM::CheckDocumentExist(const InvoiceKey& key, const QString& docNumber, qu
     return !q.open().isEmpty();
 }
 
-void TDM::UpdateIvoiceDescription(InvTable table, const InvoiceKey& key, const QString& desc)
+void InvoiceStore::UpdateIvoiceDescription(InvTable table, const InvoiceKey& key, const QString& desc)
 {
     setTableSlot(q_->UpdateInvDescQ, table, "tableInvoices");
     q_->UpdateInvDescQ.setParam(QStringLiteral("description"), desc.isNull() ? QStringLiteral("") : desc);
@@ -183,7 +187,7 @@ void TDM::UpdateIvoiceDescription(InvTable table, const InvoiceKey& key, const Q
     writeInvoice(q_->UpdateInvDescQ, table, key);
 }
 
-bool TDM::CheckRefund(const InvoiceKey& key)
+bool InvoiceStore::CheckRefund(const InvoiceKey& key)
 {
     db::Query& q = q_->CheckRefundQ;
     q.close();
@@ -191,7 +195,7 @@ bool TDM::CheckRefund(const InvoiceKey& key)
     return !q.open().isEmpty();
 }
 
-void TDM::UpdateInvForeignInfo(InvTable table, const InvoiceKey& key, const ForeignInfo& info)
+void InvoiceStore::UpdateInvForeignInfo(InvTable table, const InvoiceKey& key, const ForeignInfo& info)
 {
     db::Query& q = q_->UpdateInvForeignInfoQ;
     setTableSlot(q, table, "tableInvoices");
@@ -214,7 +218,7 @@ void bindUpdateKey(db::Query& q, const InvoiceKey& key)
 }
 } // namespace
 
-void TDM::UpdateVendor(InvTable table, const InvoiceKey& key, const std::optional<VendorReference>& vendor)
+void InvoiceStore::UpdateVendor(InvTable table, const InvoiceKey& key, const std::optional<VendorReference>& vendor)
 {
     // The table, and the columns set: the list also keeps the seller's УНП.
     db::Query& q = q_->UpdateVendorQ;
@@ -230,7 +234,7 @@ void TDM::UpdateVendor(InvTable table, const InvoiceKey& key, const std::optiona
     writeInvoice(q, table, key);
 }
 
-void TDM::UpdateInvoiceReference(InvTable table, const InvoiceKey& key, const QString& initialFullNumber)
+void InvoiceStore::UpdateInvoiceReference(InvTable table, const InvoiceKey& key, const QString& initialFullNumber)
 {
     db::Query& q = q_->UpdateInvoiceQ;
     setTableSlot(q, table, "tableInvoices");
@@ -239,7 +243,7 @@ void TDM::UpdateInvoiceReference(InvTable table, const InvoiceKey& key, const QS
     writeInvoice(q, table, key);
 }
 
-void TDM::SetInvoiceStatus(const InvoiceKey& key, int status, const QDateTime& when)
+void InvoiceStore::SetInvoiceStatus(const InvoiceKey& key, int status, const QDateTime& when)
 {
     db::Query& q = q_->StatusUpdateQuery;
     q.setParam(QStringLiteral("invstat"), status);
@@ -247,5 +251,16 @@ void TDM::SetInvoiceStatus(const InvoiceKey& key, int status, const QDateTime& w
     q.setParam(QStringLiteral("invsend"), int(key.idSender));
     q.setParam(QStringLiteral("invyear"), int(key.compilingYear));
     q.setParam(QStringLiteral("invnumb"), key.number);
-    execKeyed(q, KeyedRows::One, [&] { return invoiceChangedElsewhere(key); });
+    execKeyed(q, KeyedRows::One, [&] { return list_.ChangedElsewhere(key); });
+}
+
+void InvoiceStore::MarkInvoiceComplete(const InvoiceKey& key)
+{
+    dm_detail::bindKey(q_->completedUpdQ, key);
+    q_->completedUpdQ.exec();
+}
+
+void InvoiceStore::DeleteIncompleteInvoices()
+{
+    q_->invoicesDelQ.exec();
 }

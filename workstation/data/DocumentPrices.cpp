@@ -1,25 +1,12 @@
-// The data-module side of the line price rules and the document totals: field
-// definitions of SpecQ and SpecQBuh, their calculated-field handlers and the
-// calculated totals of DataQ and DataQBuh. The rules themselves are in PriceRules.cpp.
-//
-// Threads. DataQ and DataQBuh are loaded by the document-list worker or, in tests and
-// tools, by any thread; their totals handlers run in that thread. Each side's totals read
-// their lines through a line query of their own (TotalsLinesQ, TotalsLinesQBuh: the built-in
-// text, the placeholder line standing, as the totals want it), opened and reused for every
-// document, never the shared SpecQ / SpecQBuh, which belong to the main thread (invoice
-// preparation). A db::Query is not thread-safe, but a side's totals line query is used only
-// from that side's document query's calc handler, and the document query is one object
-// loaded by one thread at a time: the line query keeps the same discipline. The price flag
-// is one PriceContext per document, local to the call. What the worker shares with the main
-// thread is only the connection (which serialises statements; a list's totals read in one
-// snapshot of it, which a warning steps aside from) and the main window handle for the
-// warning box, which ui::showMessage hands to the main thread with a blocking call.
+// The data module's side of the price rules: the line queries' fields, the calculated
+// prices of their lines and the calculated totals of the document queries (DocumentPrices.h).
+// The rules themselves are in PriceRules.cpp.
 
-#include "PriceRules.h"
+#include "DocumentPrices.h"
+
+#include "Operator.h"
 #include "db/DbError.h"
 #include "db/Query.h"
-#include "ui/MessageBoxes.h"
-#include "uDM.h"
 #include "uDM_Internal.h"
 #include "uDM_Queries.h"
 
@@ -129,8 +116,6 @@ void defineFields(db::Query& q, const std::vector<db::FieldDef>& defs)
 }
 
 // ---------------------------------------------------------------- reading values
-
-bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 // The rows the rules read: the current row of a data set (a document query, the lines of the
 // detail view and of preparation), or a line of a result as it is stepped (the totals).
@@ -368,20 +353,16 @@ prices::DocumentHeader readHeader(const db::Dataset& ds, const HeaderColumns& c,
 
 enum class Side { Trade, Buh };
 
-// One line: the rules, the warning (shown and waited for before anything is stored), then
+// One line: the rules, the warning (told and waited for before anything is stored), then
 // cost (left Null when no rule sets it) and price.
 void priceLine(db::Dataset& ds, const LineColumns& c, const prices::DocumentHeader& h,
-               prices::PriceContext& run, Side side, QWidget* owner)
+               prices::PriceContext& run, Side side, Operator& op)
 {
     const prices::LineInput in = readLine(DatasetRow{ds}, c, h.header);
     const prices::LineResult r =
         side == Side::Trade ? prices::priceTradeLine(in, run) : prices::priceBuhLine(in, run);
-    if (r.warnZeroQuantity) {
-        // The list's snapshot lets the connection go while the box waits for the operator.
-        const db::Connection::Snapshot::StepAside aside;
-        ui::showMessage(owner, ui::BoxKind::Plain, prices::zeroQuantityCaption(),
-                        prices::zeroQuantityText(h.numDocText()));
-    }
+    if (r.warnZeroQuantity)
+        op.tell(Operator::Notice::Plain, prices::zeroQuantityCaption(), prices::zeroQuantityText(h.numDocText()));
     const int row = ds.recNo();
     if (c.cost >= 0 && r.costSet)
         ds.setValueAt(row, c.cost, QVariant::fromValue(r.cost));
@@ -394,8 +375,8 @@ void priceLine(db::Dataset& ds, const LineColumns& c, const prices::DocumentHead
 // Steps 1 to 7 of "Document totals" for the document row being loaded. Each line is priced
 // straight from the line statement's row as it is stepped and summed in Money: no line is
 // kept, no calculated field of a line is stored. The zero-quantity warnings of the document
-// wait until its lines are read, so that no statement stays open while a box waits.
-void computeTotals(TDM& dm, db::Query& lines, db::Dataset& doc, Side side)
+// wait until its lines are read, so that no statement stays open while the operator reads them.
+void computeTotals(db::Query& lines, db::Dataset& doc, Side side, const DocumentPrices::ZeroQuantityWarning& warn)
 {
     const HeaderColumns& hc = dm_detail::columnsFor<HeaderColumns>(doc);
     const prices::DocumentHeader h = readHeader(doc, hc, false);
@@ -409,25 +390,20 @@ void computeTotals(TDM& dm, db::Query& lines, db::Dataset& doc, Side side)
 
     // 3.-6.
     prices::DocumentTotals t;
-    int warnings = 0;
+    int zeroQuantity = 0;
     lines.each([&](const db::RowView& row) {
         const StreamRow line{row};
         const TotalsColumns& c = dm_detail::columnsFor<TotalsColumns>(row);
         const prices::LineInput in = readLine(line, c, h.header);
         const prices::LineResult r =
             side == Side::Trade ? prices::priceTradeLine(in, run) : prices::priceBuhLine(in, run);
-        warnings += r.warnZeroQuantity ? 1 : 0;
+        zeroQuantity += r.warnZeroQuantity ? 1 : 0;
         // A cost that no rule sets stays Null and counts as 0.
         t.addLine(r.costSet ? r.cost : Money(), in.sumNDS, moneyAt(line, c.sumExcise));
     });
-    if (warnings > 0) {
-        // The list's snapshot lets the connection go while a box waits for the operator.
-        const db::Connection::Snapshot::StepAside aside;
-        const QString text = prices::zeroQuantityText(
-            prices::DocumentHeader{{}, 0, valueOf(doc, hc.numDoc)}.numDocText());
-        for (int i = 0; i < warnings; ++i)
-            ui::showMessage(dm.MainFormHWND.data(), ui::BoxKind::Plain, prices::zeroQuantityCaption(), text);
-    }
+    if (zeroQuantity > 0 && warn)
+        warn(prices::zeroQuantityText(prices::DocumentHeader{{}, 0, valueOf(doc, hc.numDoc)}.numDocText()),
+             zeroQuantity);
     t.finish(run);
     // 7. Nothing of the lines is kept; the query stays for the next document.
 
@@ -455,7 +431,7 @@ struct SpecLineCache {
     prices::DocumentHeader header;
 };
 
-void priceSpecLine(TDM& dm, db::Dataset& ds, const db::Query& docQuery, Side side, bool& priceIncludesVat)
+void priceSpecLine(db::Dataset& ds, const db::Query& docQuery, Side side, bool& priceIncludesVat, Operator& op)
 {
     thread_local SpecLineCache cache; // the handlers run in the main thread; one per thread anyway
     const db::Dataset* doc = docQuery.isActive() && !docQuery.data().isEmpty() ? &docQuery.data() : nullptr;
@@ -470,33 +446,19 @@ void priceSpecLine(TDM& dm, db::Dataset& ds, const db::Query& docQuery, Side sid
         cache.header = doc ? prices::readDocumentHeader(*doc) : prices::DocumentHeader();
     }
     prices::PriceContext run{priceIncludesVat};
-    priceLine(ds, *cache.columns, cache.header, run, side, dm.MainFormHWND.data());
+    priceLine(ds, *cache.columns, cache.header, run, side, op);
     priceIncludesVat = run.PriceIncludesVat;
 }
 
 } // namespace
 
-// ---------------------------------------------------------------- PriceRules.h adapters
+// ---------------------------------------------------------------- the rules' inputs from a data set
 
 namespace prices {
 
 DocumentHeader readDocumentHeader(const db::Dataset& doc)
 {
     return readHeader(doc, HeaderColumns(doc));
-}
-
-QString DocumentHeader::numDocText() const
-{
-    if (isNull(numDoc))
-        return QString();
-    switch (numDoc.typeId()) {
-    case QMetaType::LongLong: case QMetaType::Int: case QMetaType::UInt: case QMetaType::ULongLong:
-        return QString::number(numDoc.toLongLong());
-    case QMetaType::Double:
-        return QString::number(numDoc.toDouble(), 'f', 0);
-    default:
-        return numDoc.toString();
-    }
 }
 
 LineInput readLineInput(const db::Dataset& lines, const LineInput& header)
@@ -506,21 +468,9 @@ LineInput readLineInput(const db::Dataset& lines, const LineInput& header)
 
 } // namespace prices
 
-// ---------------------------------------------------------------- TDM
+// ---------------------------------------------------------------- DocumentPrices
 
-void TDM::DefineSpecQFields(db::Query& q)
-{
-    static const std::vector<db::FieldDef> defs = makeDefs(kSpecQFields); // thread-safe init
-    defineFields(q, defs);
-}
-
-void TDM::DefineSpecQBuhFields(db::Query& q)
-{
-    static const std::vector<db::FieldDef> defs = makeDefs(kSpecQBuhFields);
-    defineFields(q, defs);
-}
-
-void TDM::SetupLinePrices()
+DocumentPrices::DocumentPrices(dm_detail::Queries& queries) : q_(&queries)
 {
     DefineSpecQFields(q_->SpecQ);
     DefineSpecQBuhFields(q_->SpecQBuh);
@@ -529,38 +479,34 @@ void TDM::SetupLinePrices()
     for (db::Query* q : {&q_->DataQ, &q_->DataQBuh})
         for (const char* name : {"totalCost", "totalVat", "totalExcise", "totalCostVat"})
             q->addCalcField(QLatin1String(name), FieldType::Money);
-    q_->DataQ.setOnCalcFields([this](db::Dataset& ds) { DataQCalcFields(ds); });
-    q_->DataQBuh.setOnCalcFields([this](db::Dataset& ds) { DataQBuhCalcFields(ds); });
 }
 
-void TDM::SpecQCalcFields(db::Dataset& DataSet, bool& priceIncludesVat)
+void DocumentPrices::DefineSpecQFields(db::Query& q)
 {
-    priceSpecLine(*this, DataSet, q_->DataQ, Side::Trade, priceIncludesVat);
+    static const std::vector<db::FieldDef> defs = makeDefs(kSpecQFields); // thread-safe init
+    defineFields(q, defs);
 }
 
-void TDM::SpecQBuhCalcFields(db::Dataset& DataSet, bool& priceIncludesVat)
+void DocumentPrices::DefineSpecQBuhFields(db::Query& q)
 {
-    priceSpecLine(*this, DataSet, q_->DataQBuh, Side::Buh, priceIncludesVat);
+    static const std::vector<db::FieldDef> defs = makeDefs(kSpecQBuhFields);
+    defineFields(q, defs);
 }
-void TDM::DataQCalcFields(db::Dataset& DataSet) { computeTotals(*this, q_->TotalsLinesQ, DataSet, Side::Trade); }
-void TDM::DataQBuhCalcFields(db::Dataset& DataSet) { computeTotals(*this, q_->TotalsLinesQBuh, DataSet, Side::Buh); }
 
-// The rules are bound to the flag of this load only: SpecQ and SpecQBuh carry no handler
-// between loads, so no reading starts from a flag that another one left.
-db::Dataset& TDM::openPricedLines(DocSide s, qint32 idDoc, std::optional<bool> prSrCen, std::optional<bool> prONds,
-                                  bool forPreparation, bool& priceIncludesVat)
+void DocumentPrices::SpecQCalcFields(db::Dataset& DataSet, bool& priceIncludesVat, Operator& op)
 {
-    db::Query& q = side(s).lines;
-    bool flag = priceIncludesVat;
-    if (s == DocSide::Buh)
-        q.setOnCalcFields([this, &flag](db::Dataset& ds) { SpecQBuhCalcFields(ds, flag); });
+    priceSpecLine(DataSet, q_->DataQ, Side::Trade, priceIncludesVat, op);
+}
+
+void DocumentPrices::SpecQBuhCalcFields(db::Dataset& DataSet, bool& priceIncludesVat, Operator& op)
+{
+    priceSpecLine(DataSet, q_->DataQBuh, Side::Buh, priceIncludesVat, op);
+}
+
+void DocumentPrices::DocumentTotals(DocSide side, db::Dataset& DataSet, const ZeroQuantityWarning& warn)
+{
+    if (side == DocSide::Buh)
+        computeTotals(q_->TotalsLinesQBuh, DataSet, Side::Buh, warn);
     else
-        q.setOnCalcFields([this, &flag](db::Dataset& ds) { SpecQCalcFields(ds, flag); });
-    struct Unbind {
-        db::Query& q;
-        ~Unbind() { q.setOnCalcFields({}); }
-    } unbind{q};
-    db::Dataset& rows = OpenLines(s, idDoc, prSrCen, prONds, forPreparation);
-    priceIncludesVat = flag;
-    return rows;
+        computeTotals(q_->TotalsLinesQ, DataSet, Side::Trade, warn);
 }

@@ -3,8 +3,9 @@
 // status-run list, the recipients, the print list of issued invoices and the enterprise
 // search.
 
+#include "DialogLookups.h"
+
 #include "UtilUnit.h"
-#include "uDM.h"
 #include "uDM_Internal.h"
 #include "uDM_Queries.h"
 
@@ -25,49 +26,17 @@ QVariant nullableId(std::optional<qint32> id)
 
 } // namespace
 
-namespace dm_detail {
-
-db::Query dialogQuery(db::Connection& connection, const char* component)
-{
-    using db::FieldType;
-    db::Query q = db::Query::fromSql(connection, QStringLiteral("workstation/") + QLatin1String(component));
-    const QLatin1String name(component);
-    if (name == QLatin1String("DeistChanger")) {
-        q.defineField(QStringLiteral("idGrOper"), FieldType::Int, 0, true);
-        q.defineField(QStringLiteral("NameGrOper"), FieldType::Text, 50, true);
-        q.defineField(QStringLiteral("ESCFPriznak"), FieldType::Bool);
-    } else if (name == QLatin1String("PrintSelect")) {
-        // Read with the invoice's year, so that the sums can count each invoice once.
-        q.defineField(QStringLiteral("compilingYear"), FieldType::Int, 0, true);
-        q.defineField(QStringLiteral("number"), FieldType::Int, 0, true);
-        q.defineField(QStringLiteral("docNumber"), FieldType::Text, 50, true);
-        q.defineField(QStringLiteral("docDate"), FieldType::DateTime, 0, true);
-        for (const char* money : {"totalCost", "totalExcise", "totalVat", "totalCostVat"})
-            q.defineField(QLatin1String(money), FieldType::Money, 0, true);
-        q.defineField(QStringLiteral("invStatus"), FieldType::Int, 0, true);
-        q.defineField(QStringLiteral("namePredpr"), FieldType::Text, 150, true);
-        q.addCalcField(QStringLiteral("Status"), FieldType::Text, 30);
-        q.setOnCalcFields([](db::Dataset& ds) {
-            const qint64 status = ds.field(QStringLiteral("invStatus")).asInt();
-            ds.field(QStringLiteral("Status")).setValue(InvoiceStatusName(status >= 0 && status <= 255 ? quint8(status) : 255));
-        });
-    } else if (name == QLatin1String("statQ")) {
-        q.defineField(QStringLiteral("COUNT"), FieldType::Int, 0, true);
-    }
-    return q;
-}
-
-} // namespace dm_detail
+DialogLookups::DialogLookups(Queries& queries) : q_(&queries) {}
 
 // ---- settings dialog ------------------------------------------------------------------
 
-db::Dataset& TDM::OpenBlankSubdivisions()
+db::Dataset& DialogLookups::OpenBlankSubdivisions()
 {
     q_->PredprsQ.close();
     return q_->PredprsQ.open();
 }
 
-std::optional<qint32> TDM::CurrentBlankSubdivision()
+std::optional<qint32> DialogLookups::CurrentBlankSubdivision()
 {
     db::Dataset& rows = q_->PredprsQ.data();
     if (rows.isEmpty())
@@ -75,7 +44,7 @@ std::optional<qint32> TDM::CurrentBlankSubdivision()
     return qint32(rows.field(QStringLiteral("idPredpr")).asInt());
 }
 
-std::vector<Action> TDM::ActionList()
+std::vector<Action> DialogLookups::ActionList()
 {
     q_->DeistSelQ.close();
     db::Dataset& rows = q_->DeistSelQ.open();
@@ -86,7 +55,7 @@ std::vector<Action> TDM::ActionList()
     return actions;
 }
 
-db::Dataset& TDM::OpenOperationGroups(OperFlag flag, const QString& childKind, std::optional<qint32> action)
+db::Dataset& DialogLookups::OpenOperationGroups(OperFlag flag, const QString& childKind, std::optional<qint32> action)
 {
     q_->DeistChanger.close();
     q_->DeistChanger.setSlot("flag", flag == OperFlag::Buh ? "flagBuh" : "flagTrade");
@@ -95,19 +64,19 @@ db::Dataset& TDM::OpenOperationGroups(OperFlag flag, const QString& childKind, s
     return q_->DeistChanger.open();
 }
 
-db::Dataset& TDM::OperationGroups()
+db::Dataset& DialogLookups::OperationGroups()
 {
     return q_->DeistChanger.data();
 }
 
-OperationGroup TDM::OperationGroupAt(int position) const
+OperationGroup DialogLookups::OperationGroupAt(int position) const
 {
     const db::Dataset& rows = q_->DeistChanger.data();
     return {qint32(rows.valueAt(position, rows.fieldIndex(QStringLiteral("idGrOper"))).toLongLong()),
             rows.valueAt(position, rows.fieldIndex(QStringLiteral("ESCFPriznak"))).toBool()};
 }
 
-void TDM::SetOperationGroupFlag(OperFlag flag, qint32 idGrOper, bool on)
+void DialogLookups::SetOperationGroupFlag(OperFlag flag, qint32 idGrOper, bool on)
 {
     q_->DeistChangerPost.setSlot("flag", flag == OperFlag::Buh ? "setBuh" : "setTrade");
     q_->DeistChangerPost.setParam(QStringLiteral("Prizn"), on);
@@ -115,7 +84,7 @@ void TDM::SetOperationGroupFlag(OperFlag flag, qint32 idGrOper, bool on)
     q_->DeistChangerPost.exec();
 }
 
-void TDM::SetOperationGroupFlags(OperFlag flag, const QString& childKind, std::optional<qint32> action, bool on)
+void DialogLookups::SetOperationGroupFlags(OperFlag flag, const QString& childKind, std::optional<qint32> action, bool on)
 {
     q_->ChangePicker.setSlot("flag", flag == OperFlag::Buh ? "setBuh" : "setTrade");
     q_->ChangePicker.setParam(QStringLiteral("Prizn"), on);
@@ -126,7 +95,7 @@ void TDM::SetOperationGroupFlags(OperFlag flag, const QString& childKind, std::o
 
 // ---- statistics dialog ----------------------------------------------------------------
 
-std::optional<qint64> TDM::CountInvoicesByStatus(InvoiceDirection direction, qint32 idPlat, int status,
+std::optional<qint64> DialogLookups::CountInvoicesByStatus(InvoiceDirection direction, qint32 idPlat, int status,
                                                  const QDate& first, const QDate& second)
 {
     q_->statQ.close();
@@ -141,7 +110,7 @@ std::optional<qint64> TDM::CountInvoicesByStatus(InvoiceDirection direction, qin
     return d.field(QStringLiteral("COUNT")).asInt();
 }
 
-db::Dataset& TDM::OpenStatusRunList(const QDate& first, const QDate& second, bool notFinalOnly)
+db::Dataset& DialogLookups::OpenStatusRunList(const QDate& first, const QDate& second, bool notFinalOnly)
 {
     q_->ListQ.close();
     q_->ListQ.setParam(QStringLiteral("First"), first);
@@ -150,18 +119,18 @@ db::Dataset& TDM::OpenStatusRunList(const QDate& first, const QDate& second, boo
     return q_->ListQ.open();
 }
 
-db::Dataset& TDM::StatusRunList()
+db::Dataset& DialogLookups::StatusRunList()
 {
     return q_->ListQ.data();
 }
 
-std::vector<Enterprise> TDM::InvoiceRecipientList()
+std::vector<Enterprise> DialogLookups::InvoiceRecipientList()
 {
     q_->SelectPredpr.close();
-    return EnterpriseRows(q_->SelectPredpr.open());
+    return enterpriseRows(q_->SelectPredpr.open());
 }
 
-db::Dataset& TDM::OpenPrintList(const QDate& first, const QDate& second, std::optional<qint32> recipient)
+db::Dataset& DialogLookups::OpenPrintList(const QDate& first, const QDate& second, std::optional<qint32> recipient)
 {
     q_->PrintSelect.close();
     q_->PrintSelect.setParam(QStringLiteral("First"), first);
@@ -175,17 +144,17 @@ db::Dataset& TDM::OpenPrintList(const QDate& first, const QDate& second, std::op
     return q_->PrintSelect.open();
 }
 
-db::Dataset& TDM::PrintList()
+db::Dataset& DialogLookups::PrintList()
 {
     return q_->PrintSelect.data();
 }
 
-void TDM::ClosePrintList()
+void DialogLookups::ClosePrintList()
 {
     q_->PrintSelect.close();
 }
 
-void TDM::FilterPrintList(const std::set<qint64>& statuses)
+void DialogLookups::FilterPrintList(const std::set<qint64>& statuses)
 {
     db::Dataset& rows = q_->PrintSelect.data();
     rows.clearFilter();
@@ -198,14 +167,14 @@ void TDM::FilterPrintList(const std::set<qint64>& statuses)
 
 // ---- enterprise search ----------------------------------------------------------------
 
-std::vector<Enterprise> TDM::SearchEnterprises(SearchScope scope, SearchBy by, const QString& text)
+std::vector<Enterprise> DialogLookups::SearchEnterprises(SearchScope scope, SearchBy by, const QString& text)
 {
     q_->SearchQuery.close();
     q_->SearchQuery.setSlot("scope", scope == SearchScope::InvoiceRecipients ? "whereLookup" : "whereCombo");
     q_->SearchQuery.setSlot("search", by == SearchBy::Unn ? "searchUnnBound" : "searchNameBound");
     // Not trimmed: the text is sought as typed.
     q_->SearchQuery.setParam(QStringLiteral("Pattern"), u'%' + text + u'%');
-    std::vector<Enterprise> hits = EnterpriseRows(q_->SearchQuery.open());
+    std::vector<Enterprise> hits = enterpriseRows(q_->SearchQuery.open());
     q_->SearchQuery.close();
     return hits;
 }

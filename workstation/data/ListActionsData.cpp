@@ -2,9 +2,12 @@
 // to both tables, year renumbering, picks, deletion, search by document number, the
 // reference dialog's look-ups and the documents of an invoice.
 
+#include "ListActionsData.h"
+
 #include "DbError.h"
 #include "InvoiceExceptions.h"
-#include "uDM.h"
+#include "InvoiceListData.h"
+#include "InvoiceStore.h"
 #include "uDM_Internal.h"
 #include "uDM_Queries.h"
 
@@ -17,7 +20,13 @@ QVariant text(const std::optional<QString>& v)
 }
 } // namespace
 
-std::optional<qint64> TDM::LastFreeInvoiceNumber(qint16 idPlat, qint16 year)
+ListActionsData::ListActionsData(db::Connection& connection, Queries& queries, InvoiceStore& store,
+                                 InvoiceListData& list)
+    : connection_(connection), q_(&queries), store_(store), list_(list)
+{
+}
+
+std::optional<qint64> ListActionsData::LastFreeInvoiceNumber(qint16 idPlat, qint16 year)
 {
     db::Query& q = q_->FreeInvNumberLight;
     q.close();
@@ -31,28 +40,16 @@ std::optional<qint64> TDM::LastFreeInvoiceNumber(qint16 idPlat, qint16 year)
     return number;
 }
 
-void TDM::writeBoth(const std::function<void(InvTable)>& write)
+void ListActionsData::writeBoth(const std::function<void(InvTable)>& write)
 {
     // The permanent table, then the list: both or neither.
-    db::Connection::Transaction tx(MDBConnect);
+    db::Connection::Transaction tx(connection_);
     write(InvTable::Permanent);
     write(InvTable::List);
     tx.commit();
 }
 
-EInvoiceChangedElsewhereException TDM::invoiceChangedElsewhere(const InvoiceKey& key) const
-{
-    // The number as the list shows it; an invoice the list no longer holds is the own
-    // enterprise's, as every listed one is.
-    const int position = invoiceListPosition(key);
-    const db::Dataset& list = q_->invoicesSelQ.data();
-    const int fullNumber = list.fieldIndex(QStringLiteral("fullNumber"));
-    if (position >= 0 && fullNumber >= 0)
-        return {key, list.valueAt(position, fullNumber).toString()};
-    return {key, FullInvoiceNumber(OwnEnterpriseValues().unn, key.compilingYear, key.number)};
-}
-
-void TDM::RenumberInvoice(const InvoiceKey& key, qint64 newNumber)
+void ListActionsData::RenumberInvoice(const InvoiceKey& key, qint64 newNumber)
 {
     writeBoth([&](InvTable t) {
         if (t == InvTable::Permanent) {
@@ -64,39 +61,39 @@ void TDM::RenumberInvoice(const InvoiceKey& key, qint64 newNumber)
             const bool exists = !q.open().isEmpty();
             q.close();
             if (!exists)
-                throw invoiceChangedElsewhere(key);
+                throw list_.ChangedElsewhere(key);
         }
-        UpdateHistoryNumber(t, key, newNumber);
+        store_.UpdateHistoryNumber(t, key, newNumber);
     });
 }
 
-void TDM::SetInvoiceDescription(const InvoiceKey& key, const QString& desc)
+void ListActionsData::SetInvoiceDescription(const InvoiceKey& key, const QString& desc)
 {
-    writeBoth([&](InvTable t) { UpdateIvoiceDescription(t, key, desc); });
+    writeBoth([&](InvTable t) { store_.UpdateIvoiceDescription(t, key, desc); });
 }
 
-void TDM::SetForeignInfo(const InvoiceKey& key, const ForeignInfo& info)
+void ListActionsData::SetForeignInfo(const InvoiceKey& key, const ForeignInfo& info)
 {
-    writeBoth([&](InvTable t) { UpdateInvForeignInfo(t, key, info); });
+    writeBoth([&](InvTable t) { store_.UpdateInvForeignInfo(t, key, info); });
 }
 
-void TDM::SetVendorReference(const InvoiceKey& key, const std::optional<VendorReference>& vendor)
+void ListActionsData::SetVendorReference(const InvoiceKey& key, const std::optional<VendorReference>& vendor)
 {
-    writeBoth([&](InvTable t) { UpdateVendor(t, key, vendor); });
+    writeBoth([&](InvTable t) { store_.UpdateVendor(t, key, vendor); });
 }
 
-void TDM::SetInitialInvoiceReference(const InvoiceKey& key, const QString& initialFullNumber)
+void ListActionsData::SetInitialInvoiceReference(const InvoiceKey& key, const QString& initialFullNumber)
 {
-    writeBoth([&](InvTable t) { UpdateInvoiceReference(t, key, initialFullNumber); });
+    writeBoth([&](InvTable t) { store_.UpdateInvoiceReference(t, key, initialFullNumber); });
 }
 
-void TDM::MoveLastYearInvoices(const std::function<qint64()>& startNumber)
+void ListActionsData::MoveLastYearInvoices(const std::function<qint64()>& startNumber)
 {
-    db::Connection::Transaction tx(MDBConnect);
+    db::Connection::Transaction tx(connection_);
     // The stored UPDATE takes MAX(number)+1, which is NULL in a year without numbers; only
     // then is the start number needed, and only then asked for. Decided under the
     // transaction's write lock, so no other workstation numbers the year in between.
-    db::Query check = db::Query::fromSql(MDBConnect, QStringLiteral("workstation/") + q_->FreeInvNumberLight.component());
+    db::Query check = db::Query::fromSql(connection_, QStringLiteral("workstation/") + q_->FreeInvNumberLight.component());
     check.setSlot("declare", "declareYear");
     check.setSlot("set", "setServerYear");
     check.setSlot("select", "selectOwnServerYear");
@@ -110,10 +107,10 @@ void TDM::MoveLastYearInvoices(const std::function<qint64()>& startNumber)
     tx.commit();
 }
 
-void TDM::PickInvoices(InvoicePick pick)
+void ListActionsData::PickInvoices(InvoicePick pick)
 {
     {
-        db::Connection::Transaction tx(MDBConnect);
+        db::Connection::Transaction tx(connection_);
         q_->PickChange.setSlot("table", "tableOut");
         q_->PickChange.setParam(QStringLiteral("pick"), false);
         q_->PickChange.exec();
@@ -129,17 +126,17 @@ void TDM::PickInvoices(InvoicePick pick)
     q_->invoicesSelQ.open();
 }
 
-int TDM::DeleteInvoices(const std::vector<InvoiceKey>& keys)
+int ListActionsData::DeleteInvoices(const std::vector<InvoiceKey>& keys)
 {
-    db::Connection::Transaction tx(MDBConnect);
+    db::Connection::Transaction tx(connection_);
     int deleted = 0;
     for (const InvoiceKey& key : keys)
-        deleted += DeleteInvoice(key);
+        deleted += store_.DeleteInvoice(key);
     tx.commit();
     return deleted;
 }
 
-db::Dataset& TDM::SearchInvoicesByDocNumber(qint16 idPlat, const QString& text)
+db::Dataset& ListActionsData::SearchInvoicesByDocNumber(qint16 idPlat, const QString& text)
 {
     db::Query& q = q_->SearchByDocNumber;
     q.close();
@@ -150,7 +147,7 @@ db::Dataset& TDM::SearchInvoicesByDocNumber(qint16 idPlat, const QString& text)
     return hits;
 }
 
-bool TDM::SearchByDocNumberAfterScroll()
+bool ListActionsData::SearchByDocNumberAfterScroll()
 {
     db::Dataset& hits = q_->SearchByDocNumber.data();
     if (!q_->SearchByDocNumber.isActive() || hits.isEmpty() || !q_->invoicesSelQ.isActive())
@@ -161,13 +158,13 @@ bool TDM::SearchByDocNumberAfterScroll()
                                       {int(key.idSender), int(key.compilingYear), key.number});
 }
 
-bool TDM::LocateInvoice(const InvoiceKey& key)
+bool ListActionsData::LocateInvoice(const InvoiceKey& key)
 {
-    const int position = invoiceListPosition(key);
+    const int position = list_.Position(key);
     return position >= 0 && q_->invoicesSelQ.data().moveTo(position);
 }
 
-std::optional<Enterprise> TDM::FindEnterpriseByUnp(const QString& unp)
+std::optional<Enterprise> ListActionsData::FindEnterpriseByUnp(const QString& unp)
 {
     db::Query& q = q_->PredprSelQ;
     q.close();
@@ -206,7 +203,7 @@ db::Query& prepareOriginalSearch(db::Query& q, const char* whereKey)
 }
 } // namespace
 
-void TDM::SearchInitialInvoices(qint32 idRecipient, const QDate& first, const QDate& second)
+void ListActionsData::SearchInitialInvoices(qint32 idRecipient, const QDate& first, const QDate& second)
 {
     db::Query& q = prepareOriginalSearch(q_->SearchOriginal, "wherePeriod");
     q.setParam(QStringLiteral("First"), first);
@@ -215,7 +212,7 @@ void TDM::SearchInitialInvoices(qint32 idRecipient, const QDate& first, const QD
     q.open();
 }
 
-void TDM::SearchInitialInvoicesByWaybill(qint32 idRecipient, const QDate& date, const QString& docNumber)
+void ListActionsData::SearchInitialInvoicesByWaybill(qint32 idRecipient, const QDate& date, const QString& docNumber)
 {
     db::Query& q = prepareOriginalSearch(q_->SearchOriginal, "whereWaybill");
     q.setParam(QStringLiteral("Date"), date);
@@ -224,7 +221,7 @@ void TDM::SearchInitialInvoicesByWaybill(qint32 idRecipient, const QDate& date, 
     q.open();
 }
 
-std::optional<InitialInvoiceHit> TDM::CurrentInitialInvoiceHit() const
+std::optional<InitialInvoiceHit> ListActionsData::CurrentInitialInvoiceHit() const
 {
     const db::Dataset& hits = q_->SearchOriginal.data();
     if (!q_->SearchOriginal.isActive() || hits.isEmpty() || hits.recNo() < 0)
@@ -232,7 +229,7 @@ std::optional<InitialInvoiceHit> TDM::CurrentInitialInvoiceHit() const
     return InitialInvoiceHit{hits.value(QStringLiteral("number")).toLongLong()};
 }
 
-db::Dataset& TDM::OpenInvoiceDocuments(const InvoiceKey& key)
+db::Dataset& ListActionsData::OpenInvoiceDocuments(const InvoiceKey& key)
 {
     using db::FieldType;
     db::Query& q = q_->SelectInvDocuments;
@@ -252,7 +249,7 @@ db::Dataset& TDM::OpenInvoiceDocuments(const InvoiceKey& key)
     return q.open();
 }
 
-void TDM::UpdateInvoiceDocument(const InvoiceKey& key, qint64 idDocument, const DocumentEdit& edit)
+void ListActionsData::UpdateInvoiceDocument(const InvoiceKey& key, qint64 idDocument, const DocumentEdit& edit)
 {
     db::Query& q = q_->UpdateInvDocument;
     bindKey(q, key);
@@ -273,7 +270,7 @@ db::DbError actNotFound(const db::Query& q)
 }
 } // namespace
 
-void TDM::DeleteAct(const InvoiceKey& key, qint64 idDocument)
+void ListActionsData::DeleteAct(const InvoiceKey& key, qint64 idDocument)
 {
     db::Query& q = q_->DeleteAkt;
     bindKey(q, key);
@@ -281,7 +278,7 @@ void TDM::DeleteAct(const InvoiceKey& key, qint64 idDocument)
     execKeyed(q, KeyedRows::One, [&] { return actNotFound(q); });
 }
 
-void TDM::UpdateAct(const InvoiceKey& key, qint64 idDocument, const QString& newNumber, const QDate& newDate)
+void ListActionsData::UpdateAct(const InvoiceKey& key, qint64 idDocument, const QString& newNumber, const QDate& newDate)
 {
     db::Query& q = q_->UpdateAkt;
     bindKey(q, key);
@@ -299,7 +296,7 @@ std::optional<QString> textAt(const db::Dataset& d, int position, const char* fi
 }
 } // namespace
 
-InvoiceDocument TDM::InvoiceDocumentAt(int position) const
+InvoiceDocument ListActionsData::InvoiceDocumentAt(int position) const
 {
     const db::Dataset& d = q_->SelectInvDocuments.data();
     const auto at = [&](const char* field) { return d.valueAt(position, d.fieldIndex(QLatin1String(field))); };
@@ -318,7 +315,7 @@ InvoiceDocument TDM::InvoiceDocumentAt(int position) const
     return doc;
 }
 
-std::optional<InvoiceDocument> TDM::CurrentInvoiceDocument() const
+std::optional<InvoiceDocument> ListActionsData::CurrentInvoiceDocument() const
 {
     const db::Dataset& d = q_->SelectInvDocuments.data();
     if (!q_->SelectInvDocuments.isActive() || d.isEmpty() || d.recNo() < 0)
@@ -326,7 +323,7 @@ std::optional<InvoiceDocument> TDM::CurrentInvoiceDocument() const
     return InvoiceDocumentAt(d.recNo());
 }
 
-void TDM::SaveAct(const InvoiceKey& key, const ActEdit& act)
+void ListActionsData::SaveAct(const InvoiceKey& key, const ActEdit& act)
 {
     if (act.idDocument) {
         UpdateAct(key, *act.idDocument, act.docNumber, act.docDate);
@@ -339,40 +336,40 @@ void TDM::SaveAct(const InvoiceKey& key, const ActEdit& act)
     row.docNumber = act.docNumber;
     row.VidDoc = quint8(InvoiceDocument::kActKind);
     row.refund = false;
-    InsertDocument(row);
+    store_.InsertDocument(row);
 }
 
-db::Dataset& TDM::InvoiceSearchHits()
+db::Dataset& ListActionsData::InvoiceSearchHits()
 {
     return q_->SearchByDocNumber.data();
 }
 
-bool TDM::InvoiceSearchOpen() const
+bool ListActionsData::InvoiceSearchOpen() const
 {
     return q_->SearchByDocNumber.isActive();
 }
 
-void TDM::CloseInvoiceSearch()
+void ListActionsData::CloseInvoiceSearch()
 {
     q_->SearchByDocNumber.close();
 }
 
-db::Dataset& TDM::InitialInvoiceHits()
+db::Dataset& ListActionsData::InitialInvoiceHits()
 {
     return q_->SearchOriginal.data();
 }
 
-void TDM::CloseInitialInvoiceSearch()
+void ListActionsData::CloseInitialInvoiceSearch()
 {
     q_->SearchOriginal.close();
 }
 
-db::Dataset& TDM::InvoiceDocuments()
+db::Dataset& ListActionsData::InvoiceDocuments()
 {
     return q_->SelectInvDocuments.data();
 }
 
-void TDM::CloseInvoiceDocuments()
+void ListActionsData::CloseInvoiceDocuments()
 {
     q_->SelectInvDocuments.close();
 }
