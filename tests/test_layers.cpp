@@ -20,22 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Edges that other branches are removing now (data and invoice still show boxes through
-// platform/ui). Empty both lists once they are merged: an entry that matches no forbidden
-// include or link fails the check.
-struct Allowance {
-    std::string file;
-    std::string include;
-};
-const std::vector<Allowance> kPendingRemovals = {
-};
-struct PendingLink {
-    std::string library;
-    std::string uses;
-};
-const std::vector<PendingLink> kPendingLinks = {
-};
-
 struct Library {
     std::string name;
     std::string folder;
@@ -107,18 +91,12 @@ std::vector<Library> parseDeclaration(const std::string& text, std::vector<std::
     return libs;
 }
 
-// What a library may see: itself and what it uses, directly or through those, nearest first;
-// `pending` adds edges not declared.
-std::vector<size_t> reachableFrom(const std::vector<Library>& libs, size_t lib,
-                                  const std::vector<PendingLink>& pending = {})
+// What a library may see: itself and what it uses, directly or through those, nearest first.
+std::vector<size_t> reachableFrom(const std::vector<Library>& libs, size_t lib)
 {
     std::vector<size_t> order{lib};
     for (size_t k = 0; k < order.size(); ++k) {
-        std::vector<std::string> uses = libs[order[k]].uses;
-        for (const PendingLink& p : pending)
-            if (p.library == libs[order[k]].name)
-                uses.push_back(p.uses);
-        for (const std::string& used : uses) {
+        for (const std::string& used : libs[order[k]].uses) {
             const size_t i = indexOf(libs, used);
             if (i < libs.size() && std::find(order.begin(), order.end(), i) == order.end())
                 order.push_back(i);
@@ -140,8 +118,7 @@ std::string join(const std::string& folder, const std::string& name)
 
 // Checks every #include "..." line of `files` against the declaration `layers`; returns the
 // problems, each naming the file, the line and the edge.
-std::vector<std::string> checkLayering(const std::string& layers, const SourceTree& files,
-                                       const std::vector<Allowance>& allowances)
+std::vector<std::string> checkLayering(const std::string& layers, const SourceTree& files)
 {
     std::vector<std::string> problems;
     const std::vector<Library> libs = parseDeclaration(layers, problems);
@@ -177,7 +154,6 @@ std::vector<std::string> checkLayering(const std::string& layers, const SourceTr
     for (size_t i = 0; i < libs.size(); ++i)
         everyone[i] = i;
 
-    std::vector<bool> allowanceUsed(allowances.size(), false);
     for (const auto& [path, text] : files) {
         const int from = ownerOf(path);
         if (from < 0) {
@@ -218,13 +194,6 @@ std::vector<std::string> checkLayering(const std::string& layers, const SourceTr
             const int to = ownerOf(found);
             if (visible && to >= 0 && std::find(seen.begin(), seen.end(), size_t(to)) != seen.end())
                 continue;
-            const auto allowed = std::find_if(allowances.begin(), allowances.end(), [&](const Allowance& a) {
-                return a.file == path && a.include == include;
-            });
-            if (allowed != allowances.end()) {
-                allowanceUsed[size_t(allowed - allowances.begin())] = true;
-                continue;
-            }
             const std::string toName = to < 0 ? std::string("no library") : libs[size_t(to)].name;
             std::string edge = fromName + " -> " + toName;
             if (to < 0)
@@ -236,10 +205,6 @@ std::vector<std::string> checkLayering(const std::string& layers, const SourceTr
             problems.push_back(where + edge + " (#include \"" + include + "\" finds " + found + ")");
         }
     }
-    for (size_t i = 0; i < allowances.size(); ++i)
-        if (!allowanceUsed[i])
-            problems.push_back(allowances[i].file + ": the allowance for \"" + allowances[i].include
-                               + "\" matches no forbidden include any more; remove it");
     return problems;
 }
 
@@ -247,10 +212,8 @@ std::vector<std::string> checkLayering(const std::string& layers, const SourceTr
 // tests' CMakeLists.txt writes it: "target<TAB>links=a;b<TAB>includes=/x;/y", the include
 // folders those the target's sources see; of those count the folders under `sourceRoot` and
 // not under `buildRoot`, and the named roots ("db/=platform/db", see namedRoots).
-// `pending` lists links not declared yet.
 std::vector<std::string> checkBuild(const std::string& layers, const std::string& edges,
-                                    const std::string& sourceRoot, const std::string& buildRoot,
-                                    const std::vector<PendingLink>& pending)
+                                    const std::string& sourceRoot, const std::string& buildRoot)
 {
     std::vector<std::string> problems;
     const std::vector<Library> libs = parseDeclaration(layers, problems);
@@ -276,7 +239,6 @@ std::vector<std::string> checkBuild(const std::string& layers, const std::string
         return path == folder || path.starts_with(folder + "/");
     };
 
-    std::vector<bool> pendingUsed(pending.size(), false);
     for (size_t i = 0; i < libs.size(); ++i) {
         const Library& lib = libs[i];
         std::set<std::string> linked;   // libraries the targets link
@@ -295,13 +257,6 @@ std::vector<std::string> checkBuild(const std::string& layers, const std::string
                 linked.insert(used);
                 if (std::find(lib.uses.begin(), lib.uses.end(), used) != lib.uses.end())
                     continue;
-                const auto p = std::find_if(pending.begin(), pending.end(), [&](const PendingLink& p) {
-                    return p.library == lib.name && p.uses == used;
-                });
-                if (p != pending.end()) {
-                    pendingUsed[size_t(p - pending.begin())] = true;
-                    continue;
-                }
                 problems.push_back("CMake: " + t + " links " + l + " of " + used + ", which " + lib.name
                                    + " does not use");
             }
@@ -309,7 +264,7 @@ std::vector<std::string> checkBuild(const std::string& layers, const std::string
             if (it->second.includes.empty())
                 continue;   // an interface target: its sources are its users'
             std::set<std::string> declared;
-            for (size_t r : reachableFrom(libs, i, pending))
+            for (size_t r : reachableFrom(libs, i))
                 declared.insert(libs[r].roots.begin(), libs[r].roots.end());
             std::set<std::string> seen;
             for (const std::string& folder : it->second.includes)
@@ -330,10 +285,6 @@ std::vector<std::string> checkBuild(const std::string& layers, const std::string
             if (!linked.count(used))
                 problems.push_back("CMake: no target of " + lib.name + " links " + used + ", which it uses");
     }
-    for (size_t i = 0; i < pending.size(); ++i)
-        if (!pendingUsed[i])
-            problems.push_back("CMake: the pending link " + pending[i].library + " -> " + pending[i].uses
-                               + " is gone; remove it");
     return problems;
 }
 
@@ -421,7 +372,7 @@ TEST_F(LayersTest, EveryIncludeFollowsTheDeclaredLayers)
     ASSERT_FALSE(layers_.empty());
     ASSERT_TRUE(tree_.count("platform/db/Query.h"));
     ASSERT_TRUE(tree_.count("workstation/data/uDM.h"));
-    const std::vector<std::string> problems = checkLayering(layers_, tree_, kPendingRemovals);
+    const std::vector<std::string> problems = checkLayering(layers_, tree_);
     EXPECT_TRUE(problems.empty()) << joinLines(problems);
 }
 
@@ -456,7 +407,7 @@ TEST_F(LayersTest, APlantedIncludeOutsideTheLayersIsRefused)
         SCOPED_TRACE(std::string(c.file) + " including " + c.include);
         SourceTree tree = tree_;
         tree[c.file] = std::string("// planted\n\n#include \"") + c.include + "\"\n";
-        const std::vector<std::string> problems = checkLayering(layers_, tree, kPendingRemovals);
+        const std::vector<std::string> problems = checkLayering(layers_, tree);
         if (!c.expected) {
             EXPECT_TRUE(problems.empty()) << joinLines(problems);
             continue;
@@ -466,22 +417,12 @@ TEST_F(LayersTest, APlantedIncludeOutsideTheLayersIsRefused)
     }
 }
 
-TEST_F(LayersTest, AnAllowanceThatMatchesNoForbiddenIncludeIsReported)
-{
-    std::vector<Allowance> allowances = kPendingRemovals;
-    allowances.push_back({"workstation/forms/uMain.cpp", "ui/Guard.h"});
-    const std::vector<std::string> problems = checkLayering(layers_, tree_, allowances);
-    ASSERT_EQ(problems.size(), 1u) << joinLines(problems);
-    EXPECT_TRUE(problems[0].starts_with("workstation/forms/uMain.cpp: the allowance for \"ui/Guard.h\""))
-        << problems[0];
-}
-
 TEST_F(LayersTest, ALibraryMayUseOnlyLibrariesDeclaredBeforeIt)
 {
     const std::string layers = "core platform/core platform/core ui sarvik_core\n"
                                "ui platform/ui platform,platform/ui core sarvik_ui\n";
     const SourceTree tree = {{"platform/core/A.h", ""}, {"platform/ui/B.h", "#include \"A.h\"\n"}};
-    const std::vector<std::string> problems = checkLayering(layers, tree, {});
+    const std::vector<std::string> problems = checkLayering(layers, tree);
     ASSERT_EQ(problems.size(), 1u) << joinLines(problems);
     EXPECT_EQ(problems[0], "layers.txt: core uses ui, which is not declared before it");
 }
@@ -489,7 +430,7 @@ TEST_F(LayersTest, ALibraryMayUseOnlyLibrariesDeclaredBeforeIt)
 TEST_F(LayersTest, EveryTargetLinksAndSeesWhatItsLibraryUses)
 {
     ASSERT_FALSE(edges_.empty());
-    const std::vector<std::string> problems = checkBuild(layers_, edges_, SOURCE_ROOT, BUILD_ROOT, kPendingLinks);
+    const std::vector<std::string> problems = checkBuild(layers_, edges_, SOURCE_ROOT, BUILD_ROOT);
     EXPECT_TRUE(problems.empty()) << joinLines(problems);
 }
 
@@ -523,7 +464,7 @@ TEST_F(LayersTest, APlantedLinkOrIncludeFolderOutsideTheLayersIsRefused)
             }
             edges += joinLines({f.empty() ? line : f[0] + "\t" + f[1] + "\t" + f[2]});
         }
-        const std::vector<std::string> problems = checkBuild(layers_, edges, SOURCE_ROOT, BUILD_ROOT, kPendingLinks);
+        const std::vector<std::string> problems = checkBuild(layers_, edges, SOURCE_ROOT, BUILD_ROOT);
         ASSERT_EQ(problems.size(), 1u) << joinLines(problems);
         EXPECT_TRUE(problems[0].starts_with(c.expected)) << problems[0];
     }
