@@ -1,6 +1,7 @@
-// The SQLite backend's statements: preparing, binding, stepping, reading the columns and cells.
-#include "SqliteBackend.h"
+// The embedded engine's statements: preparing, binding, stepping, reading the columns and cells.
+#include "SqliteStatements.h"
 
+#include "SqliteBackend.h"
 #include "SqliteBackendParts.h"
 
 #include "DbError.h"
@@ -86,12 +87,12 @@ int declaredWidth(const QString& decl)
 
 } // namespace
 
-void SqliteBackend::fail(Frame& f, const QString& sql)
+void SqliteStatements::fail(Frame& f, const QString& sql)
 {
     throw DbError(QString::fromUtf8(sqlite3_errmsg(h_)), f.component, sql, {sqlite3_extended_errcode(h_), {}});
 }
 
-SqliteBackend::Prepared& SqliteBackend::prepare(const QString& sql, Frame& f)
+Prepared& SqliteStatements::prepare(const QString& sql, Frame& f)
 {
     if (Prepared* p = cache_.value(sql).get())
         return *p;
@@ -100,7 +101,7 @@ SqliteBackend::Prepared& SqliteBackend::prepare(const QString& sql, Frame& f)
     return *p;
 }
 
-std::shared_ptr<SqliteBackend::Prepared> SqliteBackend::compile(const QString& sql, Frame& f)
+std::shared_ptr<Prepared> SqliteStatements::compile(const QString& sql, Frame& f)
 {
     sqlite3_stmt* st = nullptr;
     const QByteArray u = sql.toUtf8();
@@ -133,7 +134,7 @@ std::shared_ptr<SqliteBackend::Prepared> SqliteBackend::compile(const QString& s
     return p;
 }
 
-SqliteBackend::Prepared& SqliteBackend::prepareNode(const Node& n, Frame& f)
+Prepared& SqliteStatements::prepareNode(const Node& n, Frame& f)
 {
     if (!f.batch)
         return prepare(n.sql, f);
@@ -146,7 +147,7 @@ SqliteBackend::Prepared& SqliteBackend::prepareNode(const Node& n, Frame& f)
 // A typed value bound as toSqliteValue would bind its QVariant: a bit as 0 or 1, an amount as
 // a number, a date-time as its text. A text stays where it is (the caller's cells outlive
 // the statement's run; the run clears the bindings after it).
-void SqliteBackend::bindValue(Frame& f, sqlite3_stmt* st, int i, const BindValue& v, const QString& name)
+void SqliteStatements::bindValue(Frame& f, sqlite3_stmt* st, int i, const BindValue& v, const QString& name)
 {
     int rc = SQLITE_OK;
     switch (v.kind) {
@@ -176,7 +177,7 @@ void SqliteBackend::bindValue(Frame& f, sqlite3_stmt* st, int i, const BindValue
         fail(f, name);
 }
 
-void SqliteBackend::bind(const Prepared& p, Frame& f)
+void SqliteStatements::bind(const Prepared& p, Frame& f)
 {
     sqlite3_stmt* st = p.st;
     for (size_t k = 0; k < p.inputs.size(); ++k) {
@@ -233,7 +234,7 @@ void SqliteBackend::bind(const Prepared& p, Frame& f)
     }
 }
 
-Result SqliteBackend::stepAll(Prepared& p, Frame& f, int extra, RowSink* sink)
+Result SqliteStatements::stepAll(Prepared& p, Frame& f, int extra, RowSink* sink)
 {
     QElapsedTimer timer;
     if (profiling)
@@ -324,6 +325,27 @@ Result SqliteBackend::stepAll(Prepared& p, Frame& f, int extra, RowSink* sink)
         profStepNs += timer.nsecsElapsed();
     }
     return r;
+}
+
+void SqliteStatements::execute(const char* sql)
+{
+    QElapsedTimer timer;
+    if (profiling)
+        timer.start();
+    struct Account {
+        QElapsedTimer& t;
+        ~Account()
+        {
+            if (profiling)
+                profTransactionNs += t.nsecsElapsed();
+        }
+    } account{timer};
+    char* err = nullptr;
+    if (sqlite3_exec(h_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(h_));
+        sqlite3_free(err);
+        throw DbError(msg, {}, QString::fromUtf8(sql), {sqlite3_extended_errcode(h_), {}});
+    }
 }
 
 } // namespace db
