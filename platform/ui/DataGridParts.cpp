@@ -1,6 +1,9 @@
 // The data grid's own widgets (DataGridParts.h): views, title header, delegate, footer, splitter.
 #include "DataGridParts.h"
 
+#include "DataGridLayout.h"
+#include "DataGridSearch.h"
+
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -42,7 +45,7 @@ void GridView::scrollTo(const QModelIndex& index, ScrollHint hint)
     // A scrolling column must not end up under the frozen ones.
     if (horizontalHeader()->visualIndex(index.column()) >= grid_->frozen_) {
         const int pos = columnViewportPosition(index.column());
-        const int fw = grid_->frozenWidth();
+        const int fw = grid_->layout_->frozenWidth();
         if (pos < fw)
             horizontalScrollBar()->setValue(horizontalScrollBar()->value() + pos - fw);
     }
@@ -63,14 +66,14 @@ void GridView::resizeEvent(QResizeEvent* e)
 {
     QTableView::resizeEvent(e);
     if (!frozen_)
-        grid_->updateFrozenGeometry();
+        grid_->layout_->updateFrozenGeometry();
 }
 
 void GridView::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
     if (!frozen_ && dx != 0)
-        grid_->updateFooter();
+        grid_->layout_->updateFooter();
 }
 
 // ---- GridHeader: titles, two-level titles, sort markers ----
@@ -324,8 +327,8 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
     QStyledItemDelegate::initStyleOption(option, index);
     const bool selected = option->state & QStyle::State_Selected;
     CellStyle st = grid_->cellStyle(index.row(), index.column(), selected);
-    if (!grid_->searchText_.isEmpty() && grid_->model_->rowKind(index.row()) == RowKind::Data
-        && option->text.contains(grid_->searchText_, Qt::CaseInsensitive))
+    if (!grid_->search_->text().isEmpty() && grid_->model_->rowKind(index.row()) == RowKind::Data
+        && option->text.contains(grid_->search_->text(), Qt::CaseInsensitive))
         st.background = QColor(255, 240, 120);
     option->backgroundBrush = st.background;
     option->font = st.font;
@@ -377,11 +380,11 @@ void FooterBar::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), palette().window());
     QTableView* v = grid_->view_;
-    const int origin = grid_->viewOrigin();
+    const int origin = grid_->layout_->viewOrigin();
     const int viewportRight = origin + v->viewport()->width();
-    const int frozenRight = origin + (grid_->frozenShown() ? grid_->frozenWidth() : 0);
+    const int frozenRight = origin + (grid_->layout_->frozenShown() ? grid_->layout_->frozenWidth() : 0);
     for (int column : grid_->visibleColumns()) {
-        const bool frozen = grid_->frozenShown() && grid_->visualColumn(column) < grid_->frozen_;
+        const bool frozen = grid_->layout_->frozenShown() && grid_->visualColumn(column) < grid_->frozen_;
         const QRect cell = grid_->footerCellRect(column).translated(-mapTo(grid_, QPoint(0, 0)));
         const QRect clip = frozen ? cell : cell.intersected(QRect(frozenRight, 0, viewportRight - frozenRight, height()));
         if (clip.isEmpty())
@@ -403,6 +406,6 @@ void DetailSplitter::resizeEvent(QResizeEvent* e)
     // The splitter shares a change of height by its own rule; the panel then takes back
     // the height it had when there is room again.
     QSplitter::resizeEvent(e);
-    grid_->fitDetail();
+    grid_->layout_->fitDetail();
 }
 } // namespace ui
