@@ -234,6 +234,62 @@ void SqliteStatements::bind(const Prepared& p, Frame& f)
     }
 }
 
+// The columns are read once per statement, again only when SQLite prepared it anew.
+void SqliteStatements::readColumns(Prepared& p)
+{
+    sqlite3_stmt* const st = p.st;
+    const int reprepares = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (p.columns && p.reprepares == reprepares)
+        return;
+    const int cols = sqlite3_column_count(st);
+    auto fields = std::make_shared<std::vector<FieldDef>>();
+    fields->reserve(size_t(cols));
+    for (int c = 0; c < cols; ++c) {
+        FieldDef fd;
+        fd.name = QString::fromUtf8(sqlite3_column_name(st, c));
+        if (const char* decl = sqlite3_column_decltype(st, c)) {
+            const QString d = QString::fromUtf8(decl);
+            fd.type = fieldTypeFromDeclared(d);
+            fd.size = declaredWidth(d);
+        }
+        fields->push_back(std::move(fd));
+    }
+    p.columns = std::move(fields);
+    p.reprepares = reprepares;
+}
+
+// Hands the rows from the one just stepped (`rc`) on to the sink; returns the last step's code.
+int SqliteStatements::streamRows(Prepared& p, int rc, RowSink& sink)
+{
+    sqlite3_stmt* const st = p.st;
+    // The sink reads the columns it wants straight from the statement; the texts of a row
+    // are kept until the next row only, in a store kept for the connection's next run.
+    sink.fields(p.columns);
+    struct Reader : RowReader {
+        sqlite3_stmt* st;
+        CellTable& texts;
+        Reader(sqlite3_stmt* s, CellTable& t) : st(s), texts(t) {}
+        void read(int column, Cell& out) const override { readCell(texts, out, st, column); }
+        CellTable& table() const override { return texts; }
+    };
+    // A sink that runs a statement of its own in its row gets a store of its own.
+    CellTable own;
+    CellTable& texts = rowTextsBusy_ ? own : rowTexts_;
+    struct Busy {
+        bool& busy;
+        bool was;
+        ~Busy() { busy = was; }
+    } busy{rowTextsBusy_, rowTextsBusy_};
+    rowTextsBusy_ = true;
+    const Reader reader(st, texts);
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
+        texts.reuse();
+        sink.row(reader);
+    }
+    texts.reuse();
+    return rc;
+}
+
 Result SqliteStatements::stepAll(Prepared& p, Frame& f, int extra, RowSink* sink)
 {
     QElapsedTimer timer;
@@ -255,25 +311,7 @@ Result SqliteStatements::stepAll(Prepared& p, Frame& f, int extra, RowSink* sink
     int rc = sqlite3_step(st);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW)
         fail(f, p.sql);
-    // The columns are read once per statement, again only when SQLite prepared it anew.
-    const int reprepares = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
-    if (!p.columns || p.reprepares != reprepares) {
-        const int cols = sqlite3_column_count(st);
-        auto fields = std::make_shared<std::vector<FieldDef>>();
-        fields->reserve(size_t(cols));
-        for (int c = 0; c < cols; ++c) {
-            FieldDef fd;
-            fd.name = QString::fromUtf8(sqlite3_column_name(st, c));
-            if (const char* decl = sqlite3_column_decltype(st, c)) {
-                const QString d = QString::fromUtf8(decl);
-                fd.type = fieldTypeFromDeclared(d);
-                fd.size = declaredWidth(d);
-            }
-            fields->push_back(std::move(fd));
-        }
-        p.columns = std::move(fields);
-        p.reprepares = reprepares;
-    }
+    readColumns(p);
     const int cols = int(p.columns->size());
     Result r;
     if (cols > 0) {
@@ -282,33 +320,8 @@ Result SqliteStatements::stepAll(Prepared& p, Frame& f, int extra, RowSink* sink
         if (!sink)
             r.rows = CellTable(cols + extra);
     }
-    if (sink && cols > 0) {
-        // The sink reads the columns it wants straight from the statement; the texts of a row
-        // are kept until the next row only, in a store kept for the connection's next run.
-        sink->fields(p.columns);
-        struct Reader : RowReader {
-            sqlite3_stmt* st;
-            CellTable& texts;
-            Reader(sqlite3_stmt* s, CellTable& t) : st(s), texts(t) {}
-            void read(int column, Cell& out) const override { readCell(texts, out, st, column); }
-            CellTable& table() const override { return texts; }
-        };
-        // A sink that runs a statement of its own in its row gets a store of its own.
-        CellTable own;
-        CellTable& texts = rowTextsBusy_ ? own : rowTexts_;
-        struct Busy {
-            bool& busy;
-            bool was;
-            ~Busy() { busy = was; }
-        } busy{rowTextsBusy_, rowTextsBusy_};
-        rowTextsBusy_ = true;
-        const Reader reader(st, texts);
-        for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
-            texts.reuse();
-            sink->row(reader);
-        }
-        texts.reuse();
-    }
+    if (sink && cols > 0)
+        rc = streamRows(p, rc, *sink);
     for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         if (cols == 0)
             continue;

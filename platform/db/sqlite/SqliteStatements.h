@@ -35,6 +35,8 @@ public:
     [[noreturn]] void fail(sqlite::Frame& f, const QString& sql);
 
 private:
+    void readColumns(sqlite::Prepared& p);
+    int streamRows(sqlite::Prepared& p, int rc, RowSink& sink);
     void bindValue(sqlite::Frame& f, sqlite3_stmt* st, int i, const BindValue& v, const QString& name);
 
     sqlite3* h_;
