@@ -2,12 +2,18 @@
 #include "DataGrid.h"
 
 #include "DataGridLayout.h"
-#include "DataGridParts.h"
 #include "DataGridSearch.h"
+#include "DetailSplitter.h"
+#include "FooterBar.h"
+#include "GridDelegate.h"
+#include "GridHeader.h"
+#include "GridView.h"
+#include "RowIndicator.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>

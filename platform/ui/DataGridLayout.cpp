@@ -2,8 +2,11 @@
 #include "DataGridLayout.h"
 
 #include "DataGrid.h"
-#include "DataGridParts.h"
+#include "DetailSplitter.h"
+#include "FooterBar.h"
+#include "GridView.h"
 
+#include <QHeaderView>
 #include <QScrollBar>
 
 namespace ui {

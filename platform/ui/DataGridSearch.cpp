@@ -2,9 +2,10 @@
 #include "DataGridSearch.h"
 
 #include "DataGrid.h"
-#include "DataGridParts.h"
+#include "GridView.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
