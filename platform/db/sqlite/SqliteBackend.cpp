@@ -4,6 +4,7 @@
 #include "SqliteBackendParts.h"
 #include "SqliteFrame.h"
 #include "SqliteInterpreter.h"
+#include "SqliteRunEnvironment.h"
 #include "SqliteStatements.h"
 
 #include "DbError.h"
