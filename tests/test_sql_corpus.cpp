@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "sqlite/SqliteCatalogue.h"
 #include "sqlite/SqliteExtensions.h"
+#include "sqlite/SqliteRunEnvironment.h"
 #include "tsql/Translator.h"
 
 #include <QDate>

@@ -4,6 +4,7 @@
 // of all its rows, atomic. Hold a Connection::Lock to keep other threads out for longer.
 
 #include "Backend.h"
+#include "ConnectionString.h"
 #include "DbError.h"
 
 #include <QString>
@@ -12,19 +13,6 @@
 #include <optional>
 
 namespace db {
-
-// Key/value pairs of an ADO connection string ("Provider=SQLOLEDB.1;Data Source=srv;...").
-// Keys are case-insensitive; values may be quoted with " or '.
-class ConnectionString {
-public:
-    static ConnectionString parse(const QString& text); // throws DbError on a malformed string
-    QString value(const QString& key) const;            // empty when absent
-    bool has(const QString& key) const;
-    const std::vector<std::pair<QString, QString>>& pairs() const { return pairs_; }
-
-private:
-    std::vector<std::pair<QString, QString>> pairs_;
-};
 
 class Connection {
 public:

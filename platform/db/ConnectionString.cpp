@@ -1,4 +1,5 @@
-#include "Connection.h"
+#include "ConnectionString.h"
+
 #include "DbError.h"
 
 namespace db {

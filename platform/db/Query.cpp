@@ -292,18 +292,6 @@ qint64 Query::execValues(const std::vector<BindValue>& values)
     return conn_.execValues(component_, text(), params_, batch_, values);
 }
 
-int RowView::fieldIndex(const QString& name) const
-{
-    const std::vector<FieldDef>& fields = *fields_;
-    for (int i = 0; i < columns_; ++i)
-        if (fields[size_t(i)].name == name)
-            return i;
-    for (int i = 0; i < columns_; ++i)
-        if (QString::compare(fields[size_t(i)].name, name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 void Query::close()
 {
     data_.clear();

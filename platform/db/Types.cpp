@@ -194,14 +194,120 @@ void settleLocalTimeZone()
     });
 }
 
+namespace {
+
+// The conversions of convertToFieldType, one per field type, of a widened non-null value.
+// A value that does not convert is kept as it came, never turned into 0 or "".
+
+QVariant toIntField(const QVariant& raw)
+{
+    const int id = raw.typeId();
+    // A non-integral number stays a double rather than being cut.
+    if (id == QMetaType::LongLong)
+        return raw;
+    if (id == QMetaType::Bool)
+        return qlonglong(raw.toBool() ? 1 : 0);
+    if (id == QMetaType::Double) {
+        if (auto n = integralDouble(raw.toDouble()))
+            return qlonglong(*n);
+        return raw;
+    }
+    if (isMoney(raw)) {
+        const Money m = raw.value<Money>();
+        if (m.scaled() % Money::Scale == 0)
+            return qlonglong(m.scaled() / Money::Scale);
+        return m.toDouble();
+    }
+    if (id == QMetaType::QString) {
+        if (auto n = intFromText(raw.toString()))
+            return qlonglong(*n);
+        if (auto d = doubleFromText(raw.toString())) {
+            if (auto n = integralDouble(*d))
+                return qlonglong(*n);
+            return *d;
+        }
+    }
+    return raw;
+}
+
+QVariant toFloatField(const QVariant& raw)
+{
+    const int id = raw.typeId();
+    if (id == QMetaType::Double)
+        return raw;
+    if (id == QMetaType::LongLong || id == QMetaType::Bool)
+        return raw.toDouble();
+    if (isMoney(raw))
+        return raw.value<Money>().toDouble();
+    if (id == QMetaType::QString)
+        if (auto d = doubleFromText(raw.toString()))
+            return *d;
+    return raw;
+}
+
+QVariant toMoneyField(const QVariant& raw)
+{
+    const int id = raw.typeId();
+    std::optional<Money> m;
+    if (isMoney(raw))
+        return raw;
+    if (id == QMetaType::LongLong)
+        m = moneyFromUnits(raw.toLongLong());
+    else if (id == QMetaType::Bool)
+        m = Money::fromUnits(raw.toBool() ? 1 : 0);
+    else if (id == QMetaType::Double)
+        m = moneyFromDouble(raw.toDouble());
+    else if (id == QMetaType::QString)
+        m = moneyFromText(raw.toString());
+    return m ? QVariant::fromValue(*m) : raw;
+}
+
+QVariant toTextField(const QVariant& raw)
+{
+    switch (raw.typeId()) {
+    case QMetaType::QString:
+        return raw;
+    case QMetaType::LongLong:
+        return QString::number(raw.toLongLong());
+    case QMetaType::Double:
+        return QString::number(raw.toDouble(), 'f', QLocale::FloatingPointShortest);
+    case QMetaType::Bool:
+        return QString(raw.toBool() ? u'1' : u'0');
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(raw.toByteArray());
+    case QMetaType::QDateTime:
+        return raw.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case QMetaType::QDate:
+        return raw.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    default:
+        if (isMoney(raw))
+            return raw.value<Money>().toString(4);
+        return raw;
+    }
+}
+
+QVariant toDateTimeField(const QVariant& raw)
+{
+    const int id = raw.typeId();
+    if (id == QMetaType::QDateTime)
+        return raw;
+    if (id == QMetaType::QDate)
+        return QDateTime(raw.toDate(), QTime(0, 0));
+    if (id == QMetaType::QString) {
+        const QDateTime dt = dateTimeFromText(raw.toString());
+        if (dt.isValid())
+            return dt;
+    }
+    return raw;
+}
+
+} // namespace
+
 QVariant convertToFieldType(const QVariant& rawIn, FieldType type)
 {
     if (isNullValue(rawIn))
         return {};
     const QVariant raw = widened(rawIn);
-    const int id = raw.typeId();
-    const bool isText = id == QMetaType::QString;
-    // A value that does not convert is kept as it came, never turned into 0 or "".
     switch (type) {
     case FieldType::Unknown:
         return raw;
@@ -210,89 +316,15 @@ QVariant convertToFieldType(const QVariant& rawIn, FieldType type)
             return *b;
         return raw;
     case FieldType::Int:
-        // A non-integral number stays a double rather than being cut.
-        if (id == QMetaType::LongLong)
-            return raw;
-        if (id == QMetaType::Bool)
-            return qlonglong(raw.toBool() ? 1 : 0);
-        if (id == QMetaType::Double) {
-            if (auto n = integralDouble(raw.toDouble()))
-                return qlonglong(*n);
-            return raw;
-        }
-        if (isMoney(raw)) {
-            const Money m = raw.value<Money>();
-            if (m.scaled() % Money::Scale == 0)
-                return qlonglong(m.scaled() / Money::Scale);
-            return m.toDouble();
-        }
-        if (isText) {
-            if (auto n = intFromText(raw.toString()))
-                return qlonglong(*n);
-            if (auto d = doubleFromText(raw.toString())) {
-                if (auto n = integralDouble(*d))
-                    return qlonglong(*n);
-                return *d;
-            }
-        }
-        return raw;
+        return toIntField(raw);
     case FieldType::Float:
-        if (id == QMetaType::Double)
-            return raw;
-        if (id == QMetaType::LongLong || id == QMetaType::Bool)
-            return raw.toDouble();
-        if (isMoney(raw))
-            return raw.value<Money>().toDouble();
-        if (isText)
-            if (auto d = doubleFromText(raw.toString()))
-                return *d;
-        return raw;
-    case FieldType::Money: {
-        std::optional<Money> m;
-        if (isMoney(raw))
-            return raw;
-        if (id == QMetaType::LongLong)
-            m = moneyFromUnits(raw.toLongLong());
-        else if (id == QMetaType::Bool)
-            m = Money::fromUnits(raw.toBool() ? 1 : 0);
-        else if (id == QMetaType::Double)
-            m = moneyFromDouble(raw.toDouble());
-        else if (isText)
-            m = moneyFromText(raw.toString());
-        return m ? QVariant::fromValue(*m) : raw;
-    }
+        return toFloatField(raw);
+    case FieldType::Money:
+        return toMoneyField(raw);
     case FieldType::Text:
-        switch (id) {
-        case QMetaType::QString:
-            return raw;
-        case QMetaType::LongLong:
-            return QString::number(raw.toLongLong());
-        case QMetaType::Double:
-            return QString::number(raw.toDouble(), 'f', QLocale::FloatingPointShortest);
-        case QMetaType::Bool:
-            return QString(raw.toBool() ? u'1' : u'0');
-        case QMetaType::QByteArray:
-            return QString::fromUtf8(raw.toByteArray());
-        case QMetaType::QDateTime:
-            return raw.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        case QMetaType::QDate:
-            return raw.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-        default:
-            if (isMoney(raw))
-                return raw.value<Money>().toString(4);
-            return raw;
-        }
+        return toTextField(raw);
     case FieldType::DateTime:
-        if (id == QMetaType::QDateTime)
-            return raw;
-        if (id == QMetaType::QDate)
-            return QDateTime(raw.toDate(), QTime(0, 0));
-        if (isText) {
-            const QDateTime dt = dateTimeFromText(raw.toString());
-            if (dt.isValid())
-                return dt;
-        }
-        return raw;
+        return toDateTimeField(raw);
     }
     return raw;
 }

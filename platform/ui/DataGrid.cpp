@@ -1,12 +1,20 @@
-// The public data grid (DataGrid.h): construction, columns, behaviour, data and the current row.
+// The public data grid (DataGrid.h): construction, columns, behaviour, data, the current row; its layout and search delegated.
 #include "DataGrid.h"
 
-#include "DataGridParts.h"
+#include "DataGridLayout.h"
+#include "DataGridSearch.h"
+#include "DetailSplitter.h"
+#include "FooterBar.h"
+#include "GridDelegate.h"
+#include "GridHeader.h"
+#include "GridView.h"
+#include "RowIndicator.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QLineEdit>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -21,12 +29,34 @@ constexpr int kDefaultColumnWidth = 64;
 
 } // namespace
 
-DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
+DataGrid::DataGrid(QWidget* parent)
+    : QWidget(parent), layout_(std::make_unique<DataGridLayout>(*this))
 {
     model_ = new GridModel(this);
     delegate_ = new GridDelegate(this);
-
     auto* body = new QWidget(this);
+    buildViews(body);
+    buildBody(body);
+    search_ = std::make_unique<DataGridSearch>(*this);
+    buildSplitter(body);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(search_->bar());
+    layout->addWidget(splitter_);
+
+    connectColumns();
+    connectScrolling();
+    connectCurrentRow();
+    connectModel();
+    layout_->applyRowHeight();
+    layout_->applyBackground();
+}
+
+// The scrolling view with its titles and row indicator, and the frozen view over its left.
+void DataGrid::buildViews(QWidget* body)
+{
     view_ = new GridView(this, false, body);
     view_->setHorizontalHeader(new GridHeader(this, view_));
     view_->setVerticalHeader(new RowIndicator(this, view_));
@@ -66,7 +96,11 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     }
     view_->verticalHeader()->hide();
     view_->viewport()->installEventFilter(this);
+}
 
+// The rows above the footer.
+void DataGrid::buildBody(QWidget* body)
+{
     footer_ = new FooterBar(this);
     footer_->hide();
     auto* bodyLayout = new QVBoxLayout(body);
@@ -74,39 +108,21 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     bodyLayout->setSpacing(0);
     bodyLayout->addWidget(view_);
     bodyLayout->addWidget(footer_);
+}
 
-    searchBar_ = new QWidget(this);
-    auto* searchLayout = new QHBoxLayout(searchBar_);
-    searchLayout->setContentsMargins(2, 2, 2, 2);
-    searchEdit_ = new QLineEdit(searchBar_);
-    searchEdit_->setPlaceholderText(QStringLiteral("Поиск"));
-    searchEdit_->setClearButtonEnabled(true);
-    searchEdit_->installEventFilter(this);
-    searchLayout->addWidget(searchEdit_);
-    searchBar_->hide();
-    connect(searchEdit_, &QLineEdit::textChanged, this, [this](const QString& t) {
-        searchText_ = t;
-        if (!t.isEmpty())
-            findNext(t, true);
-        view_->viewport()->update();
-        frozenView_->viewport()->update();
-    });
-
+// The rows with their footer above, the row-detail panel (once there is one) below.
+void DataGrid::buildSplitter(QWidget* body)
+{
     splitter_ = new DetailSplitter(this);
     splitter_->setChildrenCollapsible(false);
     splitter_->addWidget(body);
     splitter_->setStretchFactor(0, 1);
-    connect(splitter_, &QSplitter::splitterMoved, this, [this] {
-        if (isRowDetailPanelVisible())
-            detailHeight_ = splitter_->sizes().value(1);
-    });
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { layout_->keepDetailHeight(); });
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(searchBar_);
-    layout->addWidget(splitter_);
-
+// The titles: widths kept readable and mirrored into the frozen part, moves followed.
+void DataGrid::connectColumns()
+{
     QHeaderView* mh = view_->horizontalHeader();
     connect(mh, &QHeaderView::sectionResized, this, [this, mh](int logical, int, int size) {
         // A hidden section is resized to 0; a shown one keeps its title readable.
@@ -116,25 +132,35 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
         }
         if (!syncing_)
             frozenView_->setColumnWidth(logical, size);
-        updateFrozenGeometry();
+        layout_->updateFrozenGeometry();
         footer_->update();
         if (!syncing_ && !model_->column(logical).fill)
             applyFill();
     });
     connect(mh, &QHeaderView::sectionMoved, this, [this] {
-        syncFrozen();
-        applySpans();
+        layout_->syncFrozen();
+        layout_->applySpans();
         footer_->update();
     });
     connect(frozenView_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (!syncing_ && view_->columnWidth(logical) != size)
             view_->setColumnWidth(logical, size);
     });
+}
+
+// The two views scroll their rows together; the footer follows the columns.
+void DataGrid::connectScrolling()
+{
     connect(view_->verticalScrollBar(), &QAbstractSlider::valueChanged, frozenView_->verticalScrollBar(),
             &QAbstractSlider::setValue);
     connect(frozenView_->verticalScrollBar(), &QAbstractSlider::valueChanged, view_->verticalScrollBar(),
             &QAbstractSlider::setValue);
     connect(view_->horizontalScrollBar(), &QAbstractSlider::valueChanged, footer_, qOverload<>(&QWidget::update));
+}
+
+// The grid's current row moves the dataset's cursor and is told to the owner.
+void DataGrid::connectCurrentRow()
+{
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 view_->verticalHeader()->viewport()->update();
@@ -152,16 +178,18 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
                 if (isRowDetailPanelVisible())
                     emit rowDetailPanelShow();
             });
+}
+
+void DataGrid::connectModel()
+{
     connect(model_, &GridModel::edited, this, [this](int position, int column) {
         footer_->update();
         emit edited(position, column);
     });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-        applySpans();
-        syncFrozen();
+        layout_->applySpans();
+        layout_->syncFrozen();
     });
-    applyRowHeight();
-    applyBackground();
 }
 
 DataGrid::~DataGrid()
@@ -176,7 +204,7 @@ DataGrid::~DataGrid()
         part->removeEventFilter(this);
     }
     delete splitter_;
-    delete searchBar_;
+    delete search_->bar();
 }
 
 void DataGrid::setDataset(db::Dataset* dataset)
@@ -203,7 +231,7 @@ void DataGrid::setColumns(std::vector<GridColumn> columns)
     view_->horizontalHeader()->updateGeometry();
     frozenView_->horizontalHeader()->updateGeometry();
     footer_->setVisible(model_->hasFooter());
-    syncFrozen();
+    layout_->syncFrozen();
     reload();
 }
 
@@ -228,7 +256,7 @@ void DataGrid::setColumnVisible(int column, bool visible)
         return;
     model_->column(column).visible = visible;
     view_->setColumnHidden(column, !visible);
-    syncFrozen();
+    layout_->syncFrozen();
     applyFill();
     footer_->update();
 }
@@ -350,7 +378,7 @@ void DataGrid::setFieldReadOnly(const QString& field, bool readOnly) { model_->s
 void DataGrid::setFrozenColumns(int count)
 {
     frozen_ = qMax(0, count);
-    syncFrozen();
+    layout_->syncFrozen();
 }
 
 void DataGrid::setRowSelect(bool wholeRow)
@@ -371,7 +399,7 @@ void DataGrid::setRowSelect(bool wholeRow)
 void DataGrid::setRowIndicator(bool shown)
 {
     view_->verticalHeader()->setVisible(shown);
-    updateFrozenGeometry();
+    layout_->updateFrozenGeometry();
 }
 
 void DataGrid::setColumnsMovable(bool movable) { view_->horizontalHeader()->setSectionsMovable(movable); }
@@ -400,7 +428,7 @@ void DataGrid::setRowColors(const QColor& background, const QColor& even, const 
     background_ = background;
     even_ = even;
     odd_ = odd;
-    applyBackground();
+    layout_->applyBackground();
     view_->viewport()->update();
     frozenView_->viewport()->update();
 }
@@ -462,8 +490,8 @@ QRect DataGrid::footerCellRect(int column) const
 {
     if (!isColumnVisible(column))
         return {};
-    const bool frozen = frozenShown() && visualColumn(column) < frozen_;
-    const int x = viewOrigin()
+    const bool frozen = layout_->frozenShown() && visualColumn(column) < frozen_;
+    const int x = layout_->viewOrigin()
         + (frozen ? frozenView_->columnViewportPosition(column) : view_->columnViewportPosition(column));
     return QRect(footer_->mapTo(this, QPoint(x, 1)), QSize(view_->columnWidth(column), footer_->height() - 2));
 }
@@ -478,7 +506,7 @@ void DataGrid::setPopupMenu(QMenu* menu)
 void DataGrid::setSumKeyFields(const QStringList& fields)
 {
     model_->setSumKeyFields(fields);
-    updateFooter();
+    layout_->updateFooter();
 }
 
 void DataGrid::setPostHandler(GridModel::PostHandler handler)
@@ -628,6 +656,40 @@ void DataGrid::clickTitle(int column, Qt::KeyboardModifiers modifiers)
 QTableView* DataGrid::view() const { return view_; }
 
 QTableView* DataGrid::frozenView() const { return frozenView_; }
+
+void DataGrid::setRowDetailPanel(QWidget* content, int height)
+{
+    layout_->setDetailPanel(content, height);
+}
+
+void DataGrid::setRowDetailPanelVisible(bool visible)
+{
+    if (layout_->showDetail(visible))
+        emit rowDetailPanelShow();
+}
+
+bool DataGrid::isRowDetailPanelVisible() const { return layout_->detailVisible(); }
+
+QWidget* DataGrid::rowDetailPanel() const { return layout_->detailPanel(); }
+
+void DataGrid::setSearchPanel(bool shown) { search_->setPanelShown(shown); }
+
+void DataGrid::setSearchText(const QString& text) { search_->setText(text); }
+
+QString DataGrid::searchText() const { return search_->text(); }
+
+void DataGrid::setFindDialog(bool enabled) { search_->setFindDialog(enabled); }
+
+bool DataGrid::findNext(const QString& text, bool fromTop) { return search_->findNext(text, fromTop); }
+
+bool DataGrid::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::Resize && watched == view_->viewport())
+        applyFill();
+    if (e->type() == QEvent::KeyPress && search_->keyPress(watched, static_cast<QKeyEvent*>(e)))
+        return true;
+    return QWidget::eventFilter(watched, e);
+}
 
 void DataGrid::changeEvent(QEvent* e)
 {

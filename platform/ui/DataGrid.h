@@ -21,9 +21,9 @@
 #include <QFont>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
-class QLineEdit;
 class QMenu;
 class QSplitter;
 class QTableView;
@@ -35,6 +35,8 @@ class GridHeader;
 class GridDelegate;
 class FooterBar;
 class DetailSplitter;
+class DataGridLayout;
+class DataGridSearch;
 
 struct SortMarker {
     int column;            // grid column index
@@ -139,7 +141,7 @@ public:
     // Search panel above the grid; the grid's own find dialog (Ctrl+F).
     void setSearchPanel(bool shown);
     void setSearchText(const QString& text);
-    QString searchText() const { return searchText_; }
+    QString searchText() const;
     void setFindDialog(bool enabled);
     // Next row after the current one (from the top when `fromTop`) with a visible cell
     // containing `text`, case-insensitively; it becomes current. False when none.
@@ -157,7 +159,7 @@ public:
     void setRowDetailPanel(QWidget* content, int height);
     void setRowDetailPanelVisible(bool visible);
     bool isRowDetailPanelVisible() const;
-    QWidget* rowDetailPanel() const { return detail_; }
+    QWidget* rowDetailPanel() const;
 
     // Called after an edit of a data cell was stored (see GridModel::setPostHandler).
     void setPostHandler(GridModel::PostHandler handler);
@@ -204,26 +206,24 @@ private:
     friend class FooterBar;
     friend class DetailSplitter;
     friend class RowIndicator;
+    friend class DataGridLayout;
+    friend class DataGridSearch;
+
+    // The constructor's parts.
+    void buildViews(QWidget* body);
+    void buildBody(QWidget* body);
+    void buildSplitter(QWidget* body);
+    void connectColumns();
+    void connectScrolling();
+    void connectCurrentRow();
+    void connectModel();
 
     void notifyCellClick(const QModelIndex& index);
-    void syncFrozen();
-    void updateFrozenGeometry();
-    int frozenWidth() const;
-    void applySpans();
-    void applyRowHeight();
     void applyMinimumWidths();
     int cellWidthFor(const QString& text) const; // narrowest data cell that shows it whole
     int fitWidth(int column) const;              // the widest of the column's fitTexts
     void applyContentWidths();                   // columns with fitContentMax, after a reload
     void applyFill();                            // the fill column takes the room left
-    void fitDetail();                            // the detail panel's height in the splitter
-    int rowsMinimumHeight() const;
-    void applyBackground();
-    int viewOrigin() const;                      // left of the viewports, in the view's frame
-    bool frozenShown() const;
-    void updateFooter();
-    bool rowMatches(int row, const QString& text) const;
-    void showFindDialog();
     // Reports the dataset's current row when it is not the one last reported.
     void followCurrentRow();
 
@@ -232,19 +232,15 @@ private:
     GridView* frozenView_;
     GridDelegate* delegate_;
     FooterBar* footer_;
-    QWidget* searchBar_;
-    QLineEdit* searchEdit_;
     DetailSplitter* splitter_;
-    QWidget* detail_ = nullptr;
-    int detailHeight_ = 0;                       // the panel's height when there is room
+    std::unique_ptr<DataGridLayout> layout_;
+    std::unique_ptr<DataGridSearch> search_;
     QMenu* popup_ = nullptr;
     int frozen_ = 0;
     bool rowSelect_ = false;
     bool sortMarking_ = false;
     bool multiSort_ = true;
-    bool findDialog_ = false;
     QString emptyText_;
-    QString searchText_;
     QColor background_;
     QColor even_;
     QColor odd_;

@@ -1,9 +1,11 @@
 // The data grid's search panel and find dialog, and the keys that drive them.
-#include "DataGrid.h"
+#include "DataGridSearch.h"
 
-#include "DataGridParts.h"
+#include "DataGrid.h"
+#include "GridView.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -13,56 +15,76 @@
 
 namespace ui {
 
-void DataGrid::setSearchPanel(bool shown)
+DataGridSearch::DataGridSearch(DataGrid& grid) : grid_(grid)
 {
-    searchBar_->setVisible(shown);
+    bar_ = new QWidget(&grid);
+    auto* searchLayout = new QHBoxLayout(bar_);
+    searchLayout->setContentsMargins(2, 2, 2, 2);
+    edit_ = new QLineEdit(bar_);
+    edit_->setPlaceholderText(QStringLiteral("Поиск"));
+    edit_->setClearButtonEnabled(true);
+    edit_->installEventFilter(&grid);
+    searchLayout->addWidget(edit_);
+    bar_->hide();
+    QObject::connect(edit_, &QLineEdit::textChanged, &grid, [this](const QString& t) {
+        text_ = t;
+        if (!t.isEmpty())
+            findNext(t, true);
+        grid_.view_->viewport()->update();
+        grid_.frozenView_->viewport()->update();
+    });
+}
+
+void DataGridSearch::setPanelShown(bool shown)
+{
+    bar_->setVisible(shown);
     if (!shown)
-        searchEdit_->clear();
+        edit_->clear();
 }
 
-void DataGrid::setSearchText(const QString& text)
+void DataGridSearch::setText(const QString& text)
 {
-    searchEdit_->setText(text);
+    edit_->setText(text);
 }
 
-void DataGrid::setFindDialog(bool enabled) { findDialog_ = enabled; }
-
-bool DataGrid::rowMatches(int row, const QString& text) const
+bool DataGridSearch::rowMatches(int row, const QString& text) const
 {
-    if (model_->rowKind(row) != RowKind::Data)
+    if (grid_.model_->rowKind(row) != RowKind::Data)
         return false;
-    for (int c : visibleColumns())
-        if (model_->cellText(row, c).contains(text, Qt::CaseInsensitive))
+    for (int c : grid_.visibleColumns())
+        if (grid_.model_->cellText(row, c).contains(text, Qt::CaseInsensitive))
             return true;
     return false;
 }
 
-bool DataGrid::findNext(const QString& text, bool fromTop)
+bool DataGridSearch::findNext(const QString& text, bool fromTop)
 {
-    const int n = rowCount();
+    const int n = grid_.rowCount();
     if (text.isEmpty() || n == 0)
         return false;
-    const int start = fromTop ? 0 : currentRow() + 1;
+    const int start = fromTop ? 0 : grid_.currentRow() + 1;
     for (int k = 0; k < n; ++k) {
         const int row = (start + k) % n;
         if (rowMatches(row, text)) {
-            const int col = view_->currentIndex().isValid() ? view_->currentIndex().column()
-                                                            : (visibleColumns().empty() ? 0 : visibleColumns().front());
-            view_->setCurrentIndex(model_->index(row, col));
-            view_->scrollTo(model_->index(row, col));
+            QTableView* view = grid_.view_;
+            const int col = view->currentIndex().isValid()
+                ? view->currentIndex().column()
+                : (grid_.visibleColumns().empty() ? 0 : grid_.visibleColumns().front());
+            view->setCurrentIndex(grid_.model_->index(row, col));
+            view->scrollTo(grid_.model_->index(row, col));
             return true;
         }
     }
     return false;
 }
 
-void DataGrid::showFindDialog()
+void DataGridSearch::showFindDialog()
 {
-    QDialog dialog(this);
+    QDialog dialog(&grid_);
     dialog.setWindowTitle(QStringLiteral("Поиск"));
     auto* layout = new QHBoxLayout(&dialog);
     auto* edit = new QLineEdit(&dialog);
-    edit->setText(searchText_);
+    edit->setText(text_);
     auto* next = new QPushButton(QStringLiteral("Найти далее"), &dialog);
     next->setDefault(true);
     auto* close = new QPushButton(QStringLiteral("Закрыть"), &dialog);
@@ -70,35 +92,30 @@ void DataGrid::showFindDialog()
     layout->addWidget(edit);
     layout->addWidget(next);
     layout->addWidget(close);
-    connect(next, &QPushButton::clicked, &dialog, [this, edit] {
-        if (!findNext(edit->text()))
+    QObject::connect(next, &QPushButton::clicked, &dialog, [this, edit] {
+        if (!findNext(edit->text(), false))
             QApplication::beep();
     });
-    connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
     dialog.exec();
 }
 
-bool DataGrid::eventFilter(QObject* watched, QEvent* e)
+bool DataGridSearch::keyPress(QObject* watched, QKeyEvent* ke)
 {
-    if (e->type() == QEvent::Resize && watched == view_->viewport())
-        applyFill();
-    if (e->type() == QEvent::KeyPress) {
-        auto* ke = static_cast<QKeyEvent*>(e);
-        if (watched == searchEdit_) {
-            if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter || ke->key() == Qt::Key_F3) {
-                findNext(searchText_);
-                return true;
-            }
-            if (ke->key() == Qt::Key_Escape) {
-                searchEdit_->clear();
-                return true;
-            }
-        } else if (findDialog_ && ke->key() == Qt::Key_F && (ke->modifiers() & Qt::ControlModifier)) {
-            showFindDialog();
+    if (watched == edit_) {
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter || ke->key() == Qt::Key_F3) {
+            findNext(text_, false);
             return true;
         }
+        if (ke->key() == Qt::Key_Escape) {
+            edit_->clear();
+            return true;
+        }
+    } else if (findDialog_ && ke->key() == Qt::Key_F && (ke->modifiers() & Qt::ControlModifier)) {
+        showFindDialog();
+        return true;
     }
-    return QWidget::eventFilter(watched, e);
+    return false;
 }
 
 } // namespace ui

@@ -19,6 +19,9 @@ namespace {
 constexpr qreal kScreenDpi = 96;
 constexpr int kTextMargin = 2;   // between a cell's border and its text, each side
 
+// The cells' frames.
+QPen gridPen() { return QPen(QColor(96, 96, 96), 0); }
+
 // The preview opens over most of the screen with the page fitted to its width, where a
 // page's text reads as printed; Qt's own size shows it at a fraction of that.
 void fitPreviewToScreen(QPrintPreviewDialog& dialog, const QWidget* parent)
@@ -218,112 +221,21 @@ void GridPrinter::paintPage(QPainter* painter, int index) const
     painter->save();
     painter->scale(scale_, scale_);
     painter->setFont(printFont_);
-    const QPen grid(QColor(96, 96, 96), 0);
     const int lh = lineHeight();
     qreal y = 0;
     if (!options_.pageHeader.isEmpty()) {
         painter->drawText(QRectF(0, y, pageWidth_, lh), Qt::AlignCenter, options_.pageHeader);
         y += lh;
     }
-    auto cellRect = [&](size_t i, qreal top, qreal height) {
-        qreal x = 0;
-        for (size_t k = 0; k < i; ++k)
-            x += columns_[k].width;
-        return QRectF(x, top, columns_[i].width, height);
-    };
-    qreal totalWidth = 0;
-    for (const Column& c : columns_)
-        totalWidth += c.width;
-
     for (const Line& line : pages_[size_t(index)].lines) {
         const qreal h = heightOf(line);
         switch (line.kind) {
-        case LineKind::Title: {
-            QFont f = printFont_;
-            f.setBold(true);
-            f.setPixelSize(printFont_.pixelSize() * 5 / 4);
-            painter->setFont(f);
-            painter->drawText(QRectF(0, y, totalWidth, h), Qt::AlignLeft | Qt::AlignVCenter, line.cells.value(0));
-            painter->setFont(printFont_);
-            break;
-        }
-        case LineKind::ColumnTitles: {
-            QFont f = printFont_;
-            f.setBold(true);
-            painter->setFont(f);
-            painter->fillRect(QRectF(0, y, totalWidth, h), QColor(230, 230, 230));
-            painter->setPen(grid);
-            for (size_t i = 0; i < columns_.size(); ++i) {
-                QRectF r = cellRect(i, y, h);
-                if (twoLevel_ && !columns_[i].upper.isEmpty()) {
-                    // Upper title over the run of columns that share it.
-                    size_t last = i;
-                    while (last + 1 < columns_.size() && columns_[last + 1].upper == columns_[i].upper)
-                        ++last;
-                    const bool first = i == 0 || columns_[i - 1].upper != columns_[i].upper;
-                    if (first) {
-                        const QRectF a = cellRect(i, y, lineHeight());
-                        const QRectF b = cellRect(last, y, lineHeight());
-                        const QRectF upper(a.left(), y, b.right() - a.left(), lineHeight());
-                        painter->drawRect(upper);
-                        painter->drawText(upper.adjusted(kTextMargin, 0, -kTextMargin, 0), Qt::AlignCenter, columns_[i].upper);
-                    }
-                    const qreal upperHeight = lineHeight();
-                    r = QRectF(r.left(), y + upperHeight, r.width(), h - upperHeight);
-                }
-                painter->drawRect(r);
-                painter->drawText(r.adjusted(kTextMargin, 0, -kTextMargin, 0), Qt::AlignCenter | Qt::TextWordWrap, columns_[i].title);
-            }
-            painter->setFont(printFont_);
-            break;
-        }
-        case LineKind::GroupHeader: {
-            QFont f = printFont_;
-            f.setBold(true);
-            painter->setFont(f);
-            const QRectF r(0, y, totalWidth, h);
-            painter->fillRect(r, QColor(245, 240, 220));
-            painter->setPen(grid);
-            painter->drawRect(r);
-            painter->drawText(r.adjusted(4 + line.level * 12, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                              line.cells.value(0));
-            painter->setFont(printFont_);
-            break;
-        }
+        case LineKind::Title: paintTitle(painter, line, y, h); break;
+        case LineKind::ColumnTitles: paintColumnTitles(painter, y, h); break;
+        case LineKind::GroupHeader: paintGroupHeader(painter, line, y, h); break;
         case LineKind::Data:
         case LineKind::GroupFooter:
-        case LineKind::Footer: {
-            QFont f = printFont_;
-            f.setBold(line.kind != LineKind::Data);
-            painter->setFont(f);
-            painter->setPen(grid);
-            for (size_t i = 0; i < columns_.size(); ++i) {
-                const QRectF r = cellRect(i, y, h);
-                painter->drawRect(r);
-                const int check = i < line.checks.size() ? line.checks[i] : -1;
-                if (check >= 0) {
-                    const qreal s = qMin<qreal>(10, h - 4);
-                    const QRectF box(r.center().x() - s / 2, r.center().y() - s / 2, s, s);
-                    painter->drawRect(box);
-                    if (check == 1) {
-                        painter->drawLine(box.topLeft() + QPointF(2, 2), box.bottomRight() - QPointF(2, 2));
-                        painter->drawLine(box.topRight() + QPointF(-2, 2), box.bottomLeft() + QPointF(2, -2));
-                    }
-                    continue;
-                }
-                const bool numeric = columns_[i].alignment & Qt::AlignRight;
-                Qt::Alignment align = line.kind == LineKind::Data ? columns_[i].alignment
-                                      : numeric ? Qt::AlignRight | Qt::AlignVCenter
-                                                : Qt::AlignLeft | Qt::AlignVCenter;
-                painter->setPen(Qt::black);
-                const QRectF inner = r.adjusted(kTextMargin, 0, -kTextMargin, 0);
-                painter->drawText(inner, align,
-                                  QFontMetrics(painter->font()).elidedText(line.cells.value(int(i)), Qt::ElideRight, int(inner.width())));
-                painter->setPen(grid);
-            }
-            painter->setFont(printFont_);
-            break;
-        }
+        case LineKind::Footer: paintCells(painter, line, y, h); break;
         }
         y += h;
     }
@@ -332,6 +244,115 @@ void GridPrinter::paintPage(QPainter* painter, int index) const
         painter->drawText(QRectF(0, bottom, pageWidth_, lh), Qt::AlignCenter, options_.pageFooter);
     }
     painter->restore();
+}
+
+QRectF GridPrinter::cellRect(size_t column, qreal top, qreal height) const
+{
+    qreal x = 0;
+    for (size_t k = 0; k < column; ++k)
+        x += columns_[k].width;
+    return QRectF(x, top, columns_[column].width, height);
+}
+
+qreal GridPrinter::totalWidth() const
+{
+    qreal width = 0;
+    for (const Column& c : columns_)
+        width += c.width;
+    return width;
+}
+
+void GridPrinter::paintTitle(QPainter* painter, const Line& line, qreal y, qreal h) const
+{
+    QFont f = printFont_;
+    f.setBold(true);
+    f.setPixelSize(printFont_.pixelSize() * 5 / 4);
+    painter->setFont(f);
+    painter->drawText(QRectF(0, y, totalWidth(), h), Qt::AlignLeft | Qt::AlignVCenter, line.cells.value(0));
+    painter->setFont(printFont_);
+}
+
+void GridPrinter::paintColumnTitles(QPainter* painter, qreal y, qreal h) const
+{
+    QFont f = printFont_;
+    f.setBold(true);
+    painter->setFont(f);
+    painter->fillRect(QRectF(0, y, totalWidth(), h), QColor(230, 230, 230));
+    painter->setPen(gridPen());
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        QRectF r = cellRect(i, y, h);
+        if (twoLevel_ && !columns_[i].upper.isEmpty()) {
+            // Upper title over the run of columns that share it.
+            size_t last = i;
+            while (last + 1 < columns_.size() && columns_[last + 1].upper == columns_[i].upper)
+                ++last;
+            const bool first = i == 0 || columns_[i - 1].upper != columns_[i].upper;
+            if (first) {
+                const QRectF a = cellRect(i, y, lineHeight());
+                const QRectF b = cellRect(last, y, lineHeight());
+                const QRectF upper(a.left(), y, b.right() - a.left(), lineHeight());
+                painter->drawRect(upper);
+                painter->drawText(upper.adjusted(kTextMargin, 0, -kTextMargin, 0), Qt::AlignCenter, columns_[i].upper);
+            }
+            const qreal upperHeight = lineHeight();
+            r = QRectF(r.left(), y + upperHeight, r.width(), h - upperHeight);
+        }
+        painter->drawRect(r);
+        painter->drawText(r.adjusted(kTextMargin, 0, -kTextMargin, 0), Qt::AlignCenter | Qt::TextWordWrap, columns_[i].title);
+    }
+    painter->setFont(printFont_);
+}
+
+void GridPrinter::paintGroupHeader(QPainter* painter, const Line& line, qreal y, qreal h) const
+{
+    QFont f = printFont_;
+    f.setBold(true);
+    painter->setFont(f);
+    const QRectF r(0, y, totalWidth(), h);
+    painter->fillRect(r, QColor(245, 240, 220));
+    painter->setPen(gridPen());
+    painter->drawRect(r);
+    painter->drawText(r.adjusted(4 + line.level * 12, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, line.cells.value(0));
+    painter->setFont(printFont_);
+}
+
+// A data row, a group footer or the footer: one framed cell per column, a check box or a text.
+void GridPrinter::paintCells(QPainter* painter, const Line& line, qreal y, qreal h) const
+{
+    QFont f = printFont_;
+    f.setBold(line.kind != LineKind::Data);
+    painter->setFont(f);
+    painter->setPen(gridPen());
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        const QRectF r = cellRect(i, y, h);
+        painter->drawRect(r);
+        const int check = i < line.checks.size() ? line.checks[i] : -1;
+        if (check >= 0) {
+            paintCheck(painter, r, h, check == 1);
+            continue;
+        }
+        const bool numeric = columns_[i].alignment & Qt::AlignRight;
+        Qt::Alignment align = line.kind == LineKind::Data ? columns_[i].alignment
+                              : numeric ? Qt::AlignRight | Qt::AlignVCenter
+                                        : Qt::AlignLeft | Qt::AlignVCenter;
+        painter->setPen(Qt::black);
+        const QRectF inner = r.adjusted(kTextMargin, 0, -kTextMargin, 0);
+        painter->drawText(inner, align,
+                          QFontMetrics(painter->font()).elidedText(line.cells.value(int(i)), Qt::ElideRight, int(inner.width())));
+        painter->setPen(gridPen());
+    }
+    painter->setFont(printFont_);
+}
+
+void GridPrinter::paintCheck(QPainter* painter, const QRectF& cell, qreal h, bool checked)
+{
+    const qreal s = qMin<qreal>(10, h - 4);
+    const QRectF box(cell.center().x() - s / 2, cell.center().y() - s / 2, s, s);
+    painter->drawRect(box);
+    if (checked) {
+        painter->drawLine(box.topLeft() + QPointF(2, 2), box.bottomRight() - QPointF(2, 2));
+        painter->drawLine(box.topRight() + QPointF(-2, 2), box.bottomLeft() + QPointF(2, -2));
+    }
 }
 
 int GridPrinter::preview(QWidget* parent)

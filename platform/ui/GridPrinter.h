@@ -10,6 +10,7 @@
 
 #include <QFont>
 #include <QMarginsF>
+#include <QRectF>
 #include <QSizeF>
 #include <QStringList>
 #include <vector>
@@ -80,6 +81,14 @@ private:
     void snapshot();
     void fitColumns(const QFontMetrics& bold);
     static int titleLinesAt(const QFontMetrics& bold, const QString& title, int width);
+    // paintPage's parts: each kind of line at `y`, `h` high.
+    QRectF cellRect(size_t column, qreal top, qreal height) const;
+    qreal totalWidth() const;
+    void paintTitle(QPainter* painter, const Line& line, qreal y, qreal h) const;
+    void paintColumnTitles(QPainter* painter, qreal y, qreal h) const;
+    void paintGroupHeader(QPainter* painter, const Line& line, qreal y, qreal h) const;
+    void paintCells(QPainter* painter, const Line& line, qreal y, qreal h) const;
+    static void paintCheck(QPainter* painter, const QRectF& cell, qreal h, bool checked);
 
     DataGrid* grid_ = nullptr;
     Options options_;

@@ -5,9 +5,9 @@
 #include "MessageBoxes.h"
 #include "db/DbError.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <mutex>
 #include <set>
 
@@ -62,23 +62,28 @@ int WorkerThread::runningCount()
 
 void WorkerThread::finishAll()
 {
-    {
-        std::lock_guard lock(registryMutex);
-        for (WorkerThread* w : registry())
-            w->requestInterruption();
-    }
-    if (runningCount() == 0)
-        return;
-    // The workers may be waiting in sync(): keep serving queued calls, not user input.
+    // The workers may be waiting in sync(): keep serving queued calls, not user input, until
+    // the last one has finished. A worker's end arrives as its finished signal (isRunning()
+    // is false by then). Inside the delivery of a posted event this loop may get neither
+    // that signal nor a worker's posted call, only the wake-up that posting them causes: the
+    // loop then serves the waiting calls and looks at the workers itself each time it wakes.
     QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
+    const auto check = [&loop] {
         serveWaitingCalls();
         if (runningCount() == 0)
             loop.quit();
-    });
-    poll.start();
+    };
+    {
+        std::lock_guard lock(registryMutex);
+        for (WorkerThread* w : registry()) {
+            connect(w, &QThread::finished, &loop, check, Qt::QueuedConnection);
+            w->requestInterruption();
+        }
+    }
+    if (runningCount() == 0)
+        return;
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::awake, &loop, check);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -5,7 +5,7 @@
 // carrying the driver's SQLSTATE, native code and message — never the connection string.
 
 #include "../Backend.h"
-#include "../Connection.h"
+#include "../ConnectionString.h"
 
 #include <QStringList>
 #include <memory>

@@ -2,6 +2,10 @@
 #include "SqliteBackend.h"
 
 #include "SqliteBackendParts.h"
+#include "SqliteFrame.h"
+#include "SqliteInterpreter.h"
+#include "SqliteRunEnvironment.h"
+#include "SqliteStatements.h"
 
 #include "DbError.h"
 #include "tsql/Error.h"
@@ -95,17 +99,16 @@ SqliteBackend::SqliteBackend(const QString& mainFile, const QString& buhFile) : 
     try {
         sqlite::registerTsqlExtensions(h_, &session_);
         catalogue_ = std::make_unique<sqlite::Catalogue>(h_);
+        statements_ = std::make_unique<SqliteStatements>(h_);
+        interpreter_ = std::make_unique<SqliteInterpreter>(*statements_, *catalogue_, session_);
         if (!buhFile.isEmpty())
             attachBuh(buhFile);
         // The catalogue views that T-SQL texts look columns up in.
-        simple("CREATE TEMP VIEW IF NOT EXISTS syscolumns AS "
+        statements_->execute("CREATE TEMP VIEW IF NOT EXISTS syscolumns AS "
                "SELECT p.name AS name, m.rowid AS id, 1 - p.\"notnull\" AS isnullable "
                "FROM main.sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table'");
     } catch (...) {
-        cache_.clear();
-        sqlite::finalizeStatements(h_);
-        sqlite3_close_v2(h_);
-        h_ = nullptr;
+        close();
         throw;
     }
 }
@@ -148,37 +151,23 @@ void SqliteBackend::attachBuh(const QString& buhFile)
 
 SqliteBackend::~SqliteBackend()
 {
-    cache_.clear();
-    sqlite::finalizeStatements(h_); // the cached ones and those the registered functions keep
-    sqlite3_close_v2(h_);
+    close();
 }
 
-void SqliteBackend::simple(const char* sql)
+void SqliteBackend::close()
 {
-    QElapsedTimer timer;
-    if (profiling)
-        timer.start();
-    struct Account {
-        QElapsedTimer& t;
-        ~Account()
-        {
-            if (profiling)
-                profTransactionNs += t.nsecsElapsed();
-        }
-    } account{timer};
-    char* err = nullptr;
-    if (sqlite3_exec(h_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(h_));
-        sqlite3_free(err);
-        throw DbError(msg, {}, QString::fromUtf8(sql), {sqlite3_extended_errcode(h_), {}});
-    }
+    interpreter_.reset();
+    statements_.reset();
+    sqlite::finalizeStatements(h_); // the kept ones and those the registered functions keep
+    sqlite3_close_v2(h_);
+    h_ = nullptr;
 }
 
-void SqliteBackend::beginTransaction() { simple("BEGIN IMMEDIATE"); }
+void SqliteBackend::beginTransaction() { statements_->execute("BEGIN IMMEDIATE"); }
 // Deferred: each database is locked by the first statement that touches it, so writes to the
 // temporary database alone leave the shared files free for other workstations.
-void SqliteBackend::beginLocalTransaction() { simple("BEGIN"); }
-void SqliteBackend::commit() { simple("COMMIT"); }
+void SqliteBackend::beginLocalTransaction() { statements_->execute("BEGIN"); }
+void SqliteBackend::commit() { statements_->execute("COMMIT"); }
 void SqliteBackend::setBusyTimeout(int milliseconds)
 {
     sqlite3_busy_timeout(h_, milliseconds);
@@ -190,7 +179,7 @@ bool SqliteBackend::beginRead()
 {
     if (!sqlite3_get_autocommit(h_))
         return false;
-    simple("BEGIN");
+    statements_->execute("BEGIN");
     return true;
 }
 
@@ -199,7 +188,7 @@ void SqliteBackend::endRead()
     if (sqlite3_get_autocommit(h_))
         return;
     try {
-        simple("COMMIT");
+        statements_->execute("COMMIT");
     } catch (const DbError&) {
         rollback();
     }
@@ -208,7 +197,7 @@ void SqliteBackend::endRead()
 void SqliteBackend::rollback()
 {
     if (!sqlite3_get_autocommit(h_))
-        simple("ROLLBACK");
+        statements_->execute("ROLLBACK");
 }
 
 void SqliteBackend::setProfiling(bool on)
@@ -223,7 +212,7 @@ SqliteBackend::Profile SqliteBackend::profile()
                    profTransactionNs.load()};
 }
 
-bool SqliteBackend::stillHolds(Batch& batch, const tsql::Environment& env) const
+bool SqliteBackend::stillHolds(sqlite::Batch& batch, const tsql::Environment& env) const
 {
     const bool tablesChecked = batch.catalogueGeneration == catalogue_->generation();
     for (const tsql::Fact& f : batch.program->facts)
@@ -268,7 +257,7 @@ qint64 SqliteBackend::execValues(const QString& component, const QString& text, 
     return f.result.rowsAffected;
 }
 
-void SqliteBackend::runBatch(const QString& component, const QString& text, std::shared_ptr<BatchCache>& cache, Frame& f)
+void SqliteBackend::runBatch(const QString& component, const QString& text, std::shared_ptr<BatchCache>& cache, sqlite::Frame& f)
 {
     // A setting to mend rather than a database out of reach: shown in its own words, which
     // name the key.
@@ -296,7 +285,7 @@ void SqliteBackend::runBatch(const QString& component, const QString& text, std:
     f.component = component;
     f.batch = batch;
     const std::shared_ptr<const tsql::Program> program = batch->program; // alive while it runs
-    runNodes(program->nodes, f);
+    interpreter_->runNodes(program->nodes, f);
     if (profiling) {
         profBatches += 1;
         profBatchNs += timer.nsecsElapsed();

@@ -1,24 +1,12 @@
 #pragma once
-// The SQLite backend's pieces shared between its files: the batch cache, the profile counters, value conversion.
+// What the embedded engine's files share besides the run's data: the profile counters and
+// the conversion of a value for a declared variable type.
 
-#include "SqliteBackend.h"
-
-#include "tsql/Translator.h"
-
+#include <QString>
+#include <QVariant>
 #include <atomic>
-#include <unordered_map>
 
-namespace db {
-
-// The translated batch of one query object and the statements of its nodes.
-struct SqliteBackend::Batch : BatchCache {
-    quint64 backendId = 0;
-    std::shared_ptr<const tsql::Program> program;
-    std::unordered_map<const tsql::Node*, Prepared*> prepared;
-    quint64 catalogueGeneration = 0; // of the catalogue the tables' facts were checked against
-};
-
-namespace sqlite {
+namespace db::sqlite {
 
 // Counters of SqliteBackend::profile(), over all connections, while profiling is on.
 inline std::atomic<bool> profiling{false};
@@ -27,6 +15,4 @@ inline std::atomic<qint64> profBatches{0}, profStatements{0}, profBatchNs{0}, pr
 // Storage form of a value for a variable of a declared T-SQL type.
 QVariant convertForType(const QString& type, const QVariant& v);
 
-} // namespace sqlite
-
-} // namespace db
+} // namespace db::sqlite

@@ -1,7 +1,6 @@
 #pragma once
 // What the translator asks of an embedded database: the declared columns of its tables,
-// read from the handle once per table, and the types of one run's parameters. Used under
-// the connection's lock, like the handle.
+// read from the handle once per table. Used under the connection's lock, like the handle.
 
 #include "Types.h"
 #include "tsql/Environment.h"
@@ -27,22 +26,5 @@ private:
     mutable QHash<QString, std::vector<tsql::CatalogueColumn>> tables_;
     quint64 generation_ = 0;
 };
-
-// The environment of one run: the handle's catalogue and the run's parameters, typed by
-// their values as ADO would declare them.
-class RunEnvironment : public tsql::Environment {
-public:
-    RunEnvironment(const Catalogue& catalogue, const Params& params) : catalogue_(catalogue), params_(params) {}
-    const std::vector<tsql::CatalogueColumn>& columns(const QString& schema, const QString& name) const override;
-    tsql::SqlType parameterType(const QString& name) const override;
-
-private:
-    const Catalogue& catalogue_;
-    const Params& params_;
-};
-
-// The T-SQL type a bound value stands for: a text nvarchar, an int int, a 64-bit integer
-// bigint, a double float, Money money, a bool bit, a date datetime, a null value Null.
-tsql::SqlType parameterTypeOf(const QVariant& value);
 
 } // namespace db::sqlite

@@ -224,6 +224,142 @@ std::optional<double> floatOfText(const QString& text)
     return x;
 }
 
+// convertValue's parts, one per kind of target type; `from` is known, the value not null.
+
+void convertToText(sqlite3_context* ctx, sqlite3_value* v, const SqlType& from, const SqlType& to)
+{
+    QString text;
+    bool tooLongIsError = true;
+    if (from.isCharacter()) {
+        text = textArg(v);
+        if (to.length != SqlType::kMax && text.size() > to.length)
+            text.truncate(to.length);
+        tooLongIsError = false;
+    } else if (from.isInteger()) {
+        text = QString::number(sqlite3_value_int64(v));
+        // An integer too long for char or varchar shows as '*'; for nchar or nvarchar it fails.
+        if (!to.isUnicode() && to.length != SqlType::kMax && text.size() > to.length)
+            text = QStringLiteral("*");
+    } else if (from.isDecimal() || from.isMoney()) {
+        const auto d = decimalOf(v);
+        // money shows two places (style 0); a decimal its scale
+        const auto shown = d ? rescaled(*d, from.isMoney() ? 2 : from.scale) : std::nullopt;
+        if (!shown)
+            return resultError(ctx, conversionFailed(textArg(v), to));
+        text = decimalText(*shown);
+    } else {
+        return resultError(ctx, QStringLiteral("Преобразование %1 в текст не поддерживается").arg(from.name()));
+    }
+    if (to.length != SqlType::kMax && text.size() > to.length) {
+        if (tooLongIsError)
+            return resultError(ctx, QStringLiteral("Значение длиннее типа %1").arg(to.name()));
+        text.truncate(to.length);
+    }
+    if (to.isFixedCharacter() && text.size() < to.length)
+        text += QString(to.length - text.size(), u' ');
+    return resultText(ctx, text);
+}
+
+void convertToBit(sqlite3_context* ctx, sqlite3_value* v, const SqlType& from, const SqlType& to)
+{
+    const int storage = sqlite3_value_type(v);
+    if (from.isCharacter()) {
+        const QString s = textArg(v).trimmed();
+        if (s.compare(u"true", Qt::CaseInsensitive) == 0)
+            return sqlite3_result_int(ctx, 1);
+        if (s.compare(u"false", Qt::CaseInsensitive) == 0)
+            return sqlite3_result_int(ctx, 0);
+        const auto d = parseDecimal(s);
+        if (!d)
+            return resultError(ctx, conversionFailed(s, to));
+        return sqlite3_result_int(ctx, d->value != 0);
+    }
+    return sqlite3_result_int(ctx, storage == SQLITE_FLOAT ? sqlite3_value_double(v) != 0.0 : sqlite3_value_int64(v) != 0);
+}
+
+void convertToInteger(sqlite3_context* ctx, sqlite3_value* v, const SqlType& from, const SqlType& to)
+{
+    const int storage = sqlite3_value_type(v);
+    Int128 n = 0;
+    if (from.isCharacter()) {
+        const auto i = integerOfText(textArg(v));
+        if (!i)
+            return resultError(ctx, conversionFailed(textArg(v), to));
+        n = *i;
+    } else if (from.isApproximate() || storage == SQLITE_FLOAT) {
+        const double x = sqlite3_value_double(v);
+        if (!std::isfinite(x) || std::fabs(x) >= 9.3e18)
+            return resultError(ctx, overflow(to));
+        n = Int128(std::trunc(x));
+        if (from.isDecimal() || from.isMoney()) { // a decimal held as REAL: exactly
+            const auto d = decimalOf(v);
+            const auto whole = d ? rescaled(*d, 0, !from.isMoney()) : std::nullopt;
+            if (!whole)
+                return resultError(ctx, overflow(to));
+            n = whole->value;
+        }
+    } else {
+        n = sqlite3_value_int64(v);
+    }
+    if (n < to.minValue() || n > to.maxValue())
+        return resultError(ctx, overflow(to));
+    return sqlite3_result_int64(ctx, qint64(n));
+}
+
+void convertToDecimal(sqlite3_context* ctx, sqlite3_value* v, const SqlType& from, const SqlType& to)
+{
+    const SqlType target = to.asDecimal();
+    std::optional<Decimal> d;
+    if (from.isCharacter()) {
+        d = parseDecimal(textArg(v));
+        if (!d)
+            return resultError(ctx, conversionFailed(textArg(v), to));
+    } else {
+        d = decimalOf(v);
+    }
+    const auto r = d ? rescaled(*d, target.scale) : std::nullopt;
+    if (!r || integerDigits(*r) > target.precision - target.scale
+        || (to.base == Base::SmallMoney && magnitude(r->value) > Int128(2147483647)))
+        return resultError(ctx, overflow(to));
+    return resultDecimal(ctx, *r);
+}
+
+void convertToFloat(sqlite3_context* ctx, sqlite3_value* v, const SqlType& from, const SqlType& to)
+{
+    double x = 0;
+    if (from.isCharacter()) {
+        const auto f = floatOfText(textArg(v));
+        if (!f)
+            return resultError(ctx, conversionFailed(textArg(v), to));
+        x = *f;
+    } else {
+        x = sqlite3_value_double(v);
+    }
+    if (to.base == Base::Real)
+        x = double(float(x));
+    return sqlite3_result_double(ctx, x);
+}
+
+void convertToDateTime(sqlite3_context* ctx, sqlite3_value* v, const SqlType& from, const SqlType& to, const Session* session)
+{
+    if (from.isNumeric())
+        return resultError(ctx, QStringLiteral("Преобразование числа в дату не поддерживается"));
+    const QString text = textArg(v);
+    QString norm = from.isCharacter() ? sessionDateText(text, session) : normaliseDateText(text);
+    if (norm.isEmpty())
+        return resultError(ctx, QStringLiteral("Ошибка преобразования текста '%1' в дату").arg(text));
+    if (to.base == Base::Date) {
+        norm = norm.left(10) + QStringLiteral(" 00:00:00");
+    } else if (to.base == Base::SmallDateTime) {
+        // to the minute: 30 seconds and more round up
+        QDateTime t = QDateTime::fromString(norm, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const int seconds = t.time().second();
+        t = t.addSecs(-seconds + (seconds >= 30 ? 60 : 0));
+        norm = t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    return resultText(ctx, norm);
+}
+
 void convertValue(sqlite3_context* ctx, sqlite3_value* v, const Conversion& c, const Session* session)
 {
     const int storage = sqlite3_value_type(v);
@@ -238,132 +374,18 @@ void convertValue(sqlite3_context* ctx, sqlite3_value* v, const Conversion& c, c
     const SqlType& to = c.to;
     if (!from.known())
         return resultError(ctx, QStringLiteral("Значение не преобразуется в тип %1").arg(to.name()));
-
-    if (to.isCharacter()) {
-        QString text;
-        bool tooLongIsError = true;
-        if (from.isCharacter()) {
-            text = textArg(v);
-            if (to.length != SqlType::kMax && text.size() > to.length)
-                text.truncate(to.length);
-            tooLongIsError = false;
-        } else if (from.isInteger()) {
-            text = QString::number(sqlite3_value_int64(v));
-            // An integer too long for char or varchar shows as '*'; for nchar or nvarchar it fails.
-            if (!to.isUnicode() && to.length != SqlType::kMax && text.size() > to.length)
-                text = QStringLiteral("*");
-        } else if (from.isDecimal() || from.isMoney()) {
-            const auto d = decimalOf(v);
-            // money shows two places (style 0); a decimal its scale
-            const auto shown = d ? rescaled(*d, from.isMoney() ? 2 : from.scale) : std::nullopt;
-            if (!shown)
-                return resultError(ctx, conversionFailed(textArg(v), to));
-            text = decimalText(*shown);
-        } else {
-            return resultError(ctx, QStringLiteral("Преобразование %1 в текст не поддерживается").arg(from.name()));
-        }
-        if (to.length != SqlType::kMax && text.size() > to.length) {
-            if (tooLongIsError)
-                return resultError(ctx, QStringLiteral("Значение длиннее типа %1").arg(to.name()));
-            text.truncate(to.length);
-        }
-        if (to.isFixedCharacter() && text.size() < to.length)
-            text += QString(to.length - text.size(), u' ');
-        return resultText(ctx, text);
-    }
-
-    if (to.base == Base::Bit) {
-        if (from.isCharacter()) {
-            const QString s = textArg(v).trimmed();
-            if (s.compare(u"true", Qt::CaseInsensitive) == 0)
-                return sqlite3_result_int(ctx, 1);
-            if (s.compare(u"false", Qt::CaseInsensitive) == 0)
-                return sqlite3_result_int(ctx, 0);
-            const auto d = parseDecimal(s);
-            if (!d)
-                return resultError(ctx, conversionFailed(s, to));
-            return sqlite3_result_int(ctx, d->value != 0);
-        }
-        return sqlite3_result_int(ctx, storage == SQLITE_FLOAT ? sqlite3_value_double(v) != 0.0 : sqlite3_value_int64(v) != 0);
-    }
-
-    if (to.isInteger()) {
-        Int128 n = 0;
-        if (from.isCharacter()) {
-            const auto i = integerOfText(textArg(v));
-            if (!i)
-                return resultError(ctx, conversionFailed(textArg(v), to));
-            n = *i;
-        } else if (from.isApproximate() || storage == SQLITE_FLOAT) {
-            const double x = sqlite3_value_double(v);
-            if (!std::isfinite(x) || std::fabs(x) >= 9.3e18)
-                return resultError(ctx, overflow(to));
-            n = Int128(std::trunc(x));
-            if (from.isDecimal() || from.isMoney()) { // a decimal held as REAL: exactly
-                const auto d = decimalOf(v);
-                const auto whole = d ? rescaled(*d, 0, !from.isMoney()) : std::nullopt;
-                if (!whole)
-                    return resultError(ctx, overflow(to));
-                n = whole->value;
-            }
-        } else {
-            n = sqlite3_value_int64(v);
-        }
-        if (n < to.minValue() || n > to.maxValue())
-            return resultError(ctx, overflow(to));
-        return sqlite3_result_int64(ctx, qint64(n));
-    }
-
-    if (to.isDecimal() || to.isMoney()) {
-        const SqlType target = to.asDecimal();
-        std::optional<Decimal> d;
-        if (from.isCharacter()) {
-            d = parseDecimal(textArg(v));
-            if (!d)
-                return resultError(ctx, conversionFailed(textArg(v), to));
-        } else {
-            d = decimalOf(v);
-        }
-        const auto r = d ? rescaled(*d, target.scale) : std::nullopt;
-        if (!r || integerDigits(*r) > target.precision - target.scale
-            || (to.base == Base::SmallMoney && magnitude(r->value) > Int128(2147483647)))
-            return resultError(ctx, overflow(to));
-        return resultDecimal(ctx, *r);
-    }
-
-    if (to.isApproximate()) {
-        double x = 0;
-        if (from.isCharacter()) {
-            const auto f = floatOfText(textArg(v));
-            if (!f)
-                return resultError(ctx, conversionFailed(textArg(v), to));
-            x = *f;
-        } else {
-            x = sqlite3_value_double(v);
-        }
-        if (to.base == Base::Real)
-            x = double(float(x));
-        return sqlite3_result_double(ctx, x);
-    }
-
-    if (to.isDateTime()) {
-        if (from.isNumeric())
-            return resultError(ctx, QStringLiteral("Преобразование числа в дату не поддерживается"));
-        const QString text = textArg(v);
-        QString norm = from.isCharacter() ? sessionDateText(text, session) : normaliseDateText(text);
-        if (norm.isEmpty())
-            return resultError(ctx, QStringLiteral("Ошибка преобразования текста '%1' в дату").arg(text));
-        if (to.base == Base::Date) {
-            norm = norm.left(10) + QStringLiteral(" 00:00:00");
-        } else if (to.base == Base::SmallDateTime) {
-            // to the minute: 30 seconds and more round up
-            QDateTime t = QDateTime::fromString(norm, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            const int seconds = t.time().second();
-            t = t.addSecs(-seconds + (seconds >= 30 ? 60 : 0));
-            norm = t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        }
-        return resultText(ctx, norm);
-    }
+    if (to.isCharacter())
+        return convertToText(ctx, v, from, to);
+    if (to.base == Base::Bit)
+        return convertToBit(ctx, v, from, to);
+    if (to.isInteger())
+        return convertToInteger(ctx, v, from, to);
+    if (to.isDecimal() || to.isMoney())
+        return convertToDecimal(ctx, v, from, to);
+    if (to.isApproximate())
+        return convertToFloat(ctx, v, from, to);
+    if (to.isDateTime())
+        return convertToDateTime(ctx, v, from, to, session);
     resultError(ctx, QStringLiteral("Преобразование %1 в %2 не поддерживается").arg(from.name(), to.name()));
 }
 

@@ -1,6 +1,7 @@
-// The SQLite backend's statements: preparing, binding, stepping, reading the columns and cells.
-#include "SqliteBackend.h"
+// The embedded engine's statements: preparing, binding, stepping, reading the columns and cells.
+#include "SqliteStatements.h"
 
+#include "SqliteBackend.h"
 #include "SqliteBackendParts.h"
 
 #include "DbError.h"
@@ -86,12 +87,12 @@ int declaredWidth(const QString& decl)
 
 } // namespace
 
-void SqliteBackend::fail(Frame& f, const QString& sql)
+void SqliteStatements::fail(Frame& f, const QString& sql)
 {
     throw DbError(QString::fromUtf8(sqlite3_errmsg(h_)), f.component, sql, {sqlite3_extended_errcode(h_), {}});
 }
 
-SqliteBackend::Prepared& SqliteBackend::prepare(const QString& sql, Frame& f)
+Prepared& SqliteStatements::prepare(const QString& sql, Frame& f)
 {
     if (Prepared* p = cache_.value(sql).get())
         return *p;
@@ -100,7 +101,7 @@ SqliteBackend::Prepared& SqliteBackend::prepare(const QString& sql, Frame& f)
     return *p;
 }
 
-std::shared_ptr<SqliteBackend::Prepared> SqliteBackend::compile(const QString& sql, Frame& f)
+std::shared_ptr<Prepared> SqliteStatements::compile(const QString& sql, Frame& f)
 {
     sqlite3_stmt* st = nullptr;
     const QByteArray u = sql.toUtf8();
@@ -133,7 +134,7 @@ std::shared_ptr<SqliteBackend::Prepared> SqliteBackend::compile(const QString& s
     return p;
 }
 
-SqliteBackend::Prepared& SqliteBackend::prepareNode(const Node& n, Frame& f)
+Prepared& SqliteStatements::prepareNode(const Node& n, Frame& f)
 {
     if (!f.batch)
         return prepare(n.sql, f);
@@ -146,7 +147,7 @@ SqliteBackend::Prepared& SqliteBackend::prepareNode(const Node& n, Frame& f)
 // A typed value bound as toSqliteValue would bind its QVariant: a bit as 0 or 1, an amount as
 // a number, a date-time as its text. A text stays where it is (the caller's cells outlive
 // the statement's run; the run clears the bindings after it).
-void SqliteBackend::bindValue(Frame& f, sqlite3_stmt* st, int i, const BindValue& v, const QString& name)
+void SqliteStatements::bindValue(Frame& f, sqlite3_stmt* st, int i, const BindValue& v, const QString& name)
 {
     int rc = SQLITE_OK;
     switch (v.kind) {
@@ -176,7 +177,7 @@ void SqliteBackend::bindValue(Frame& f, sqlite3_stmt* st, int i, const BindValue
         fail(f, name);
 }
 
-void SqliteBackend::bind(const Prepared& p, Frame& f)
+void SqliteStatements::bind(const Prepared& p, Frame& f)
 {
     sqlite3_stmt* st = p.st;
     for (size_t k = 0; k < p.inputs.size(); ++k) {
@@ -233,7 +234,63 @@ void SqliteBackend::bind(const Prepared& p, Frame& f)
     }
 }
 
-Result SqliteBackend::stepAll(Prepared& p, Frame& f, int extra, RowSink* sink)
+// The columns are read once per statement, again only when SQLite prepared it anew.
+void SqliteStatements::readColumns(Prepared& p)
+{
+    sqlite3_stmt* const st = p.st;
+    const int reprepares = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (p.columns && p.reprepares == reprepares)
+        return;
+    const int cols = sqlite3_column_count(st);
+    auto fields = std::make_shared<std::vector<FieldDef>>();
+    fields->reserve(size_t(cols));
+    for (int c = 0; c < cols; ++c) {
+        FieldDef fd;
+        fd.name = QString::fromUtf8(sqlite3_column_name(st, c));
+        if (const char* decl = sqlite3_column_decltype(st, c)) {
+            const QString d = QString::fromUtf8(decl);
+            fd.type = fieldTypeFromDeclared(d);
+            fd.size = declaredWidth(d);
+        }
+        fields->push_back(std::move(fd));
+    }
+    p.columns = std::move(fields);
+    p.reprepares = reprepares;
+}
+
+// Hands the rows from the one just stepped (`rc`) on to the sink; returns the last step's code.
+int SqliteStatements::streamRows(Prepared& p, int rc, RowSink& sink)
+{
+    sqlite3_stmt* const st = p.st;
+    // The sink reads the columns it wants straight from the statement; the texts of a row
+    // are kept until the next row only, in a store kept for the connection's next run.
+    sink.fields(p.columns);
+    struct Reader : RowReader {
+        sqlite3_stmt* st;
+        CellTable& texts;
+        Reader(sqlite3_stmt* s, CellTable& t) : st(s), texts(t) {}
+        void read(int column, Cell& out) const override { readCell(texts, out, st, column); }
+        CellTable& table() const override { return texts; }
+    };
+    // A sink that runs a statement of its own in its row gets a store of its own.
+    CellTable own;
+    CellTable& texts = rowTextsBusy_ ? own : rowTexts_;
+    struct Busy {
+        bool& busy;
+        bool was;
+        ~Busy() { busy = was; }
+    } busy{rowTextsBusy_, rowTextsBusy_};
+    rowTextsBusy_ = true;
+    const Reader reader(st, texts);
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
+        texts.reuse();
+        sink.row(reader);
+    }
+    texts.reuse();
+    return rc;
+}
+
+Result SqliteStatements::stepAll(Prepared& p, Frame& f, int extra, RowSink* sink)
 {
     QElapsedTimer timer;
     if (profiling)
@@ -254,25 +311,7 @@ Result SqliteBackend::stepAll(Prepared& p, Frame& f, int extra, RowSink* sink)
     int rc = sqlite3_step(st);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW)
         fail(f, p.sql);
-    // The columns are read once per statement, again only when SQLite prepared it anew.
-    const int reprepares = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
-    if (!p.columns || p.reprepares != reprepares) {
-        const int cols = sqlite3_column_count(st);
-        auto fields = std::make_shared<std::vector<FieldDef>>();
-        fields->reserve(size_t(cols));
-        for (int c = 0; c < cols; ++c) {
-            FieldDef fd;
-            fd.name = QString::fromUtf8(sqlite3_column_name(st, c));
-            if (const char* decl = sqlite3_column_decltype(st, c)) {
-                const QString d = QString::fromUtf8(decl);
-                fd.type = fieldTypeFromDeclared(d);
-                fd.size = declaredWidth(d);
-            }
-            fields->push_back(std::move(fd));
-        }
-        p.columns = std::move(fields);
-        p.reprepares = reprepares;
-    }
+    readColumns(p);
     const int cols = int(p.columns->size());
     Result r;
     if (cols > 0) {
@@ -281,33 +320,8 @@ Result SqliteBackend::stepAll(Prepared& p, Frame& f, int extra, RowSink* sink)
         if (!sink)
             r.rows = CellTable(cols + extra);
     }
-    if (sink && cols > 0) {
-        // The sink reads the columns it wants straight from the statement; the texts of a row
-        // are kept until the next row only, in a store kept for the connection's next run.
-        sink->fields(p.columns);
-        struct Reader : RowReader {
-            sqlite3_stmt* st;
-            CellTable& texts;
-            Reader(sqlite3_stmt* s, CellTable& t) : st(s), texts(t) {}
-            void read(int column, Cell& out) const override { readCell(texts, out, st, column); }
-            CellTable& table() const override { return texts; }
-        };
-        // A sink that runs a statement of its own in its row gets a store of its own.
-        CellTable own;
-        CellTable& texts = rowTextsBusy_ ? own : rowTexts_;
-        struct Busy {
-            bool& busy;
-            bool was;
-            ~Busy() { busy = was; }
-        } busy{rowTextsBusy_, rowTextsBusy_};
-        rowTextsBusy_ = true;
-        const Reader reader(st, texts);
-        for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
-            texts.reuse();
-            sink->row(reader);
-        }
-        texts.reuse();
-    }
+    if (sink && cols > 0)
+        rc = streamRows(p, rc, *sink);
     for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         if (cols == 0)
             continue;
@@ -324,6 +338,27 @@ Result SqliteBackend::stepAll(Prepared& p, Frame& f, int extra, RowSink* sink)
         profStepNs += timer.nsecsElapsed();
     }
     return r;
+}
+
+void SqliteStatements::execute(const char* sql)
+{
+    QElapsedTimer timer;
+    if (profiling)
+        timer.start();
+    struct Account {
+        QElapsedTimer& t;
+        ~Account()
+        {
+            if (profiling)
+                profTransactionNs += t.nsecsElapsed();
+        }
+    } account{timer};
+    char* err = nullptr;
+    if (sqlite3_exec(h_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(h_));
+        sqlite3_free(err);
+        throw DbError(msg, {}, QString::fromUtf8(sql), {sqlite3_extended_errcode(h_), {}});
+    }
 }
 
 } // namespace db

@@ -14,6 +14,103 @@ namespace {
 bool isWordStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
 
+// Each scanner gets the text and where its token starts (with the line for a message) and
+// returns where the token ends.
+
+int wordEnd(const QString& s, int i)
+{
+    while (i < s.size() && isWordChar(s[i]))
+        ++i;
+    return i;
+}
+
+int blockCommentEnd(const QString& s, int start, int line)
+{
+    const int end = int(s.indexOf(QLatin1String("*/"), start + 2));
+    if (end < 0)
+        throw Error(QStringLiteral("Незакрытый комментарий /* в строке %1").arg(line + 1), line);
+    return end + 2;
+}
+
+// 'text' or N'text'; a doubled quote inside stands for one.
+int stringEnd(const QString& s, int start, int line)
+{
+    const int n = int(s.size());
+    int i = start + (s[start] == u'\'' ? 1 : 2);
+    for (;;) {
+        if (i >= n)
+            throw Error(QStringLiteral("Незакрытая строка в строке %1: %2").arg(line + 1).arg(s.mid(start, 40)), line);
+        if (s[i] == u'\'') {
+            if (i + 1 < n && s[i + 1] == u'\'') {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+}
+
+// [name] or "name"; a doubled closer inside stands for one.
+int quotedEnd(const QString& s, int start, int line)
+{
+    const QChar close = s[start] == u'[' ? u']' : u'"';
+    int end = start + 1;
+    for (;;) {
+        end = int(s.indexOf(close, end));
+        if (end < 0)
+            throw Error(QStringLiteral("Незакрытое имя %1 в строке %2").arg(s.mid(start, 40)).arg(line + 1), line);
+        if (end + 1 < s.size() && s[end + 1] == close) {
+            end += 2;
+            continue;
+        }
+        return end + 1;
+    }
+}
+
+// :name or :[name]; `name` gets the name without its marks.
+int paramEnd(const QString& s, int start, int line, QString& name)
+{
+    if (s[start + 1] == u'[') {
+        const int end = int(s.indexOf(u']', start + 2));
+        if (end < 0)
+            throw Error(QStringLiteral("Незакрытый параметр в строке %1").arg(line + 1), line);
+        name = s.mid(start + 2, end - start - 2);
+        return end + 1;
+    }
+    const int end = wordEnd(s, start + 1);
+    name = s.mid(start + 1, end - start - 1);
+    return end;
+}
+
+// Digits with decimal points, then an exponent when digits follow it.
+int numberEnd(const QString& s, int i)
+{
+    const int n = int(s.size());
+    while (i < n && (s[i].isDigit() || s[i] == u'.'))
+        ++i;
+    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+        int j = i + 1;
+        if (j < n && (s[j] == u'+' || s[j] == u'-'))
+            ++j;
+        if (j < n && s[j].isDigit()) {
+            i = j;
+            while (i < n && s[i].isDigit())
+                ++i;
+        }
+    }
+    return i;
+}
+
+int operatorEnd(const QChar c, const QChar next, int start)
+{
+    static const char* twoChar[] = {"<>", "!=", "<=", ">=", "||", "!<", "!>"};
+    for (const char* op : twoChar)
+        if (c == QLatin1Char(op[0]) && next == QLatin1Char(op[1]))
+            return start + 2;
+    return start + 1;
+}
+
 } // namespace
 
 std::vector<Token> tokenize(const QString& s)
@@ -41,92 +138,32 @@ std::vector<Token> tokenize(const QString& s)
                 ++i;
             push(TokenKind::LineComment, start, i);
         } else if (c == u'/' && next == u'*') {
-            const int end = int(s.indexOf(QLatin1String("*/"), i + 2));
-            if (end < 0)
-                throw Error(QStringLiteral("Незакрытый комментарий /* в строке %1").arg(line + 1), line);
-            i = end + 2;
+            i = blockCommentEnd(s, start, line);
             push(TokenKind::BlockComment, start, i);
         } else if (c == u'\'' || ((c == u'N' || c == u'n') && next == u'\'')) {
-            i += c == u'\'' ? 1 : 2;
-            for (;;) {
-                if (i >= n)
-                    throw Error(QStringLiteral("Незакрытая строка в строке %1: %2").arg(line + 1).arg(s.mid(start, 40)), line);
-                if (s[i] == u'\'') {
-                    if (i + 1 < n && s[i + 1] == u'\'') {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
+            i = stringEnd(s, start, line);
             push(TokenKind::String, start, i);
         } else if (c == u'[' || c == u'"') {
-            const QChar close = c == u'[' ? u']' : u'"';
-            int end = i + 1;
-            for (;;) {
-                end = int(s.indexOf(close, end));
-                if (end < 0)
-                    throw Error(QStringLiteral("Незакрытое имя %1 в строке %2").arg(s.mid(start, 40)).arg(line + 1), line);
-                if (end + 1 < n && s[end + 1] == close) { // doubled closer is an escaped one
-                    end += 2;
-                    continue;
-                }
-                break;
-            }
-            i = end + 1;
+            i = quotedEnd(s, start, line);
             push(TokenKind::Quoted, start, i);
         } else if (c == u':' && (isWordStart(next) || next == u'[')) {
             QString name;
-            if (next == u'[') {
-                const int end = int(s.indexOf(u']', i + 2));
-                if (end < 0)
-                    throw Error(QStringLiteral("Незакрытый параметр в строке %1").arg(line + 1), line);
-                name = s.mid(i + 2, end - i - 2);
-                i = end + 1;
-            } else {
-                i += 1;
-                while (i < n && isWordChar(s[i]))
-                    ++i;
-                name = s.mid(start + 1, i - start - 1);
-            }
+            i = paramEnd(s, start, line, name);
             out.push_back(Token{TokenKind::Param, name, start, line});
         } else if (c == u'@') {
-            i += next == u'@' ? 2 : 1;
-            while (i < n && isWordChar(s[i]))
-                ++i;
+            i = wordEnd(s, start + (next == u'@' ? 2 : 1));
             push(TokenKind::Variable, start, i);
         } else if (c == u'#') {
-            i += next == u'#' ? 2 : 1;
-            while (i < n && isWordChar(s[i]))
-                ++i;
+            i = wordEnd(s, start + (next == u'#' ? 2 : 1));
             push(TokenKind::TempName, start, i);
         } else if (isWordStart(c)) {
-            while (i < n && isWordChar(s[i]))
-                ++i;
+            i = wordEnd(s, start);
             push(TokenKind::Word, start, i);
         } else if (c.isDigit() || (c == u'.' && next.isDigit())) {
-            while (i < n && (s[i].isDigit() || s[i] == u'.'))
-                ++i;
-            if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-                int j = i + 1;
-                if (j < n && (s[j] == u'+' || s[j] == u'-'))
-                    ++j;
-                if (j < n && s[j].isDigit()) {
-                    i = j;
-                    while (i < n && s[i].isDigit())
-                        ++i;
-                }
-            }
+            i = numberEnd(s, start);
             push(TokenKind::Number, start, i);
         } else {
-            static const char* twoChar[] = {"<>", "!=", "<=", ">=", "||", "!<", "!>"};
-            int len = 1;
-            for (const char* op : twoChar)
-                if (c == QLatin1Char(op[0]) && next == QLatin1Char(op[1]))
-                    len = 2;
-            i += len;
+            i = operatorEnd(c, next, start);
             push(TokenKind::Operator, start, i);
         }
     }

@@ -75,6 +75,35 @@ namespace {
 
 bool isTempName(const Token& t) { return t.kind == TokenKind::Quoted && t.text.startsWith(QLatin1String("\"#")); }
 
+// The elements of a CREATE TABLE's list, which opens at `open` and closes at `close`: each
+// one from its first token to the comma at depth 0 (or the closing parenthesis) after it.
+struct ListElement {
+    size_t from;
+    size_t to;   // the comma or the closing parenthesis
+};
+std::vector<ListElement> listElements(const Tokens& v, size_t open, size_t close)
+{
+    std::vector<ListElement> out;
+    size_t a = open + 1;
+    int depth = 0;
+    for (size_t k = open + 1; k <= close; ++k) {
+        if (v[k].isOp("(")) { ++depth; continue; }
+        if (v[k].isOp(")") && k != close) { --depth; continue; }
+        if (!(k == close || (depth == 0 && v[k].isOp(","))))
+            continue;
+        out.push_back({a, k});
+        a = k + 1;
+    }
+    return out;
+}
+
+// Whether a list element defines a column (a name and a type), not a table constraint.
+bool definesColumn(const Tokens& v, const ListElement& e)
+{
+    return e.to > e.from + 1 && isName(v[e.from])
+        && !isWordAny(v[e.from], {"CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN", "CHECK"});
+}
+
 // CREATE TABLE "#x" is a temporary table of the connection; text columns get the
 // T-SQL collation and every declared width and integer range is checked, as SQL Server does.
 void passCreateTable(Tokens& v)
@@ -88,16 +117,9 @@ void passCreateTable(Tokens& v)
     Tokens out(v.begin(), v.begin() + 4);
     if (temp)
         out.insert(out.begin() + 1, word(QStringLiteral("TEMP")));
-    size_t a = 4;
-    int depth = 0;
-    for (size_t k = 4; k <= close; ++k) {
-        if (v[k].isOp("(")) { ++depth; continue; }
-        if (v[k].isOp(")") && k != close) { --depth; continue; }
-        if (!(k == close || (depth == 0 && v[k].isOp(","))))
-            continue;
-        Tokens def(v.begin() + long(a), v.begin() + long(k));
-        if (!def.empty() && isName(def[0]) && def.size() >= 2
-            && !isWordAny(def[0], {"CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN", "CHECK"})) {
+    for (const ListElement& e : listElements(v, 3, close)) {
+        Tokens def(v.begin() + long(e.from), v.begin() + long(e.to));
+        if (definesColumn(v, e)) {
             const QString col = def[0].text;
             const Token type = def[1];
             int width = 0;
@@ -117,8 +139,7 @@ void passCreateTable(Tokens& v)
             }
         }
         out.insert(out.end(), def.begin(), def.end());
-        out.push_back(v[k]);
-        a = k + 1;
+        out.push_back(v[e.to]);
     }
     out.insert(out.end(), v.begin() + long(close) + 1, v.end());
     v.swap(out);
@@ -172,56 +193,19 @@ std::vector<CatalogueColumn> definedColumns(const Tokens& v)
     std::vector<CatalogueColumn> out;
     if (v.size() < 4 || !v[3].isOp("("))
         return out;
-    const size_t close = closeParen(v, 3);
-    size_t a = 4;
-    int depth = 0;
-    for (size_t k = 4; k <= close; ++k) {
-        if (v[k].isOp("(")) { ++depth; continue; }
-        if (v[k].isOp(")") && k != close) { --depth; continue; }
-        if (!(k == close || (depth == 0 && v[k].isOp(","))))
+    for (const ListElement& e : listElements(v, 3, closeParen(v, 3))) {
+        if (!definesColumn(v, e))
             continue;
-        if (k > a + 1 && isName(v[a]) && !isWordAny(v[a], {"CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN", "CHECK"})) {
-            QString type = v[a + 1].text;
-            if (a + 2 < k && v[a + 2].isOp("(")) {
-                const size_t typeClose = closeParen(v, a + 2);
-                for (size_t t = a + 2; t <= typeClose && t < k; ++t)
-                    type += v[t].text;
-            }
-            out.push_back({unquotedName(v[a]), type});
+        const size_t a = e.from;
+        QString type = v[a + 1].text;
+        if (a + 2 < e.to && v[a + 2].isOp("(")) {
+            const size_t typeClose = closeParen(v, a + 2);
+            for (size_t t = a + 2; t <= typeClose && t < e.to; ++t)
+                type += v[t].text;
         }
-        a = k + 1;
+        out.push_back({unquotedName(v[a]), type});
     }
     return out;
-}
-
-void Context::note(Fact f)
-{
-    for (const Fact& known : facts_)
-        if (known.parameter == f.parameter && known.schema.compare(f.schema, Qt::CaseInsensitive) == 0
-            && known.name.compare(f.name, Qt::CaseInsensitive) == 0)
-            return;
-    facts_.push_back(std::move(f));
-}
-
-std::vector<CatalogueColumn> Context::columns(const QString& schema, const QString& name)
-{
-    if (name.startsWith(u'#') && (schema.isEmpty() || schema.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0))
-        if (const auto it = local_.constFind(name.toLower()); it != local_.cend())
-            return it.value();
-    if (!env_)
-        return {};
-    std::vector<CatalogueColumn> cols = env_->columns(schema, name);
-    note(Fact{false, schema, name, cols, SqlType()});
-    return cols;
-}
-
-SqlType Context::parameterType(const QString& name)
-{
-    if (!env_)
-        return {};
-    const SqlType t = env_->parameterType(name);
-    note(Fact{true, QString(), name, {}, t});
-    return t;
 }
 
 } // namespace tsql::detail
