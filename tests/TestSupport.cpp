@@ -56,6 +56,10 @@
 
 namespace testing_support {
 
+DemoDb::DemoDb() : dir(QDir::tempPath() + QStringLiteral("/sarvik-test-XXXXXX"))
+{
+}
+
 QString DemoDb::connectionString() const
 {
     return QStringLiteral("Provider=SQLite;Data Source=%1;Buh=%2").arg(mainFile, buhFile);

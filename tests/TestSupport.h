@@ -28,6 +28,10 @@ namespace ui { class DataGrid; }
 namespace testing_support {
 
 struct DemoDb {
+    DemoDb();
+    // "sarvik-test-XXXXXX" whatever the application's name (a test may give it a Russian
+    // one): tests write the folder's path into MdbConnect.ini, which the program reads as
+    // cp1251, so the path stays ASCII.
     QTemporaryDir dir;
     QString mainFile;   // absolute path of the trade database
     QString buhFile;    // absolute path of the accounting database

@@ -7,6 +7,7 @@
 #include "DemoFacts.h"
 #include "Query.h"
 #include "TestSupport.h"
+#include "WorkstationFixture.h"
 #include "classifier/ClassifierMain.h"
 #include "classifier/uMain.h"
 #include "ui/MessageBoxes.h"
@@ -43,11 +44,7 @@ using testing_support::writeFile;
 
 const QString kTitle = QStringLiteral("Классификатор");
 
-struct Box {
-    ui::BoxKind kind;
-    QString caption;
-    QString text;
-};
+using testing_support::Box;
 
 using Key = std::tuple<int, int, int>; // KodGr, KodPGr, KodVid
 
@@ -112,8 +109,10 @@ std::map<Key, Listed> expectedList()
     return m;
 }
 
-class Classifier : public ::testing::Test {
+class Classifier : public testing_support::WorkstationFixture {
 protected:
+    Classifier() : WorkstationFixture({.documents = 1, .exportFolder = false, .vorn = std::nullopt, .start = Start::Nothing}) {}
+
     static void SetUpTestSuite()
     {
         app();
@@ -122,27 +121,22 @@ protected:
 
     void SetUp() override
     {
-        demo = testing_support::makeDemoDb(1);
+        WorkstationFixture::SetUp();
         conn = testing_support::openDemo(*demo);
-        programDir = demo->dir.path();
-        writeFile(QDir(programDir).filePath("MdbConnect.ini"),
+        writeFile(QDir(exeDir).filePath("MdbConnect.ini"),
                   "Provider=SQLite;Data Source=sarvik.db;Buh=sarvik-buh.db\r\nProvider=Nonsense\r\n");
-        ui::setMessageHook([this](ui::BoxKind kind, const QString& caption, const QString& text) {
-            boxes.push_back({kind, caption, text});
-            return QMessageBox::Ok;
-        });
     }
 
     void TearDown() override
     {
         frm.reset();
-        ui::setMessageHook({});
+        WorkstationFixture::TearDown();
     }
 
     // Creates the window and runs its start; the start must leave the program running.
     tarnum::TfrmMain& start()
     {
-        frm = std::make_unique<tarnum::TfrmMain>(programDir);
+        frm = std::make_unique<tarnum::TfrmMain>(exeDir);
         const bool run = frm->FormCreate();
         EXPECT_TRUE(run);
         return *frm;
@@ -213,11 +207,8 @@ protected:
         return std::nullopt;
     }
 
-    std::unique_ptr<testing_support::DemoDb> demo;
     std::unique_ptr<db::Connection> conn;
-    QString programDir;
     std::unique_ptr<tarnum::TfrmMain> frm;
-    std::vector<Box> boxes;
 };
 
 TEST_F(Classifier, ListsEveryKindUnderItsGroupAndSubgroup)
@@ -591,7 +582,7 @@ TEST_F(Classifier, AFailedStartShowsTheDriversMessageAndRunsOn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firstLine);
         boxes.clear();
-        writeFile(QDir(programDir).filePath("MdbConnect.ini"), QByteArray(c.firstLine) + "\r\n");
+        writeFile(QDir(exeDir).filePath("MdbConnect.ini"), QByteArray(c.firstLine) + "\r\n");
         tarnum::TfrmMain& f = start();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].kind, ui::BoxKind::Error);
@@ -676,7 +667,7 @@ TEST_F(Classifier, AfterASortTheCodeReachesTheKindsRowsAndNoOther)
 // MdbConnect.ini that leads to it; the engine's English never reaches the operator.
 TEST_F(Classifier, AnUnusableDatabaseFileIsToldInRussianNamingItsKey)
 {
-    const QString dir = programDir;
+    const QString dir = exeDir;
     const auto file = [&](const char* name) { return QDir(dir).filePath(QString::fromUtf8(name)); };
     QDir().mkpath(file("gone.db"));   // a folder where the file should be
     testing_support::writeDamagedCopy(*demo, file("damaged.db"));

@@ -46,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "WorkstationFixture.h"
 
 #include <atomic>
 #include <functional>
@@ -100,11 +101,13 @@ std::vector<Row> sampleRows()
     };
 }
 
-class Grid : public ::testing::Test {
+class Grid : public testing_support::WorkstationFixture {
 protected:
-    static void SetUpTestSuite() { app(); }
+    Grid() : WorkstationFixture({.database = false}) {}
+
     void SetUp() override
     {
+        WorkstationFixture::SetUp();
         load(ds, sampleRows());
         grid = std::make_unique<ui::DataGrid>();
         grid->resize(700, 300);
@@ -116,7 +119,7 @@ protected:
     void TearDown() override
     {
         grid.reset();
-        ui::setMessageHook({});
+        WorkstationFixture::TearDown();
     }
 
     QTableView* viewOf(int column) const

@@ -6,6 +6,7 @@
 #include "DemoFacts.h"
 #include "DemoInvoices.h"
 #include "TestSupport.h"
+#include "WorkstationFixture.h"
 #include "uDM.h"
 #include "uMain.h"
 #include "ui/ComboBox.h"
@@ -46,34 +47,10 @@ QRect globalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), 
 // The demo invoices by number (1000000000 + n): status, and whether issued (3 or 5).
 constexpr qint64 kBase = 1000000000;
 
-class InvoiceTab : public ::testing::Test {
+class InvoiceTab : public testing_support::WorkstationFixture {
 protected:
-    void SetUp() override
-    {
-        testing_support::ensureApplication();
-        demo = testing_support::makeDemoDb(0);
-        exeDir = demo->dir.path();
-        outDir = QDir(exeDir).filePath("export");
-        QDir().mkpath(outDir);
-        writeVorn("");
-        ui::setMessageHook([this](ui::BoxKind kind, const QString&, const QString& text) {
-            boxes.emplace_back(kind, text);
-            return QMessageBox::Ok;
-        });
-        ws = testing_support::startWorkstationWithInvoices(*demo);
-        w = ws->window.get();
-        w->Inv->Today = [] { return QDate(2026, 12, 13); };
-    }
-    void TearDown() override
-    {
-        ws.reset();
-        ui::setMessageHook({});
-    }
+    InvoiceTab() : WorkstationFixture({}) {}
 
-    void writeVorn(const QByteArray& extra)
-    {
-        writeFile(QDir(exeDir).filePath("Vorn.ini"), "[Path]\r\nPath=" + outDir.toUtf8() + "\r\n" + extra);
-    }
     // The window as the user sees it, on the invoice tab.
     void showTab()
     {
@@ -129,12 +106,6 @@ protected:
             }
         FAIL() << "no item " << id;
     }
-
-    std::unique_ptr<testing_support::DemoDb> demo;
-    QString exeDir, outDir;
-    std::unique_ptr<testing_support::Workstation> ws;
-    TfrmMain* w = nullptr;
-    std::vector<std::pair<ui::BoxKind, QString>> boxes;
 };
 
 TEST_F(InvoiceTab, ListsThePeriodWithCountersAndIssuedSumsPerInvoice)
@@ -439,7 +410,7 @@ TEST_F(InvoiceTab, ARefreshThatFailsAfterTheDropClosesTheListAndItsCommands)
     DM->MDBConnect.execute("test", "ALTER TABLE tbTown RENAME TO tbTownGone", {});
     refresh();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].first, ui::BoxKind::Error);
+    EXPECT_EQ(boxes[0].kind, ui::BoxKind::Error);
     EXPECT_FALSE(DM->InvoiceListOpen());
     EXPECT_EQ(w->InvoicesDBGridEh->rowCount(), 0);
     // Nothing counted from the lost list stays over the empty grid.
@@ -473,7 +444,7 @@ TEST_F(InvoiceTab, TheButtonExportsThePickedInvoicesInTheGridsOrder)
     boxes.clear();
     w->CreateXMLBtn->click();
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back().second, QStringLiteral("Операция завершена успешно. Счёт-фактур выгружено: 4"));
+    EXPECT_EQ(boxes.back().text, QStringLiteral("Операция завершена успешно. Счёт-фактур выгружено: 4"));
     EXPECT_EQ(boxes.size(), 1u);
     QStringList files = QDir(outDir).entryList({"*.xml"}, QDir::Files, QDir::Name);
     const QString unp = QString::fromLatin1(demo::kOwnUnn);
@@ -489,7 +460,7 @@ TEST_F(InvoiceTab, TheButtonExportsThePickedInvoicesInTheGridsOrder)
     boxes.clear();
     w->CreateXMLBtn->click();
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back().second, QStringLiteral("Операция завершена успешно. Счёт-фактур выгружено: 3"));
+    EXPECT_EQ(boxes.back().text, QStringLiteral("Операция завершена успешно. Счёт-фактур выгружено: 3"));
     EXPECT_EQ(w->MainProgressBar->value(), 100);
 }
 
@@ -509,7 +480,7 @@ TEST_F(InvoiceTab, AnExportThatLosesTheDatabaseStopsWithOneMessage)
     boxes.clear();
     w->CreateXMLBtn->click();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].second,
+    EXPECT_EQ(boxes[0].text,
               QStringLiteral("Нет связи с базой данных. Выгрузка остановлена. Счёт-фактур выгружено: 0"));
     EXPECT_TRUE(QDir(outDir).entryList({"*.xml"}, QDir::Files).isEmpty());
     DM->MDBConnect.close();
@@ -585,16 +556,16 @@ TEST_F(InvoiceTab, AnExportOf500InvoicesEndsAtTheFirstFailureOfTheDatabaseWithOn
         const int files = int(QDir(outDir).entryList({"*.xml"}, QDir::Files).size());
         QStringList texts;
         for (const auto& b : boxes)
-            texts << b.second;
+            texts << b.text;
         ASSERT_EQ(boxes.size(), 1u) << texts.join(u'\n').toStdString();
-        const QString text = boxes[0].second;
+        const QString text = boxes[0].text;
         for (const char* english : {"locked", "database", "unable", "disk", "malformed", "readonly"})
             EXPECT_FALSE(text.contains(QLatin1String(english), Qt::CaseInsensitive)) << text.toStdString();
         if (!c.failsReads) {
             EXPECT_EQ(files, kCopies) << text.toStdString();
             continue;
         }
-        EXPECT_EQ(boxes[0].first, ui::BoxKind::Error);
+        EXPECT_EQ(boxes[0].kind, ui::BoxKind::Error);
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.text))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Выгрузка остановлена"))) << text.toStdString();
         EXPECT_TRUE(text.endsWith(QStringLiteral("Счёт-фактур выгружено: %1").arg(files))) << text.toStdString();

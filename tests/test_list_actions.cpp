@@ -6,6 +6,7 @@
 #include "DemoInvoices.h"
 #include "InvoiceExceptions.h"
 #include "TestSupport.h"
+#include "WorkstationFixture.h"
 #include "uDM.h"
 #include "uAddAkt.h"
 #include "uAddVendorInvoice.h"
@@ -62,39 +63,20 @@ QString rowsText(std::initializer_list<const char*> selects)
     return parts.join(u',');
 }
 
-class ListActions : public ::testing::Test {
+class ListActions : public testing_support::WorkstationFixture {
 protected:
+    ListActions() : WorkstationFixture({}) {}
+
     void SetUp() override
     {
-        testing_support::ensureApplication();
-        demo = testing_support::makeDemoDb(0);
-        exeDir = demo->dir.path();
-        outDir = QDir(exeDir).filePath("export");
-        QDir().mkpath(outDir);
-        writeVorn("");
-        ui::setMessageHook([this](ui::BoxKind kind, const QString&, const QString& text) {
-            boxes.emplace_back(kind, text);
-            return answer;
-        });
-        ws = testing_support::startWorkstationWithInvoices(*demo);
-        w = ws->window.get();
-        w->Inv->Today = [] { return QDate(2026, 12, 13); };
+        WorkstationFixture::SetUp();
         programInputQuery = w->Inv->InputQuery;
         w->Inv->InputQuery = [this](const QString& caption, const QString& prompt, const QString& text) {
             asked.push_back({caption, prompt, text});
             return reply;
         };
     }
-    void TearDown() override
-    {
-        ws.reset();
-        ui::setMessageHook({});
-    }
 
-    void writeVorn(const QByteArray& extra)
-    {
-        writeFile(QDir(exeDir).filePath("Vorn.ini"), "[Path]\r\nPath=" + outDir.toUtf8() + "\r\n" + extra);
-    }
     void refresh()
     {
         w->RefreshInvoicesBtn->click();
@@ -127,23 +109,10 @@ protected:
     void exec(const QString& sql) { DM->MDBConnect.execute("test", sql, {}); }
     // SQL that the translator does not take (test faults): straight on the database file.
     void raw(const char* sql) { testing_support::execOnDemo(*demo, sql); }
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const auto& b : boxes)
-            out << b.second;
-        return out;
-    }
 
     struct Asked {
         QString caption, prompt, text;
     };
-    std::unique_ptr<testing_support::DemoDb> demo;
-    QString exeDir, outDir;
-    std::unique_ptr<testing_support::Workstation> ws;
-    TfrmMain* w = nullptr;
-    std::vector<std::pair<ui::BoxKind, QString>> boxes;
-    QMessageBox::StandardButton answer = QMessageBox::Ok;
     std::vector<Asked> asked;
     std::optional<QString> reply;
     decltype(TInvoicesTab::InputQuery) programInputQuery;   // the program's own input box
@@ -245,8 +214,8 @@ TEST_F(ListActions, RenumberingIsOneTransactionAndOtherErrorsSpeakForThemselves)
     reply = QStringLiteral("1000000777");
     w->ChangeInvNumberBtn->trigger();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].first, ui::BoxKind::Error);
-    EXPECT_FALSE(boxes[0].second.contains("уже существует")) << boxes[0].second.toStdString();
+    EXPECT_EQ(boxes[0].kind, ui::BoxKind::Error);
+    EXPECT_FALSE(boxes[0].text.contains("уже существует")) << boxes[0].text.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM history WHERE idSender = 1 AND number = 1000000004"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM history WHERE idSender = 1 AND number = 1000000777"), 0);
 }
@@ -332,7 +301,7 @@ TEST_F(ListActions, AdditionalInformationReachesBothTables)
     reply = QStringLiteral("не записано");
     w->AddDescriptionBtn->trigger();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].second.startsWith("Ошибка при обновление доп. сведений с текстом: ")) << boxes[0].second.toStdString();
+    EXPECT_TRUE(boxes[0].text.startsWith("Ошибка при обновление доп. сведений с текстом: ")) << boxes[0].text.toStdString();
     EXPECT_EQ(value("SELECT description FROM invoices WHERE number = 1000000011").toString(), "");
 }
 
@@ -462,9 +431,9 @@ TEST_F(YearMove, AMalformedStartNumberIsReadOnlyForAYearWithoutNumbers)
         } else {
             // One box that names the key; nothing moved and no lock left behind.
             ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0].first, ui::BoxKind::Error);
+            EXPECT_EQ(boxes[0].kind, ui::BoxKind::Error);
             for (const char* part : {"Vorn.ini", "[Number]", "StartNumber", "12ab"})
-                EXPECT_TRUE(boxes[0].second.contains(QString::fromUtf8(part))) << boxes[0].second.toStdString();
+                EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf8(part))) << boxes[0].text.toStdString();
             EXPECT_EQ(numberOf(kBase + 4, kYear - 1), 1);
             EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM history WHERE idSender = 1 AND compilingYear = %1").arg(kYear)), 0);
             EXPECT_NO_THROW(raw("UPDATE history SET invStatus = invStatus WHERE number = 1000000004"));
@@ -484,9 +453,9 @@ TEST_F(ListActions, DeletionSaysHowManyPickedInvoicesWereNotFoundAndRereadsTheLi
     raw("DELETE FROM invoices WHERE number = 1000000005");
     w->DeleteInvoiceBtn->click();
     ASSERT_EQ(boxes.size(), 2u) << texts().join('\n').toStdString();
-    EXPECT_EQ(boxes[1].first, ui::BoxKind::Warning);
-    EXPECT_TRUE(boxes[1].second.contains("1 из 3")) << boxes[1].second.toStdString();
-    EXPECT_TRUE(boxes[1].second.contains("Не найдено в базе данных: 2")) << boxes[1].second.toStdString();
+    EXPECT_EQ(boxes[1].kind, ui::BoxKind::Warning);
+    EXPECT_TRUE(boxes[1].text.contains("1 из 3")) << boxes[1].text.toStdString();
+    EXPECT_TRUE(boxes[1].text.contains("Не найдено в базе данных: 2")) << boxes[1].text.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM invoices WHERE number = 1000000009"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM invoices WHERE number = 1000000600"), 1);
     // Re-read: the renumbered invoice under its new number, every row picked.
@@ -610,8 +579,8 @@ TEST_F(ListActions, AWriteToAnInvoiceRenumberedOrDeletedElsewhereIsRolledBackSai
         const QString before = fingerprint();
         boxes.clear();
         bool unlocked = true;   // another workstation could write while each box waited
-        ui::setMessageHook([&](ui::BoxKind kind, const QString&, const QString& text) {
-            boxes.emplace_back(kind, text);
+        ui::setMessageHook([&](ui::BoxKind kind, const QString& caption, const QString& text) {
+            boxes.push_back({kind, caption, text, true});
             try {
                 raw("UPDATE history SET invStatus = invStatus WHERE number = 1000000011");
             } catch (const std::exception&) {
@@ -624,7 +593,7 @@ TEST_F(ListActions, AWriteToAnInvoiceRenumberedOrDeletedElsewhereIsRolledBackSai
 
         EXPECT_EQ(boxes.size(), 1u) << texts().join('\n').toStdString();
         const QString fullNumber = QString::fromLatin1(demo::kOwnUnn) + QStringLiteral("-2026-%1").arg(kBase + c.invoice);
-        for (const auto& [kind, text] : boxes) {
+        for (const auto& [kind, caption, text, inGuiThread] : boxes) {
             EXPECT_EQ(kind, ui::BoxKind::Error);
             EXPECT_TRUE(text.contains(fullNumber)) << text.toStdString();
             EXPECT_TRUE(text.contains("на другом рабочем месте")) << text.toStdString();
@@ -757,15 +726,15 @@ TEST_F(ListActions, EveryWayTheDatabaseStopsEndsEveryWriteWithOneRussianMessage)
             mustStop = !refusesWrites || c.changesFile;
             boxes.clear();
             c.run();
-            std::vector<std::pair<ui::BoxKind, QString>> shown;
+            std::vector<testing_support::Box> shown;
             for (const auto& b : boxes)
-                if (b.first != ui::BoxKind::Question)
+                if (b.kind != ui::BoxKind::Question)
                     shown.push_back(b);
             EXPECT_EQ(shown.size(), mustStop ? 1u : std::min<size_t>(shown.size(), 1u)) << texts().join('\n').toStdString();
             for (const auto& b : shown) {
-                EXPECT_TRUE(b.second.contains(QString::fromUtf8(condition.text))) << b.second.toStdString();
+                EXPECT_TRUE(b.text.contains(QString::fromUtf8(condition.text))) << b.text.toStdString();
                 for (const char* english : {"locked", "database", "unable", "disk", "malformed", "readonly"})
-                    EXPECT_FALSE(b.second.contains(QLatin1String(english), Qt::CaseInsensitive)) << b.second.toStdString();
+                    EXPECT_FALSE(b.text.contains(QLatin1String(english), Qt::CaseInsensitive)) << b.text.toStdString();
             }
             fault.clear();
             refresh();   // the list may have gone with the connection, or with a failed rebuild
@@ -808,8 +777,8 @@ TEST_F(ListActions, DeleteAsksAndDeletesThePickedInvoicesThenRebuilds)
     answer = QMessageBox::No;
     w->DeleteInvoiceBtn->click();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].first, ui::BoxKind::Question);
-    EXPECT_EQ(boxes[0].second, "Вы действительно хотите удалить выбранные записи?");
+    EXPECT_EQ(boxes[0].kind, ui::BoxKind::Question);
+    EXPECT_EQ(boxes[0].text, "Вы действительно хотите удалить выбранные записи?");
     EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), 13);
 
     // Nothing picked: nothing deleted, the list rebuilt with every row picked.
@@ -870,8 +839,8 @@ TEST_F(ListActions, SearchFindsTheInvoiceOfADocumentByItsWholeKey)
         w->SearchBtn->click();
         if (c.invoice == 0) {
             EXPECT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes.at(0).first, ui::BoxKind::Warning);
-            EXPECT_EQ(boxes.at(0).second, "Не найдено ЭСЧФ по данному документу");
+            EXPECT_EQ(boxes.at(0).kind, ui::BoxKind::Warning);
+            EXPECT_EQ(boxes.at(0).text, "Не найдено ЭСЧФ по данному документу");
             EXPECT_EQ(current(), kBase + 2);
         } else {
             EXPECT_TRUE(boxes.empty());

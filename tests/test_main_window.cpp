@@ -6,6 +6,7 @@
 #include "DemoFacts.h"
 #include "Query.h"
 #include "TestSupport.h"
+#include "WorkstationFixture.h"
 #include "UtilUnit.h"
 #include "uDM.h"
 #include "uMain.h"
@@ -69,12 +70,7 @@ void type(QWidget* w, const QString& text)
         pressKey(w, Qt::Key_A, QString(c));
 }
 
-struct Box {
-    ui::BoxKind kind;
-    QString caption;
-    QString text;
-    bool inGuiThread;
-};
+using testing_support::Box;
 
 // ---- what the demo's fixed documents make the lists hold ----
 
@@ -119,29 +115,17 @@ std::set<int> expectedBuh(const Filter& f)
     return ids;
 }
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public testing_support::WorkstationFixture {
 protected:
-    static void SetUpTestSuite() { app(); }
+    MainWindow()
+        : WorkstationFixture({.exportFolder = false, .vorn = "[Status]\r\nRemote=-1\r\n", .start = Start::Workstation})
+    {
+    }
 
     void SetUp() override
     {
-        demo = testing_support::makeDemoDb(0); // the fixed documents only
-        exeDir = demo->dir.path();
-        writeFile(QDir(exeDir).filePath("Vorn.ini"), "[Path]\r\nPath=\r\n[Status]\r\nRemote=-1\r\n");
-        ui::setMessageHook([this](ui::BoxKind kind, const QString& caption, const QString& text) {
-            std::lock_guard lock(boxMutex);
-            boxes.push_back({kind, caption, text, isGuiThread()});
-            return QMessageBox::Ok;
-        });
-        ws = testing_support::startWorkstation(*demo);
-        w = ws->window.get();
+        WorkstationFixture::SetUp();
         setPeriod(1, demo::kDemoDays);
-    }
-
-    void TearDown() override
-    {
-        ws.reset();
-        ui::setMessageHook({});
     }
 
     void setPeriod(int firstDay, int lastDay)
@@ -222,13 +206,6 @@ protected:
                 return p;
         return -1;
     }
-
-    std::unique_ptr<testing_support::DemoDb> demo;
-    QString exeDir;
-    std::unique_ptr<testing_support::Workstation> ws;
-    TfrmMain* w = nullptr;
-    std::mutex boxMutex;
-    std::vector<Box> boxes;
 };
 
 TEST_F(MainWindow, StartsWithTheFilterListsTheFirstTabAndTheSettings)
