@@ -1,7 +1,7 @@
 #pragma once
 // The table of the T-SQL functions the translator accepts: what each becomes on SQLite,
 // what its arguments are converted to and what type it gives. Operators are written in
-// Emitter.cpp by their operands' types; both are listed by acceptedConstructs().
+// ExpressionEmitter.cpp by their operands' types; both are listed by acceptedConstructs().
 
 #include <QString>
 
@@ -24,7 +24,7 @@ enum class ResultKind : unsigned char {
     TextOfFirst,  // the first argument's character type
     LongText,     // varchar(8000) or nvarchar(4000) after the first argument
     SameAsFirst,
-    Special,      // decided by the function's own rule in Emitter.cpp
+    Special,      // decided by the function's own rule in FunctionEmitter.cpp
 };
 
 // Functions whose translation has logic of its own.

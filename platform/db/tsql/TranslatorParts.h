@@ -41,11 +41,11 @@ struct OutputColumn {
 
 // A statement or expression rewritten for SQLite: names first, then the typed rewrite of
 // SELECT, INSERT, UPDATE, DELETE and of expressions, then the definitions of tables
-// (TranslatorPasses.cpp, Emitter.cpp). `columns`, when given, receives the result columns
-// of a SELECT.
+// (TranslatorPasses.cpp, StatementEmitter.cpp). `columns`, when given, receives the result
+// columns of a SELECT.
 QString rewriteToSql(Tokens v, Context& ctx, std::vector<OutputColumn>* columns = nullptr);
 void passNames(Tokens& v);
-// The typed rewrite of one DML statement or expression (Emitter.cpp).
+// The typed rewrite of one DML statement or expression (StatementEmitter.cpp).
 Tokens emitStatement(const Tokens& v, Context& ctx, std::vector<OutputColumn>* columns);
 QString toSqlText(const Tokens& v);
 
