@@ -14,6 +14,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -702,11 +703,14 @@ PrintFileChoice choosePrintFile(const QString& folder, const std::function<void(
 
 FailingDisk::FailingDisk(Kind kind, const QString& folder) : kind_(kind), folder_(folder)
 {
+    QDir(folder_).removeRecursively();
+    QDir().mkpath(folder_);
     if (kind_ != Full)
         return;
-    QDir().mkpath(folder_);
     mounted_ = ::mount("tmpfs", QFile::encodeName(folder_).constData(), "tmpfs", 0, "size=64k,mode=0777") == 0;
     available_ = mounted_;
+    if (!available_)
+        std::printf("[   NOTE   ] %s: not available here\n", name());
 }
 
 FailingDisk::~FailingDisk()

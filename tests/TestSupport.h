@@ -240,8 +240,9 @@ std::pair<int, int> inkSpan(QWidget* widget, const QRect& r);
 //   ignored): a write past it is cut short, the next one fails with EFBIG. Root too.
 // - Full: a 64 KiB tmpfs mounted over `folder`, filled by fail(): writes fail with ENOSPC.
 //   Only where the process may mount (root with the right to); elsewhere available() is false.
-// Between fail() and heal() the database's own writes fail too: keep only the action inside.
-// The destructor heals and unmounts.
+// The constructor empties `folder` and makes it anew; a way this machine cannot make is
+// noted on stdout. Between fail() and heal() the database's own writes fail too: keep only
+// the action inside. The destructor heals and unmounts.
 class FailingDisk {
 public:
     enum Kind { SizeLimit, Full };

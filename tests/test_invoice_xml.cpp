@@ -904,14 +904,10 @@ TEST_F(InvoiceXmlTest, AFailingDiskStopsTheRunWithOneBox)
         insert(Invoice{.number = number});
     const QString folder = demo->dir.filePath(QStringLiteral("disk"));
     for (const testing_support::FailingDisk::Kind kind : testing_support::kDiskFaults) {
-        QDir(folder).removeRecursively();
         testing_support::FailingDisk disk(kind, folder);
         SCOPED_TRACE(disk.name());
-        if (!disk.available()) {
-            std::printf("[   NOTE   ] %s: not available here\n", disk.name());
+        if (!disk.available())
             continue;
-        }
-        QDir().mkpath(folder);
         settings().setExportPath(folder);
         const QString earlier = QDir(folder).filePath(fullNumber(1000000122) + u8(".xml"));
         testing_support::writeFile(earlier, "earlier");

@@ -491,14 +491,10 @@ TEST_F(SettingsDialog, AFailingDiskKeepsBothFilesWhole)
 {
     const QString folder = dir + "/disk";
     for (const testing_support::FailingDisk::Kind kind : testing_support::kDiskFaults) {
-        QDir(folder).removeRecursively();
         testing_support::FailingDisk disk(kind, folder);
         SCOPED_TRACE(disk.name());
-        if (!disk.available()) {
-            std::printf("[   NOTE   ] %s: not available here\n", disk.name());
+        if (!disk.available())
             continue;
-        }
-        QDir().mkpath(folder);
         writeFile(folder + "/Vorn.ini", kVorn);
         writeFile(folder + "/blankCode.xml", kBlankCodes);
         boxes.clear();

@@ -1150,14 +1150,10 @@ TEST_F(TempFolder, WritersOfSettingsFilesLoseNothingOnAFailingDisk)
     for (const testing_support::FailingDisk::Kind kind : testing_support::kDiskFaults) {
         for (const Writer& w : writers) {
             const QString folder = file("disk");
-            QDir(folder).removeRecursively();
             testing_support::FailingDisk disk(kind, folder);
-            QDir().mkpath(folder);
             SCOPED_TRACE(std::string(disk.name()) + ", " + w.file + ", " + w.name);
-            if (!disk.available()) {
-                std::printf("[   NOTE   ] %s: not available here\n", disk.name());
+            if (!disk.available())
                 break;
-            }
             const QString path = folder + u8("/") + u8(w.file);
             if (!w.before.isEmpty())
                 writeBytes(path, w.before);

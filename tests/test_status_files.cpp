@@ -295,14 +295,10 @@ TEST_F(StatusFiles, AFailingDiskWritesNoRequestAndSaysWhy)
     const QString folder = path("disk");
     for (const testing_support::FailingDisk::Kind kind : testing_support::kDiskFaults) {
         for (const bool older : {true, false}) {
-            QDir(folder).removeRecursively();
             testing_support::FailingDisk disk(kind, folder);
             SCOPED_TRACE(std::string(disk.name()) + (older ? ", over an older file" : ", a new file"));
-            if (!disk.available()) {
-                std::printf("[   NOTE   ] %s: not available here\n", disk.name());
+            if (!disk.available())
                 break;
-            }
-            QDir().mkpath(folder);
             chosen = folder + u8("/request.xml");
             if (older)
                 writeFile(chosen, "an older file of that name");

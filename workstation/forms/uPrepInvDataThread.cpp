@@ -4,7 +4,6 @@
 #include "ui/EnableHolds.h"
 #include "db/DbError.h"
 #include "ui/Guard.h"
-#include "ui/MessageBoxes.h"
 #include "ui/Widgets.h"
 #include "uDocTabs.h"
 
@@ -14,7 +13,7 @@
 TPrepInvDataThread::TPrepInvDataThread(bool CreateSuspended, TDM& dm, TDocumentTab& tab,
                                        const DocumentFilter& filter, QWidget* CInvoicesSheet,
                                        ui::PanelStatusBar* CStatusBar, ui::ProgressBar* CProgressBar)
-    : dm_(dm), Owner(tab.Sheet ? tab.Sheet->window() : nullptr), Boxes(Owner.data()), side_(tab.side),
+    : dm_(dm), Boxes(tab.Sheet ? tab.Sheet->window() : nullptr), side_(tab.side),
       filter_(filter), SelAllCB(tab.SelAllCB), SelAllBtn(tab.SelAllBtn),
       PrepareBtn(tab.PrepareBtn), PrintBtn(tab.PrintBtn), WorkSheet(tab.other ? tab.other->Sheet : nullptr),
       InvoicesSheet(CInvoicesSheet),
@@ -32,7 +31,7 @@ void TPrepInvDataThread::ApplyProgressStyle()
 
 void TPrepInvDataThread::ShowError()
 {
-    ui::showMessage(Owner.data(), ui::BoxKind::Error, QStringLiteral("Ошибка"), ErrorCode);
+    Boxes.tell(Operator::Notice::Error, QStringLiteral("Ошибка"), ErrorCode);
 }
 
 void TPrepInvDataThread::Fail(const std::exception& e)

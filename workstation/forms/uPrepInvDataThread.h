@@ -45,7 +45,6 @@ private:
     QString ErrorCode;
     TDM& dm_;
     // The boxes of the run, owned by the tab's window (the main window).
-    QPointer<QWidget> Owner;
     BoxOperator Boxes;
     const DocSide side_;
     const DocumentFilter filter_;
